@@ -1,0 +1,47 @@
+#pragma once
+// What the command line prints: buffered standard output, the entry lines
+// of a table, and messages on stderr.
+//
+// Entry line: index, parent, first child, attributes (0x + 8 hex digits),
+// creation time, last-write time, size, digest (32 hex digits), name, path,
+// separated by one TAB. In name and path a backslash, TAB, CR and LF are
+// written as \\, \t, \r, \n, and a byte that was not valid UTF-8 as \xHH.
+
+#include <string>
+#include <string_view>
+
+#include "engine/Attributes.h"
+#include "engine/platform/CString.h"
+
+class COutput {
+public:
+    COutput() { m_buffer.reserve(kFlushAt + 4096); }
+    ~COutput() { Flush(); }
+    COutput(const COutput&) = delete;
+    COutput& operator=(const COutput&) = delete;
+
+    void Line(std::string_view text);
+    void Entry(int index, const CAttributes& item);
+    void Table(const CItemTable& table);
+    void Flush();
+
+private:
+    static constexpr size_t kFlushAt = 1 << 16;
+    void FlushIfFull();
+
+    std::string m_buffer;
+};
+
+// A text as UTF-8, with the escapes of the entry lines.
+void AppendEscaped(std::string& out, std::u16string_view text);
+std::string Escaped(std::u16string_view text);
+
+// "tarvik-cli: message" on stderr.
+void PrintError(std::string_view message);
+// PrintError, then the exit code of a usage error.
+int UsageError(std::string_view message);
+// "tarvik-cli: context "path": reason" on stderr, reason from an errno value.
+void PrintFileError(std::string_view context, const CString& path, int error);
+
+// printf-style %d formatting for the program's own Russian lines.
+std::string WithNumber(std::string_view before, long long number, std::string_view after = {});

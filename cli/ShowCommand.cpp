@@ -1,0 +1,4 @@
+// Placeholder: being written.
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+int RunShowCommand(const Arguments&) { PrintError("not built yet"); return 1; }

@@ -1,0 +1,85 @@
+#pragma once
+// One folder entry, the item table of a tree, and the table's summary.
+//
+// A table lists every entry below one root in breadth-first order: every
+// entry's parent has a smaller index, and the entries of one folder form one
+// run that starts at the folder's m_nFirstChild and goes on while m_nParent
+// equals the folder's index. Entries are referred to by index only.
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/platform/CArray.h"
+#include "engine/platform/CString.h"
+
+class CFile;
+struct CFindData;
+
+inline constexpr int DIGEST_SIZE = 16;
+
+class CAttributes {
+public:
+    CAttributes() = default;
+    CAttributes(const CAttributes& other);
+    CAttributes(CAttributes&& other) noexcept;
+    CAttributes& operator=(const CAttributes& other);
+    CAttributes& operator=(CAttributes&& other) noexcept;
+    ~CAttributes();
+
+    void SetName(std::u16string_view name);
+    void SetPath(std::u16string_view path);
+    CString GetName() const { return CString(m_pszName, m_nNameLen); }
+    CString GetPath() const { return CString(m_pszPath, m_nPathLen); }
+    // The texts without a copy; a null text (whatever its length field holds) is empty.
+    std::u16string_view NameView() const { return TextView(m_pszName, m_nNameLen); }
+    std::u16string_view PathView() const { return TextView(m_pszPath, m_nPathLen); }
+
+    bool IsFolder() const { return (m_dwAttributes & 0x10) != 0; }
+    bool HasDigest() const;
+    void ClearDigest();
+
+    // One record of the snapshot file (store/SnapshotRecord.cpp).
+    void Write(CFile& file) const;
+    void Read(CFile& file);
+
+    uint32_t m_dwAttributes = 0;
+    int64_t m_tCreated = 0;
+    int64_t m_tModified = 0;
+    uint32_t m_nSize = 0;
+    unsigned char m_Digest[DIGEST_SIZE] = {};
+    int32_t m_nParent = -1;
+    int32_t m_nFirstChild = -1;
+    uint8_t m_bVanished = 0;
+    char16_t* m_pszName = nullptr;  // owned, NUL-terminated; null for the empty text
+    char16_t* m_pszPath = nullptr;  // owned, NUL-terminated; null for the empty text
+    int32_t m_nNameLen = 0;
+    int32_t m_nPathLen = 0;
+    int32_t m_bChanged = 0;
+
+private:
+    static std::u16string_view TextView(const char16_t* text, int32_t length)
+    {
+        return text && length > 0 ? std::u16string_view(text, static_cast<size_t>(length)) : std::u16string_view();
+    }
+    void FreeTexts();
+};
+
+using CItemTable = CArray<CAttributes>;
+using CIndexList = CArray<int>;
+using CStringList = CArray<CString>;
+
+struct FolderSummary {
+    CString m_strPath;  // root folder, trailing separators removed
+    int32_t m_nFolders = 0;
+    int32_t m_nFiles = 0;
+};
+
+// Appends one record built from a listing entry; returns its index.
+int AddFoundItem(CItemTable& table, std::u16string_view path, const CFindData& entry, int parent);
+
+// Index range checks shared by every walk over a table's groups: the run of
+// entries with parent `parent` that starts at `start`, bounded by `count`.
+inline bool InGroup(const CItemTable& table, int index, int count, int parent)
+{
+    return index >= 0 && index < count && table[index].m_nParent == parent;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The engine context: options, both item tables with their summaries, the
+// comparison's result lists, and the one job that runs on a thread of its
+// own and reports to a target. From the start of a job until its final
+// WM_WORKER_COUNT -1 the worker thread alone touches the tables, lists,
+// m_Errors and m_nCopied; the other side writes only the stop and pause
+// state and the options, and reads results after the final report.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "engine/Attributes.h"
+#include "engine/Reports.h"
+#include "engine/platform/CString.h"
+#include "engine/platform/JobThread.h"
+#include "engine/platform/ReportTarget.h"
+
+class CWorker {
+public:
+    CWorker() = default;
+    // Asks a running job to stop, lifts a pause and waits for the thread.
+    ~CWorker();
+    CWorker(const CWorker&) = delete;
+    CWorker& operator=(const CWorker&) = delete;
+
+    // Starts job `op` reporting to `target` with `path` (trailing separators
+    // removed). The caller has set what the job reads and no job is running.
+    void Start(int op, IReportTarget* target, const CString& path);
+    static unsigned ThreadProc(CWorker* worker);
+    void Run();
+
+    int GetCount(int selector) const;
+    CString GetSnapshotPath() const { return m_Snapshot.m_strPath; }
+    CString GetSourcePath() const { return m_Source.m_strPath; }
+    CString GetCopyPath(int k) const;
+    CString GetDeletePath(int k) const;
+
+    // Control from the other side of the job.
+    bool IsRunning() const { return m_pThread && !m_pThread->HasEnded(); }
+    void RequestStop();          // lifts a pause first
+    void SetPaused(bool paused);
+    void WaitForEnd();           // joins the job's thread
+
+    // The jobs (each in the file of its subsystem).
+    bool LoadSnapshot();
+    int ScanFolder(bool snapshot);
+    void Compare();
+    bool SaveTable(bool snapshot);
+    int Copy();
+    void WriteDeleteScript();
+
+    bool m_bChecksums = true;
+    bool m_bDeleteScript = true;
+    CStringList m_Errors;
+    IReportTarget* m_hWnd = nullptr;
+    int m_nOp = 0;
+    FolderSummary m_Source;
+    FolderSummary m_Snapshot;
+    CItemTable m_SourceItems;
+    CItemTable m_SnapshotItems;
+    CIndexList m_CopyList;
+    CIndexList m_DeleteList;
+    CString m_strPath;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bPaused{false};
+    std::unique_ptr<CJobThread> m_pThread;
+    int m_nSourceCount = 0;
+    int m_nSnapshotCount = 0;
+    std::unique_ptr<uint8_t[]> m_pMarks;
+    int m_nCopied = 0;
+
+    // For the jobs: the check point of a job. Holds still while paused, then
+    // tells whether a stop was asked (read afresh every time).
+    bool StopRequested();
+    // The check point of jobs that run to their end: holds still while paused.
+    void HoldWhilePaused();
+    void Post(uint32_t message, intptr_t wParam, intptr_t lParam);
+    void PostFile(const CString& path);
+
+    // Comparison internals (compare/Comparison.cpp).
+    void FindChanges(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent);
+    void AddNewFolder(int folder);
+    void FindVanished(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent);
+
+private:
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseChanged;
+};
+
+// Removes the run of separators at the end of the text.
+CString TrimTrailingBackslashes(const CString& path);

@@ -1,0 +1,256 @@
+#include "engine/platform/CFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "engine/platform/FaultSeam.h"
+#include "engine/platform/SystemError.h"
+#include "engine/platform/SystemPath.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+// The files this process holds open: a second open of one of them fails as
+// a sharing violation would.
+class ShareTable {
+public:
+    bool Claim(uint64_t device, uint64_t inode)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_held.emplace(device, inode).second;
+    }
+    void Release(uint64_t device, uint64_t inode)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held.erase({device, inode});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::pair<uint64_t, uint64_t>> m_held;
+};
+
+ShareTable& Shares()
+{
+    static ShareTable table;
+    return table;
+}
+
+// Only regular files are opened: a FIFO would block, a device is not ours.
+int RefusalFor(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+}
+
+bool Fail(int error)
+{
+    SetLastError(error);
+    return false;
+}
+
+}  // namespace
+
+CFileException::CFileException(int error, const CString& path)
+    : std::runtime_error("file error " + std::to_string(error) + " on " + path.ToFileName()),
+      m_nError(error),
+      m_strPath(path)
+{
+}
+
+CFile::CFile() = default;
+
+CFile::~CFile() { Abort(); }
+
+bool CFile::Open(const CString& path, unsigned flags)
+{
+    Abort();
+    std::string bytes;
+    if (!ToSystemPath(path, bytes))
+        return false;
+    if (const int error = faults::Find(faults::Op::Open, path))
+        return Fail(error);
+
+    const bool writing = (flags & modeWrite) != 0;
+    struct stat st {};
+    if (::stat(bytes.c_str(), &st) == 0) {
+        if (const int refusal = RefusalFor(st))
+            return Fail(refusal);
+    } else if (!writing || errno != ENOENT) {
+        return Fail(errno);
+    }
+
+    const int openFlags = O_CLOEXEC | O_NOCTTY | (writing ? O_WRONLY | O_CREAT : O_RDONLY);
+    const int fd = ::open(bytes.c_str(), openFlags, 0666);
+    if (fd < 0)
+        return Fail(errno);
+    const int refusal = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
+    if (refusal != 0) {
+        ::close(fd);
+        return Fail(refusal);
+    }
+    if (!Shares().Claim(st.st_dev, st.st_ino)) {
+        ::close(fd);
+        return Fail(EBUSY);
+    }
+    // Emptied only once we know that nobody here holds the file.
+    if (writing && (flags & modeCreate) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        Shares().Release(st.st_dev, st.st_ino);
+        ::close(fd);
+        return Fail(error);
+    }
+
+    m_fd = fd;
+    m_bWriting = writing;
+    m_strPath = path;
+    m_nDevice = st.st_dev;
+    m_nInode = st.st_ino;
+    m_nBufferPos = m_nBufferEnd = 0;
+    m_nSystemBytes = 0;
+    m_nFaultAfter = 0;
+    m_nFaultError = faults::Find(writing ? faults::Op::Write : faults::Op::Read, path, &m_nFaultAfter);
+    return true;
+}
+
+size_t CFile::ReadFromSystem(void* buffer, size_t count)
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t got = 0;
+    while (got < count) {
+        size_t ask = count - got;
+        if (m_nFaultError != 0) {
+            if (m_nSystemBytes >= m_nFaultAfter)
+                throw CFileException(m_nFaultError, m_strPath);
+            ask = std::min<uint64_t>(ask, m_nFaultAfter - m_nSystemBytes);
+        }
+        const ssize_t n = ::read(m_fd, out + got, ask);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CFileException(errno, m_strPath);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+        m_nSystemBytes += static_cast<uint64_t>(n);
+    }
+    return got;
+}
+
+size_t CFile::Read(void* buffer, size_t count)
+{
+    if (m_fd < 0)
+        throw CFileException(EBADF, m_strPath);
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = std::min(count, m_nBufferEnd - m_nBufferPos);
+    if (done > 0) {
+        std::memcpy(out, m_pBuffer.get() + m_nBufferPos, done);
+        m_nBufferPos += done;
+    }
+    if (done == count)
+        return done;
+    if (count - done >= kBufferSize)
+        return done + ReadFromSystem(out + done, count - done);
+    if (!m_pBuffer)
+        m_pBuffer = std::make_unique<unsigned char[]>(kBufferSize);
+    m_nBufferEnd = ReadFromSystem(m_pBuffer.get(), kBufferSize);
+    m_nBufferPos = std::min(count - done, m_nBufferEnd);
+    std::memcpy(out + done, m_pBuffer.get(), m_nBufferPos);
+    return done + m_nBufferPos;
+}
+
+void CFile::WriteToSystem(const void* buffer, size_t count)
+{
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    size_t put = 0;
+    while (put < count) {
+        size_t ask = count - put;
+        if (m_nFaultError != 0) {
+            if (m_nSystemBytes >= m_nFaultAfter)
+                throw CFileException(m_nFaultError, m_strPath);
+            ask = std::min<uint64_t>(ask, m_nFaultAfter - m_nSystemBytes);
+        }
+        const ssize_t n = ::write(m_fd, in + put, ask);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CFileException(errno, m_strPath);
+        }
+        put += static_cast<size_t>(n);
+        m_nSystemBytes += static_cast<uint64_t>(n);
+    }
+}
+
+void CFile::FlushWrites()
+{
+    if (m_nBufferPos == 0)
+        return;
+    const size_t pending = std::exchange(m_nBufferPos, 0);
+    WriteToSystem(m_pBuffer.get(), pending);
+}
+
+void CFile::Write(const void* buffer, size_t count)
+{
+    if (m_fd < 0 || !m_bWriting)
+        throw CFileException(EBADF, m_strPath);
+    if (count == 0)
+        return;
+    if (m_nBufferPos + count <= kBufferSize) {
+        if (!m_pBuffer)
+            m_pBuffer = std::make_unique<unsigned char[]>(kBufferSize);
+        std::memcpy(m_pBuffer.get() + m_nBufferPos, buffer, count);
+        m_nBufferPos += count;
+        return;
+    }
+    FlushWrites();
+    if (count >= kBufferSize) {
+        WriteToSystem(buffer, count);
+        return;
+    }
+    std::memcpy(m_pBuffer.get(), buffer, count);
+    m_nBufferPos = count;
+}
+
+void CFile::Close()
+{
+    if (m_fd < 0)
+        return;
+    try {
+        if (m_bWriting)
+            FlushWrites();
+    } catch (...) {
+        Abort();
+        throw;
+    }
+    const int fd = m_fd;
+    Release();
+    if (::close(fd) != 0 && errno != EINTR)
+        throw CFileException(errno, m_strPath);
+}
+
+void CFile::Abort()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    Release();
+    ::close(fd);
+}
+
+void CFile::Release()
+{
+    Shares().Release(m_nDevice, m_nInode);
+    m_fd = -1;
+    m_nBufferPos = m_nBufferEnd = 0;
+}

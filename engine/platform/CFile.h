@@ -1,0 +1,69 @@
+#pragma once
+// A file with buffered reads and writes, so that reading or writing a record
+// field by field costs no system call per field. Requests of a buffer's size
+// or more go straight to the system.
+//
+// Open returns false (and sets the last error) when the file cannot be
+// opened; Read and Write throw CFileException on a system error. Every open
+// is "shared with no one" within this process: while one CFile holds a file
+// (same device and inode), another open of it fails with EBUSY, as a sharing
+// violation would. Creating never truncates a file that is held open, so the
+// destination of a copy can never be the file being read.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/platform/CString.h"
+
+class CFileException : public std::runtime_error {
+public:
+    CFileException(int error, const CString& path);
+    int m_nError;
+    CString m_strPath;
+};
+
+class CFile {
+public:
+    enum OpenFlags : unsigned { modeRead = 0x0000, modeWrite = 0x0001, modeCreate = 0x1000 };
+
+    CFile();
+    ~CFile();  // closes without flushing errors surfacing; call Close to learn them
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // modeRead, or modeCreate | modeWrite (created, or emptied if it exists).
+    // Only regular files open: a folder, FIFO, socket or device fails (EISDIR
+    // or ENXIO) without ever being opened, so nothing can block.
+    bool Open(const CString& path, unsigned flags);
+    bool IsOpen() const { return m_fd >= 0; }
+    const CString& GetFilePath() const { return m_strPath; }
+
+    // Up to `count` bytes; fewer only at the end of the file, 0 at its end.
+    size_t Read(void* buffer, size_t count);
+    // All bytes or an exception.
+    void Write(const void* buffer, size_t count);
+    // Flushes and closes; throws when the data could not be written.
+    void Close();
+    // Closes, dropping unwritten data and errors.
+    void Abort();
+
+private:
+    void FlushWrites();
+    size_t ReadFromSystem(void* buffer, size_t count);
+    void WriteToSystem(const void* buffer, size_t count);
+    void Release();
+
+    int m_fd = -1;
+    bool m_bWriting = false;
+    CString m_strPath;
+    uint64_t m_nDevice = 0;
+    uint64_t m_nInode = 0;
+    std::unique_ptr<unsigned char[]> m_pBuffer;
+    size_t m_nBufferPos = 0;  // next byte to hand out (read) or first free byte (write)
+    size_t m_nBufferEnd = 0;  // bytes held (read)
+    uint64_t m_nSystemBytes = 0;  // bytes moved by the system so far
+    int m_nFaultError = 0;        // injected failure, see FaultSeam.h
+    uint64_t m_nFaultAfter = 0;
+};

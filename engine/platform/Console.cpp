@@ -1,0 +1,5 @@
+#include "engine/platform/Console.h"
+
+#include <unistd.h>
+
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -1,0 +1,5 @@
+#pragma once
+// The program's standard streams.
+
+// True when standard error is a terminal (a progress bar is then wanted).
+bool StandardErrorIsTerminal();

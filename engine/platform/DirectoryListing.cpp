@@ -1,0 +1,129 @@
+#include "engine/platform/DirectoryListing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/platform/FaultSeam.h"
+#include "engine/platform/SystemError.h"
+#include "engine/platform/SystemPath.h"
+
+namespace {
+
+constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+
+bool IsDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+uint32_t AttributesOf(const struct statx& st, const char* name)
+{
+    uint32_t attributes = 0;
+    if (S_ISDIR(st.stx_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    else if (!S_ISREG(st.stx_mode))
+        attributes |= FILE_ATTRIBUTE_SYSTEM;
+    if ((st.stx_mode & S_IWUSR) == 0)
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    if (name[0] == '.')
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    return attributes;
+}
+
+void Fill(const struct statx& st, uint32_t attributes, CFindData& entry)
+{
+    entry.attrib = attributes;
+    entry.time_create = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : -1;
+    entry.time_write = st.stx_mtime.tv_sec;
+    entry.size = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : static_cast<uint32_t>(st.stx_size);
+    entry.identity = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+}
+
+}  // namespace
+
+bool CDirectoryListing::Open(const CString& folder)
+{
+    Close();
+    std::string bytes;
+    if (!ToSystemPath(folder, bytes))
+        return false;
+    if (const int error = faults::Find(faults::Op::List, folder)) {
+        SetLastError(error);
+        return false;
+    }
+    const int fd = ::open(bytes.empty() ? "/" : bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(errno);
+        return false;
+    }
+    struct stat st {};
+    DIR* dir = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        SetLastError(errno);
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_dir = dir;
+    m_identity = {st.st_dev, st.st_ino};
+    return true;
+}
+
+bool CDirectoryListing::Describe(const char* name, unsigned char type, CFindData& entry)
+{
+    struct statx st {};
+    bool link = type == DT_LNK;
+    if (type == DT_UNKNOWN) {
+        if (::statx(m_fd, name, AT_SYMLINK_NOFOLLOW, kWanted, &st) != 0)
+            return false;
+        link = S_ISLNK(st.stx_mode);
+    }
+    if (type == DT_UNKNOWN && !link) {
+        Fill(st, AttributesOf(st, name), entry);
+        return true;
+    }
+    if (::statx(m_fd, name, 0, kWanted, &st) == 0) {
+        Fill(st, AttributesOf(st, name) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0), entry);
+        return true;
+    }
+    // A link whose target is missing (or loops) is described by itself.
+    if (!link || ::statx(m_fd, name, AT_SYMLINK_NOFOLLOW, kWanted, &st) != 0)
+        return false;
+    Fill(st, FILE_ATTRIBUTE_REPARSE_POINT | (name[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0), entry);
+    entry.size = 0;
+    return true;
+}
+
+bool CDirectoryListing::Next(CFindData& entry)
+{
+    if (!m_dir)
+        return false;
+    for (;;) {
+        errno = 0;
+        const dirent* found = ::readdir(static_cast<DIR*>(m_dir));
+        if (!found)
+            return false;
+        if (IsDotOrDotDot(found->d_name))
+            continue;
+        // An entry that vanished since the listing read it is passed over.
+        if (!Describe(found->d_name, found->d_type, entry))
+            continue;
+        entry.name.Empty();
+        entry.name.AppendFileName(found->d_name);
+        return true;
+    }
+}
+
+void CDirectoryListing::Close()
+{
+    if (m_dir)
+        ::closedir(static_cast<DIR*>(m_dir));
+    m_dir = nullptr;
+    m_fd = -1;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Deterministic failures for tests: make opening, reading, writing, listing
+// or creating a given path fail with a given errno value. Reads and writes
+// can be made to fail once a number of bytes has passed, to model a damaged
+// medium or a full disk in the middle of a file. Paths match exactly.
+//
+// Nothing is injected unless a test installs a fault; the program itself
+// never does, and the check costs one atomic load when no fault is set.
+
+#include <cstdint>
+
+#include "engine/platform/CString.h"
+
+namespace faults {
+
+enum class Op { Open, Read, Write, List, CreateFolder };
+
+// For Read and Write: the call that would pass `afterBytes` bytes fails.
+void Inject(Op op, const CString& path, int error, uint64_t afterBytes = 0);
+void ClearAll();
+
+// The errno value to fail with, or 0. For Read and Write also gives the byte
+// offset from which on the operation fails.
+int Find(Op op, const CString& path, uint64_t* afterBytes = nullptr);
+
+// Installs a fault for the lifetime of the object.
+class ScopedFault {
+public:
+    ScopedFault(Op op, const CString& path, int error, uint64_t afterBytes = 0) { Inject(op, path, error, afterBytes); }
+    ~ScopedFault() { ClearAll(); }
+    ScopedFault(const ScopedFault&) = delete;
+    ScopedFault& operator=(const ScopedFault&) = delete;
+};
+
+}  // namespace faults

@@ -1,0 +1,3 @@
+// Placeholder: being written.
+#include "store/FileDigest.h"
+bool GetFileDigest(const CString&, unsigned char*) { return false; }

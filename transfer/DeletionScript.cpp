@@ -1,0 +1,3 @@
+// Placeholder: being written.
+#include "engine/Worker.h"
+void CWorker::WriteDeleteScript() {}
