@@ -9,111 +9,135 @@
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+constexpr size_t kMaxBytesPerUnit = 12;  // a lone surrogate: three \xHH escapes
 
-void AppendNumber(std::string& out, long long value)
-{
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
+char* PutNumber(char* out, long long value) { return std::to_chars(out, out + 24, value).ptr; }
 
-void AppendCodePoint(std::string& out, char32_t codePoint)
+char* PutCodePoint(char* out, char32_t codePoint)
 {
     if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
     } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
     }
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return out;
 }
 
-void AppendByteEscape(std::string& out, unsigned byte)
+char* PutByteEscape(char* out, unsigned byte)
 {
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xF];
+    *out++ = '\\';
+    *out++ = 'x';
+    *out++ = kHex[byte >> 4];
+    *out++ = kHex[byte & 0xF];
+    return out;
+}
+
+char* PutEscape(char* out, char letter)
+{
+    *out++ = '\\';
+    *out++ = letter;
+    return out;
+}
+
+// Writes the text with the escapes of the entry lines; room for
+// kMaxBytesPerUnit bytes per code unit must be there.
+char* PutEscaped(char* out, std::u16string_view text)
+{
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            switch (unit) {
+            case u'\\': out = PutEscape(out, '\\'); break;
+            case u'\t': out = PutEscape(out, 't'); break;
+            case u'\r': out = PutEscape(out, 'r'); break;
+            case u'\n': out = PutEscape(out, 'n'); break;
+            default: *out++ = static_cast<char>(unit);
+            }
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out = PutCodePoint(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
+            out = PutByteEscape(out, unit - 0xDC00u);  // a byte of a name that was not UTF-8
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            // Any other lone surrogate: the bytes the system would be given, escaped.
+            out = PutByteEscape(out, 0xE0u | (unit >> 12));
+            out = PutByteEscape(out, 0x80u | ((unit >> 6) & 0x3Fu));
+            out = PutByteEscape(out, 0x80u | (unit & 0x3Fu));
+        } else {
+            out = PutCodePoint(out, unit);
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
-void AppendEscaped(std::string& out, std::u16string_view text)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        switch (unit) {
-        case u'\\': out += "\\\\"; continue;
-        case u'\t': out += "\\t"; continue;
-        case u'\r': out += "\\r"; continue;
-        case u'\n': out += "\\n"; continue;
-        default: break;
-        }
-        if (unit < 0x80) {
-            out += static_cast<char>(unit);
-        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            AppendCodePoint(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
-            AppendByteEscape(out, unit - 0xDC00u);  // a byte of a name that was not UTF-8
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            // Any other lone surrogate: the bytes the system would be given, escaped.
-            AppendByteEscape(out, 0xE0u | (unit >> 12));
-            AppendByteEscape(out, 0x80u | ((unit >> 6) & 0x3Fu));
-            AppendByteEscape(out, 0x80u | (unit & 0x3Fu));
-        } else {
-            AppendCodePoint(out, unit);
-        }
-    }
-}
-
 std::string Escaped(std::u16string_view text)
 {
-    std::string out;
-    AppendEscaped(out, text);
+    std::string out(text.size() * kMaxBytesPerUnit, '\0');
+    out.resize(static_cast<size_t>(PutEscaped(out.data(), text) - out.data()));
     return out;
+}
+
+char* COutput::Reserve(size_t bytes)
+{
+    if (m_nSize + bytes > m_nCapacity) {
+        Flush();
+        if (bytes > m_nCapacity) {
+            m_nCapacity = bytes;
+            m_pData = std::make_unique<char[]>(m_nCapacity);
+        }
+    }
+    return m_pData.get() + m_nSize;
 }
 
 void COutput::Line(std::string_view text)
 {
-    m_buffer.append(text);
-    m_buffer += '\n';
-    FlushIfFull();
+    char* out = Reserve(text.size() + 1);
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\n';
+    m_nSize += text.size() + 1;
 }
 
 void COutput::Entry(int index, const CAttributes& item)
 {
-    std::string& out = m_buffer;
-    AppendNumber(out, index);
-    out += '\t';
-    AppendNumber(out, item.m_nParent);
-    out += '\t';
-    AppendNumber(out, item.m_nFirstChild);
-    out += "\t0x";
+    const std::u16string_view name = item.NameView(), path = item.PathView();
+    char* const start = Reserve(160 + (name.size() + path.size()) * kMaxBytesPerUnit);
+    char* out = start;
+    out = PutNumber(out, index);
+    *out++ = '\t';
+    out = PutNumber(out, item.m_nParent);
+    *out++ = '\t';
+    out = PutNumber(out, item.m_nFirstChild);
+    *out++ = '\t';
+    *out++ = '0';
+    *out++ = 'x';
     for (int shift = 28; shift >= 0; shift -= 4)
-        out += kHex[(item.m_dwAttributes >> shift) & 0xF];
-    out += '\t';
-    AppendNumber(out, item.m_tCreated);
-    out += '\t';
-    AppendNumber(out, item.m_tModified);
-    out += '\t';
-    AppendNumber(out, item.m_nSize);
-    out += '\t';
+        *out++ = kHex[(item.m_dwAttributes >> shift) & 0xF];
+    *out++ = '\t';
+    out = PutNumber(out, item.m_tCreated);
+    *out++ = '\t';
+    out = PutNumber(out, item.m_tModified);
+    *out++ = '\t';
+    out = PutNumber(out, item.m_nSize);
+    *out++ = '\t';
     for (const unsigned char byte : item.m_Digest) {
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
+        *out++ = kHex[byte >> 4];
+        *out++ = kHex[byte & 0xF];
     }
-    out += '\t';
-    AppendEscaped(out, item.NameView());
-    out += '\t';
-    AppendEscaped(out, item.PathView());
-    out += '\n';
-    FlushIfFull();
+    *out++ = '\t';
+    out = PutEscaped(out, name);
+    *out++ = '\t';
+    out = PutEscaped(out, path);
+    *out++ = '\n';
+    m_nSize += static_cast<size_t>(out - start);
 }
 
 void COutput::Table(const CItemTable& table)
@@ -122,17 +146,11 @@ void COutput::Table(const CItemTable& table)
         Entry(i, table[i]);
 }
 
-void COutput::FlushIfFull()
-{
-    if (m_buffer.size() >= kFlushAt)
-        Flush();
-}
-
 void COutput::Flush()
 {
-    if (!m_buffer.empty())
-        std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
-    m_buffer.clear();
+    if (m_nSize > 0)
+        std::fwrite(m_pData.get(), 1, m_nSize, stdout);
+    m_nSize = 0;
     std::fflush(stdout);
 }
 
@@ -154,8 +172,5 @@ void PrintFileError(std::string_view context, const CString& path, int error)
 
 std::string WithNumber(std::string_view before, long long number, std::string_view after)
 {
-    std::string out(before);
-    AppendNumber(out, number);
-    out.append(after);
-    return out;
+    return std::string(before) + std::to_string(number) + std::string(after);
 }

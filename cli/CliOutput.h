@@ -7,6 +7,7 @@
 // separated by one TAB. In name and path a backslash, TAB, CR and LF are
 // written as \\, \t, \r, \n, and a byte that was not valid UTF-8 as \xHH.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@
 
 class COutput {
 public:
-    COutput() { m_buffer.reserve(kFlushAt + 4096); }
+    COutput() = default;
     ~COutput() { Flush(); }
     COutput(const COutput&) = delete;
     COutput& operator=(const COutput&) = delete;
@@ -26,14 +27,15 @@ public:
     void Flush();
 
 private:
-    static constexpr size_t kFlushAt = 1 << 16;
-    void FlushIfFull();
+    // Room for `bytes` more bytes, flushing first when needed.
+    char* Reserve(size_t bytes);
 
-    std::string m_buffer;
+    size_t m_nCapacity = 1 << 20;
+    std::unique_ptr<char[]> m_pData = std::make_unique<char[]>(m_nCapacity);
+    size_t m_nSize = 0;
 };
 
 // A text as UTF-8, with the escapes of the entry lines.
-void AppendEscaped(std::string& out, std::u16string_view text);
 std::string Escaped(std::u16string_view text);
 
 // "tarvik-cli: message" on stderr.

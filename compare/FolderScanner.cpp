@@ -37,13 +37,10 @@ bool CFolderScanner::ListFolder(const CString& path, int index)
     CDirectoryListing listing;
     if (!listing.Open(path))
         return true;
-    const FileIdentity identity = listing.GetIdentity();
     if (index < 0)
-        m_rootIdentity = identity;
-    else if (IsOwnAncestor(index, identity))
+        m_folderIdentities.emplace(index, listing.GetIdentity());
+    else if (IsOwnAncestor(index))
         return true;
-    else
-        m_listedFolders.emplace(index, identity);
 
     while (listing.Next(m_entry)) {
         m_entryPath.assign(path.Str());
@@ -51,6 +48,7 @@ bool CFolderScanner::ListFolder(const CString& path, int index)
         m_entryPath += m_entry.name.Str();
         AddFoundItem(m_table, m_entryPath, m_entry, index);
         if (m_entry.attrib & FILE_ATTRIBUTE_DIRECTORY) {
+            m_folderIdentities.emplace(m_table.GetSize() - 1, m_entry.identity);
             ++m_summary.m_nFolders;
         } else {
             m_nTotalSize += m_entry.size;
@@ -64,14 +62,15 @@ bool CFolderScanner::ListFolder(const CString& path, int index)
     return true;
 }
 
-bool CFolderScanner::IsOwnAncestor(int index, const FileIdentity& identity) const
+bool CFolderScanner::IsOwnAncestor(int index) const
 {
-    for (int parent = m_table[index].m_nParent; parent >= 0; parent = m_table[parent].m_nParent) {
-        const auto listed = m_listedFolders.find(parent);
-        if (listed != m_listedFolders.end() && listed->second == identity)
+    const FileIdentity& identity = m_folderIdentities.at(index);
+    for (int parent = m_table[index].m_nParent;; parent = m_table[parent].m_nParent) {
+        if (m_folderIdentities.at(parent) == identity)
             return true;
+        if (parent < 0)
+            return false;
     }
-    return identity == m_rootIdentity;
 }
 
 void CFolderScanner::HashFiles()

@@ -26,7 +26,8 @@ public:
 private:
     // False when a stop was asked.
     bool ListFolder(const CString& path, int index);
-    bool IsOwnAncestor(int index, const FileIdentity& identity) const;
+    // True when folder `index` is the same folder as one of its ancestors or the root.
+    bool IsOwnAncestor(int index) const;
     void HashFiles();
     // False when a stop was asked; a read error stores no digest.
     bool HashFile(CAttributes& item, unsigned char* buffer);
@@ -40,8 +41,8 @@ private:
     uint64_t m_nTotalSize = 0;
     uint64_t m_nHashed = 0;
     CProgressValue m_progress;
-    FileIdentity m_rootIdentity;
-    std::unordered_map<int, FileIdentity> m_listedFolders;
+    // Every folder found, and the root (-1), by index: what a link cycle is told by.
+    std::unordered_map<int, FileIdentity> m_folderIdentities;
     CFindData m_entry;
     std::u16string m_entryPath;
 };

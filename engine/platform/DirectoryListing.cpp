@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+constexpr size_t kListingBuffer = 32 * 1024;
 constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME;
 
 bool IsDotOrDotDot(const char* name)
@@ -62,16 +64,8 @@ bool CDirectoryListing::Open(const CString& folder)
         SetLastError(errno);
         return false;
     }
-    struct stat st {};
-    DIR* dir = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        SetLastError(errno);
-        ::close(fd);
-        return false;
-    }
     m_fd = fd;
-    m_dir = dir;
-    m_identity = {st.st_dev, st.st_ino};
+    m_nBufferPos = m_nBufferEnd = 0;
     return true;
 }
 
@@ -100,15 +94,27 @@ bool CDirectoryListing::Describe(const char* name, unsigned char type, CFindData
     return true;
 }
 
+const void* CDirectoryListing::NextRecord()
+{
+    if (m_nBufferPos >= m_nBufferEnd) {
+        if (!m_pBuffer)
+            m_pBuffer = std::make_unique<unsigned char[]>(kListingBuffer);
+        const ssize_t got = ::getdents64(m_fd, m_pBuffer.get(), kListingBuffer);
+        if (got <= 0)
+            return nullptr;
+        m_nBufferPos = 0;
+        m_nBufferEnd = static_cast<size_t>(got);
+    }
+    const auto* record = reinterpret_cast<const dirent64*>(m_pBuffer.get() + m_nBufferPos);
+    m_nBufferPos += record->d_reclen;
+    return record;
+}
+
 bool CDirectoryListing::Next(CFindData& entry)
 {
-    if (!m_dir)
+    if (m_fd < 0)
         return false;
-    for (;;) {
-        errno = 0;
-        const dirent* found = ::readdir(static_cast<DIR*>(m_dir));
-        if (!found)
-            return false;
+    while (const auto* found = static_cast<const dirent64*>(NextRecord())) {
         if (IsDotOrDotDot(found->d_name))
             continue;
         // An entry that vanished since the listing read it is passed over.
@@ -118,12 +124,20 @@ bool CDirectoryListing::Next(CFindData& entry)
         entry.name.AppendFileName(found->d_name);
         return true;
     }
+    return false;
+}
+
+FileIdentity CDirectoryListing::GetIdentity() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino};
 }
 
 void CDirectoryListing::Close()
 {
-    if (m_dir)
-        ::closedir(static_cast<DIR*>(m_dir));
-    m_dir = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = -1;
 }

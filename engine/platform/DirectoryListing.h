@@ -7,7 +7,9 @@
 // to); 0x04 neither a regular file nor a folder. Links are followed; a link
 // whose target is missing is described by the link itself (0x400, size 0).
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/platform/CString.h"
@@ -46,13 +48,15 @@ public:
     bool Next(CFindData& entry);
     void Close();
 
-    // Identity of the open folder itself.
-    FileIdentity GetIdentity() const { return m_identity; }
+    // Identity of the open folder itself (asks the system each time).
+    FileIdentity GetIdentity() const;
 
 private:
     bool Describe(const char* name, unsigned char type, CFindData& entry);
+    const void* NextRecord();  // the next raw entry of the system's listing, or null
 
     int m_fd = -1;
-    void* m_dir = nullptr;  // DIR*
-    FileIdentity m_identity;
+    std::unique_ptr<unsigned char[]> m_pBuffer;
+    size_t m_nBufferPos = 0;
+    size_t m_nBufferEnd = 0;
 };
