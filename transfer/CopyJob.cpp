@@ -1,3 +1,217 @@
-// Placeholder: being written.
+#include "transfer/CopyJob.h"
+
+#include <optional>
+
 #include "engine/Worker.h"
-int CWorker::Copy() { Post(WM_WORKER_COUNT, -1, REPORT_COPY); return 0; }
+#include "engine/platform/CFile.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/platform/SystemError.h"
+#include "store/Md5.h"
+#include "transfer/RootPath.h"
+
+CString FolderCreationText(int code)
+{
+    switch (code) {
+    case ERROR_PATH_NOT_FOUND:
+        return u"The system cannot find the path pointed to by pszPath. The path may contain an invalid entry.";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return u"The directory exists.";
+    case ERROR_BAD_PATHNAME:
+        return u"The pszPath parameter was set to a relative path.";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return u"The path pointed to by pszPath is too long.";
+    case ERROR_CANCELLED:
+        return u"The user canceled the operation.";
+    default:
+        return u"Ошибка при создании директории";
+    }
+}
+
+CCopyJob::CCopyJob(CWorker& worker) : m_worker(worker) {}
+
+CCopyJob::~CCopyJob() = default;
+
+int CCopyJob::Run()
+{
+    m_worker.m_Errors.RemoveAll();
+    if (!CheckDestination()) {
+        m_worker.m_nCopied = 0;
+        m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
+        return 0;
+    }
+    m_worker.m_nCopied = 0;
+    m_progressClock.Renew();
+    m_nameClock.Renew();
+    m_pBuffer = std::make_unique<unsigned char[]>(COPY_BLOCK);
+    PrepareTotals();
+    m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
+
+    const int count = m_worker.m_CopyList.GetSize();
+    for (int k = 0; k < count; ++k) {
+        if (!CopyListed(k))
+            break;
+    }
+    m_pBuffer.reset();
+    if (m_worker.m_bDeleteScript)
+        m_worker.WriteDeleteScript();
+    m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
+    m_worker.Post(WM_WORKER_PROGRESS, -1, REPORT_COPY);
+    return m_worker.m_nCopied;
+}
+
+bool CCopyJob::CheckDestination()
+{
+    if (m_worker.m_strPath.IsEmpty()) {
+        AddError(u"Не указан путь назначения");
+        return false;
+    }
+    if (m_worker.m_strPath == m_worker.m_Source.m_strPath) {
+        AddError(u"Совпадают пути источника и назначения.");
+        return false;
+    }
+    return true;
+}
+
+void CCopyJob::PrepareTotals()
+{
+    m_nTotal = 0;
+    m_nDone = 0;
+    m_totalValue.Reset();
+    for (const int index : m_worker.m_CopyList)
+        m_nTotal += m_worker.m_SourceItems[index].m_nSize;
+}
+
+bool CCopyJob::CopyListed(int position)
+{
+    const CString source = m_worker.GetCopyPath(position);
+    const CString destination = ExchangeRoot(source, m_worker.m_Source.m_strPath, m_worker.m_strPath);
+    if (m_worker.StopRequested())
+        return false;
+    CopyFile(m_worker.m_SourceItems[m_worker.m_CopyList[position]], source, destination);
+    return !m_worker.StopRequested();
+}
+
+void CCopyJob::CopyFile(CAttributes& item, const CString& source, const CString& destination)
+{
+    const int slash = destination.ReverseFind(PATH_SEPARATOR);
+    if (slash <= 0) {
+        AddError(destination + u" - неправильный путь к файлу");
+        return;
+    }
+    // The source is held first: a destination that is the same file then
+    // cannot be opened, so it is never emptied.
+    CFile input;
+    if (!input.Open(source, CFile::modeRead)) {
+        AddError(source + u" " + FormatSystemError());
+        return;
+    }
+    std::optional<CMd5> digest;
+    if (m_worker.m_bChecksums && !item.HasDigest())
+        digest.emplace();
+    StartFileReports(source);
+    if (!MakeFolderOf(destination, slash))
+        return;
+    CFile output;
+    if (!output.Open(destination, CFile::modeCreate | CFile::modeWrite)) {
+        AddError(destination + u" - " + FormatSystemError());
+        return;
+    }
+    if (!WriteDestination(input, output, item, digest ? &*digest : nullptr))
+        return;
+    ++m_worker.m_nCopied;
+    if (digest)
+        digest->Final(item.m_Digest);
+}
+
+void CCopyJob::StartFileReports(const CString& source)
+{
+    m_worker.Post(WM_WORKER_PROGRESS, 0, REPORT_COPY);
+    m_fileValue.Reset();
+    m_nFileDone = 0;
+    if (m_nameClock.Due(PACE_RECORDS_MS) && source.GetLength() <= REPORT_PATH_MAX)
+        m_worker.PostFile(source);
+}
+
+bool CCopyJob::MakeFolderOf(const CString& destination, int slash)
+{
+    const CString folder = destination.Left(slash);
+    if (PathFileExists(folder))
+        return true;
+    const int code = CreateDirectoryWithParents(folder);
+    if (code == ERROR_SUCCESS)
+        return true;
+    AddError(folder + u" - " + FolderCreationText(code));
+    return false;
+}
+
+bool CCopyJob::WriteDestination(CFile& source, CFile& target, const CAttributes& item, CMd5* digest)
+{
+    int error = 0;
+    BlockEnd end = CopyBlocks(source, target, item, digest, error);
+    if (end == BlockEnd::Whole) {
+        try {
+            target.Close();
+            return true;
+        } catch (const CFileException& failure) {
+            end = BlockEnd::WriteFailed;
+            error = failure.m_nError;
+        }
+    }
+    target.Abort();
+    const CString& destination = target.GetFilePath();
+    if (end == BlockEnd::ReadFailed)
+        AddError(source.GetFilePath() + u" - " + FormatSystemError(error));
+    else if (end == BlockEnd::WriteFailed)
+        AddError(destination + u" - " + FormatSystemError(error));
+    if (!RemoveFile(destination))
+        AddError(destination + u" - " + FormatSystemError());
+    return false;
+}
+
+CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest,
+                                        int& error)
+{
+    unsigned char* const buffer = m_pBuffer.get();
+    for (;;) {
+        size_t got = 0;
+        try {
+            got = source.Read(buffer, COPY_BLOCK);
+        } catch (const CFileException& failure) {
+            error = failure.m_nError;
+            return BlockEnd::ReadFailed;
+        }
+        try {
+            target.Write(buffer, got);
+        } catch (const CFileException& failure) {
+            error = failure.m_nError;
+            return BlockEnd::WriteFailed;
+        }
+        if (digest)
+            digest->Update(buffer, got);
+        const bool atEnd = got < COPY_BLOCK;
+        // A stop seen after the last block leaves a whole file; the file
+        // loop sees the stop right after it.
+        if (m_worker.StopRequested() && !atEnd)
+            return BlockEnd::Stopped;
+        m_nFileDone += got;
+        m_nDone += got;
+        PostProgress(item);
+        if (atEnd)
+            return BlockEnd::Whole;
+    }
+}
+
+void CCopyJob::PostProgress(const CAttributes& item)
+{
+    if (!m_progressClock.Due(PACE_RECORDS_MS))
+        return;
+    if (const auto value = m_fileValue.Next(static_cast<double>(m_nFileDone), item.m_nSize))
+        m_worker.Post(WM_WORKER_PROGRESS, *value, REPORT_COPY);
+    if (const auto value = m_totalValue.Next(static_cast<double>(m_nDone), static_cast<double>(m_nTotal)))
+        m_worker.Post(WM_WORKER_COUNT, *value, REPORT_COPY);
+}
+
+void CCopyJob::AddError(CString line) { m_worker.m_Errors.Add(std::move(line)); }
+
+int CWorker::Copy() { return CCopyJob(*this).Run(); }
