@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <map>
+
+#include "engine/platform/DirectoryListing.h"
+#include "engine/platform/FaultSeam.h"
+#include "engine/platform/SystemError.h"
+#include "tests/support/TempTree.h"
+
+namespace {
+
+std::map<std::string, CFindData> List(const CString& folder)
+{
+    CDirectoryListing listing;
+    EXPECT_TRUE(listing.Open(folder));
+    std::map<std::string, CFindData> entries;
+    CFindData entry;
+    while (listing.Next(entry))
+        entries[entry.name.ToFileName()] = entry;
+    return entries;
+}
+
+}  // namespace
+
+TEST(DirectoryListingTest, AttributeBitsFollowTheKindOfEntry)
+{
+    TempTree tree;
+    tree.Folder("folder");
+    tree.File("plain", "12345");
+    tree.File("readonly", "x");
+    ::chmod(tree.Path("readonly").c_str(), 0444);
+    tree.File(".hidden", "xy");
+    tree.Link("to-file", tree.Path("plain"));
+    tree.Link("to-folder", tree.Path("folder"));
+    tree.Link(".dangling", tree.Path("nothing"));
+    tree.Fifo("pipe");
+    tree.SetModified("plain", 1600000000);
+
+    const auto entries = List(tree.RootText());
+    const std::map<std::string, uint32_t> expected = {
+        {"folder", 0x10}, {"plain", 0x00},     {"readonly", 0x01},   {".hidden", 0x02},
+        {"to-file", 0x400}, {"to-folder", 0x410}, {".dangling", 0x402}, {"pipe", 0x04},
+    };
+    ASSERT_EQ(entries.size(), expected.size());  // no "." or ".."
+    for (const auto& [name, attributes] : expected)
+        EXPECT_EQ(entries.at(name).attrib, attributes) << name;
+    EXPECT_EQ(entries.at("plain").size, 5u);
+    EXPECT_EQ(entries.at("to-file").size, 5u);  // what the link points to
+    EXPECT_EQ(entries.at("folder").size, 0u);
+    EXPECT_EQ(entries.at(".dangling").size, 0u);
+    EXPECT_EQ(entries.at("plain").time_write, 1600000000);
+}
+
+TEST(DirectoryListingTest, NamesThatAreNotUtf8ArriveLosslessly)
+{
+    TempTree tree;
+    tree.File("bad\xff name", "x");
+    const auto entries = List(tree.RootText());
+    ASSERT_EQ(entries.count("bad\xff name"), 1u);
+}
+
+TEST(DirectoryListingTest, AFolderThatCannotBeListedFailsToOpen)
+{
+    TempTree tree;
+    tree.Folder("locked");
+    CDirectoryListing listing;
+    {
+        const faults::ScopedFault fault(faults::Op::List, tree.Text("locked"), EACCES);
+        EXPECT_FALSE(listing.Open(tree.Text("locked")));
+        EXPECT_EQ(GetLastError(), EACCES);
+    }
+    EXPECT_FALSE(listing.Open(tree.Text("missing")));
+    EXPECT_FALSE(listing.Open(tree.RootText() + std::u16string_view(u"/\0x", 3)));
+    EXPECT_TRUE(listing.Open(CString()));  // the empty path lists "/"
+}
