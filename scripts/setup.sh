@@ -1,0 +1,31 @@
+#!/bin/bash
+# Installs what Tarvik needs to build and test on Debian 12. Idempotent and
+# quick when everything is there: apt-get runs only for missing packages.
+#   scripts/setup.sh          build and test packages
+#   scripts/setup.sh --bench  also the peers the benchmarks measure against
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build          # the compiler and the build
+  googletest libgtest-dev libgmock-dev  # engine tests
+  clang-14 libclang-rt-14-dev    # libFuzzer and sanitizer runtimes for the fuzz target
+  util-linux                     # setarch, to run the thread-sanitizer build without address randomisation
+)
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(
+    findutils coreutils openssl  # find, cp, md5sum, openssl md5: the peers of walk, copy and digest
+    rsync mtree-netbsd           # the peers of the comparison
+  )
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,30 @@
+#!/bin/bash
+# Sets up, builds and runs every test: the plain build, the address and
+# undefined-behaviour sanitizer build, the thread sanitizer build (worker and
+# walk tests), and a bounded run of the snapshot reader's fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+run_ctest() {
+  ctest --test-dir "$1" --output-on-failure -j"$jobs" "${@:2}"
+}
+
+echo "== plain build"
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_ctest build
+
+echo "== address and undefined-behaviour sanitizers"
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=address,undefined -DTARVIK_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
+
+echo "== thread sanitizer: worker and walk"
+scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=thread -DTARVIK_BENCH=OFF
+# Address randomisation of newer kernels trips the thread sanitizer's memory layout.
+TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
+
+if [[ -x scripts/fuzz.sh ]]; then
+  echo "== fuzzing the snapshot reader"
+  scripts/fuzz.sh "${TARVIK_FUZZ_SECONDS:-60}"
+fi
