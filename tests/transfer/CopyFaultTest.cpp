@@ -1,0 +1,298 @@
+// The copy job when files, folders and disks fail, and when it is stopped
+// or paused: one error line per problem, the next file still copied, and
+// never a partly written destination file left behind.
+
+#include <gmock/gmock.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
+
+#include "engine/platform/FaultSeam.h"
+#include "engine/platform/SystemError.h"
+#include "engine/platform/Ticks.h"
+#include "tests/transfer/CopyFixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::string SystemText(int error) { return Utf8(FormatSystemError(error)); }
+
+class CopyFaultTest : public CopyFixture {
+protected:
+    // big.bin (4 blocks and a bit), then a.txt, listed in this order.
+    void ScanBigThenSmall()
+    {
+        tree.File("src/big.bin", PatternContent(4 * 131072 + 77, 11));
+        tree.File("src/a.txt", "alpha");
+        RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
+        ListForCopy("src/big.bin");
+        ListForCopy("src/a.txt");
+    }
+    // The big file failed or stopped: nothing of it arrived, the small one did.
+    void ExpectBigDroppedSmallCopied()
+    {
+        EXPECT_FALSE(tree.Exists("out/big.bin"));
+        EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
+        EXPECT_EQ(worker.m_nCopied, 1);
+        EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/big.bin")].HasDigest());
+    }
+    std::string Src(std::string_view name) const { return tree.Path("src/" + std::string(name)); }
+    std::string Out(std::string_view name) const { return tree.Path("out/" + std::string(name)); }
+};
+
+TEST_F(CopyFaultTest, SourceThatVanishedOrCannotBeOpenedGetsPathSpaceReason)
+{
+    tree.File("src/gone.txt", "gone");
+    tree.File("src/locked.txt", "locked");
+    tree.File("src/a.txt", "alpha");
+    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
+    for (const char* name : {"src/gone.txt", "src/locked.txt", "src/a.txt"})
+        ListForCopy(name);
+    tree.Remove("src/gone.txt");
+    faults::ScopedFault locked(faults::Op::Open, tree.Text("src/locked.txt"), EACCES);
+    CopyTo();
+    EXPECT_THAT(Errors(), ElementsAre(Src("gone.txt") + " " + SystemText(ENOENT),
+                                      Src("locked.txt") + " " + SystemText(EACCES)));
+    EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
+    EXPECT_FALSE(tree.Exists("out/gone.txt"));
+    EXPECT_FALSE(tree.Exists("out/locked.txt"));
+    EXPECT_EQ(worker.m_nCopied, 1);
+}
+
+TEST_F(CopyFaultTest, ReadErrorInTheMiddleDropsTheFileAndGoesOn)
+{
+    ScanBigThenSmall();
+    faults::ScopedFault damaged(faults::Op::Read, tree.Text("src/big.bin"), EIO, 200000);
+    CopyTo();
+    EXPECT_THAT(Errors(), ElementsAre(Src("big.bin") + " - " + SystemText(EIO)));
+    ExpectBigDroppedSmallCopied();
+}
+
+TEST_F(CopyFaultTest, FullDiskThroughTheFaultSeamDropsTheFileAndGoesOn)
+{
+    ScanBigThenSmall();
+    faults::ScopedFault full(faults::Op::Write, tree.Text("out/big.bin"), ENOSPC, 300000);
+    CopyTo();
+    EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - " + SystemText(ENOSPC)));
+    ExpectBigDroppedSmallCopied();
+}
+
+// A real small file system, where the machine lets the test mount one.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& folder) : m_folder(folder)
+    {
+        m_bMounted = std::system(("mount -t tmpfs -o size=1m tmpfs '" + folder + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_bMounted)
+            std::system(("umount '" + m_folder + "'").c_str());
+    }
+    bool Mounted() const { return m_bMounted; }
+
+private:
+    std::string m_folder;
+    bool m_bMounted = false;
+};
+
+TEST_F(CopyFaultTest, FullDiskForRealDropsTheFileAndGoesOn)
+{
+    tree.File("src/big.bin", PatternContent(3 << 20, 12));
+    tree.File("src/a.txt", "alpha");
+    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
+    ListForCopy("src/big.bin");
+    ListForCopy("src/a.txt");
+    tree.Folder("out");
+    const SmallDisk disk(tree.Path("out"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here; the fault-seam test covers the case";
+    worker.m_bDeleteScript = false;
+    CopyTo();
+    EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - " + SystemText(ENOSPC)));
+    ExpectBigDroppedSmallCopied();
+}
+
+TEST_F(CopyFaultTest, FolderThatCannotBeCreatedIsTriedAgainForEachFile)
+{
+    tree.File("src/sub/one.txt", "1");
+    tree.File("src/sub/two.txt", "2");
+    tree.File("src/a.txt", "alpha");
+    ScanSource();
+    faults::ScopedFault refused(faults::Op::CreateFolder, tree.Text("out/sub"), EACCES);
+    CopyTo();
+    const std::string line = Out("sub") + " - Ошибка при создании директории";
+    EXPECT_THAT(Errors(), ElementsAre(line, line));
+    EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
+    EXPECT_EQ(worker.m_nCopied, 1);
+    EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/sub/one.txt")].HasDigest());
+}
+
+TEST_F(CopyFaultTest, AFileInTheWayOfTheDestinationFolder)
+{
+    tree.File("src/sub/deeper/x.txt", "x");
+    tree.File("src/sub/y.txt", "y");
+    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
+    tree.File("out/sub", "a file, not a folder");
+    ListForCopy("src/sub/deeper/x.txt");
+    ListForCopy("src/sub/y.txt");
+    CopyTo();
+    EXPECT_THAT(Errors(), ElementsAre(Out("sub/deeper") + " - The system cannot find the path pointed to by pszPath. "
+                                                          "The path may contain an invalid entry.",
+                                      Out("sub/y.txt") + " - " + SystemText(ENOTDIR)));
+    EXPECT_EQ(tree.Read("out/sub"), "a file, not a folder");
+    EXPECT_EQ(worker.m_nCopied, 0);
+}
+
+TEST_F(CopyFaultTest, DestinationThatCannotBeReplacedGetsDestinationDashReason)
+{
+    tree.File("src/refused.txt", "r");
+    tree.File("src/folder.txt", "f");
+    tree.File("src/a.txt", "alpha");
+    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
+    for (const char* name : {"src/refused.txt", "src/folder.txt", "src/a.txt"})
+        ListForCopy(name);
+    tree.File("out/refused.txt", "old content");
+    tree.Folder("out/folder.txt");
+    faults::ScopedFault refused(faults::Op::Open, tree.Text("out/refused.txt"), EACCES);
+    CopyTo();
+    EXPECT_THAT(Errors(), ElementsAre(Out("refused.txt") + " - " + SystemText(EACCES),
+                                      Out("folder.txt") + " - " + SystemText(EISDIR)));
+    EXPECT_EQ(tree.Read("out/refused.txt"), "old content");
+    EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
+    EXPECT_EQ(worker.m_nCopied, 1);
+    EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/refused.txt")].HasDigest());
+}
+
+TEST_F(CopyFaultTest, DestinationThatIsTheSourceItselfIsNeverEmptied)
+{
+    tree.File("src/a.txt", PatternContent(300000, 13));
+    tree.File("src/sub/b.txt", "bravo");
+    ScanSource();
+    tree.Link("alias", tree.Path("src"));  // another name for the source folder
+    CopyTo("alias");
+    EXPECT_EQ(Errors().size(), 2u);
+    for (const std::string& line : Errors())
+        EXPECT_THAT(line, ::testing::HasSubstr(" - " + SystemText(EBUSY)));
+    EXPECT_EQ(tree.Read("src/a.txt"), PatternContent(300000, 13));
+    EXPECT_EQ(tree.Read("src/sub/b.txt"), "bravo");
+    EXPECT_EQ(worker.m_nCopied, 0);
+}
+
+TEST_F(CopyFaultTest, DestinationPathWithoutAFolderIsRefused)
+{
+    worker.m_Source.m_strPath = tree.Text("src");
+    for (const char16_t* path : {u"loose", u"/rootfile"}) {
+        CAttributes item;
+        item.SetPath(path);
+        worker.m_CopyList.Add(worker.m_SourceItems.Add(item));
+    }
+    worker.m_bDeleteScript = false;
+    CopyTo();
+    EXPECT_THAT(Errors(), ElementsAre("loose - неправильный путь к файлу", "/rootfile - неправильный путь к файлу"));
+    EXPECT_EQ(worker.m_nCopied, 0);
+}
+
+// Records the reports and acts once, on the worker's thread, when one matches.
+class ActingTarget final : public IReportTarget {
+public:
+    ActingTarget(std::function<bool(const WorkerReport&)> when, std::function<void()> action)
+        : m_when(std::move(when)), m_action(std::move(action))
+    {
+    }
+    void Post(WorkerReport report) override
+    {
+        if (!m_bActed && m_when(report)) {
+            m_bActed = true;
+            m_action();
+        }
+        const std::lock_guard lock(m_mutex);
+        m_reports.push_back(std::move(report));
+    }
+    std::vector<WorkerReport> Reports() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+
+private:
+    std::function<bool(const WorkerReport&)> m_when;
+    std::function<void()> m_action;
+    bool m_bActed = false;
+    mutable std::mutex m_mutex;
+    std::vector<WorkerReport> m_reports;
+};
+
+// The first progress value inside the big file: its first block is written.
+bool InsideTheFile(const WorkerReport& report) { return report.message == WM_WORKER_COUNT && report.wParam > 0; }
+
+TEST_F(CopyFaultTest, StopDuringALargeFileRemovesItAndTouchesNothingLater)
+{
+    ScanBigThenSmall();
+    SetTickSourceForTests(RacingTicks);
+    ActingTarget target(InsideTheFile, [this] { worker.RequestStop(); });
+    worker.Start(OP_COPY, &target, tree.Text("out"));
+    worker.WaitForEnd();
+
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_FALSE(tree.Exists("out/big.bin"));
+    EXPECT_FALSE(tree.Exists("out/a.txt"));
+    EXPECT_EQ(worker.m_nCopied, 0);
+    EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/big.bin")].HasDigest());
+    EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/a.txt")].HasDigest());
+    EXPECT_TRUE(tree.Exists("out/RemoveFiles.bat")) << "the script step runs after a stop";
+    const auto reports = target.Reports();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[reports.size() - 2].message, WM_WORKER_COUNT);
+    EXPECT_EQ(reports[reports.size() - 2].wParam, -1);
+    EXPECT_EQ(reports.back().message, WM_WORKER_PROGRESS);
+    EXPECT_EQ(reports.back().wParam, -1);
+}
+
+TEST_F(CopyFaultTest, PauseHoldsTheJobAndStopEndsIt)
+{
+    ScanBigThenSmall();
+    SetTickSourceForTests(RacingTicks);
+    std::promise<void> paused;
+    ActingTarget target(InsideTheFile, [&] {
+        worker.SetPaused(true);
+        paused.set_value();
+    });
+    worker.Start(OP_COPY, &target, tree.Text("out"));
+    paused.get_future().wait();
+    EXPECT_TRUE(worker.IsRunning()) << "a paused job cannot pass its next check point";
+    worker.RequestStop();
+    worker.WaitForEnd();
+
+    EXPECT_FALSE(tree.Exists("out/big.bin"));
+    EXPECT_FALSE(tree.Exists("out/a.txt"));
+    EXPECT_EQ(worker.m_nCopied, 0);
+    EXPECT_EQ(target.Reports().back().wParam, -1);
+}
+
+TEST_F(CopyFaultTest, PauseThenContinueCopiesEverything)
+{
+    ScanBigThenSmall();
+    SetTickSourceForTests(RacingTicks);
+    std::promise<void> paused;
+    ActingTarget target(InsideTheFile, [&] {
+        worker.SetPaused(true);
+        paused.set_value();
+    });
+    worker.Start(OP_COPY, &target, tree.Text("out"));
+    paused.get_future().wait();
+    worker.SetPaused(false);
+    worker.WaitForEnd();
+
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_EQ(tree.Read("out/big.bin"), tree.Read("src/big.bin"));
+    EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
+    EXPECT_EQ(worker.m_nCopied, 2);
+}
+
+}  // namespace

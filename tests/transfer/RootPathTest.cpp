@@ -1,0 +1,33 @@
+// Paths seen from another root: only the leading root counts.
+
+#include <gtest/gtest.h>
+
+#include "transfer/RootPath.h"
+
+namespace {
+
+TEST(RootPathTest, ExchangesAndRemovesTheLeadingRootOnly)
+{
+    struct Case {
+        const char16_t* path;
+        const char16_t* root;
+        const char16_t* exchanged;  // root exchanged for "/dest"
+        const char16_t* below;
+    };
+    const Case cases[] = {
+        {u"/a/x.txt", u"/a", u"/dest/x.txt", u"x.txt"},
+        {u"/a/b/a/c", u"/a", u"/dest/b/a/c", u"b/a/c"},
+        {u"/a/b/a/", u"/a", u"/dest/b/a/", u"b/a/"},
+        {u"/ab/c", u"/a", u"/ab/c", u"/ab/c"},        // another folder that starts alike
+        {u"/other/x", u"/a", u"/other/x", u"/other/x"},
+        {u"/a", u"/a", u"/a", u"/a"},                // the root itself
+        {u"/x", u"", u"/dest/x", u"x"},              // entries of the system root
+        {u"C:\\Data\\a", u"/a", u"C:\\Data\\a", u"C:\\Data\\a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExchangeRoot(c.path, c.root, u"/dest"), CString(c.exchanged)) << CString(c.path).ToFileName();
+        EXPECT_EQ(PathBelowRoot(c.path, c.root), CString(c.below)) << CString(c.path).ToFileName();
+    }
+}
+
+}  // namespace
