@@ -22,37 +22,18 @@ char16_t* Duplicate(const char16_t* text, size_t length)
 }  // namespace
 
 CAttributes::CAttributes(const CAttributes& other)
-    : m_dwAttributes(other.m_dwAttributes),
-      m_tCreated(other.m_tCreated),
-      m_tModified(other.m_tModified),
-      m_nSize(other.m_nSize),
-      m_nParent(other.m_nParent),
-      m_nFirstChild(other.m_nFirstChild),
-      m_bVanished(other.m_bVanished),
-      m_pszName(Duplicate(other.m_pszName, static_cast<size_t>(std::max(other.m_nNameLen, 0)))),
-      m_pszPath(Duplicate(other.m_pszPath, static_cast<size_t>(std::max(other.m_nPathLen, 0)))),
-      m_nNameLen(other.m_nNameLen),
-      m_nPathLen(other.m_nPathLen),
-      m_bChanged(other.m_bChanged)
 {
-    std::memcpy(m_Digest, other.m_Digest, DIGEST_SIZE);
+    CopyScalars(other);
+    m_nNameLen = other.m_nNameLen;
+    m_nPathLen = other.m_nPathLen;
+    m_pszName = Duplicate(other.m_pszName, static_cast<size_t>(std::max(other.m_nNameLen, 0)));
+    m_pszPath = Duplicate(other.m_pszPath, static_cast<size_t>(std::max(other.m_nPathLen, 0)));
 }
 
 CAttributes::CAttributes(CAttributes&& other) noexcept
-    : m_dwAttributes(other.m_dwAttributes),
-      m_tCreated(other.m_tCreated),
-      m_tModified(other.m_tModified),
-      m_nSize(other.m_nSize),
-      m_nParent(other.m_nParent),
-      m_nFirstChild(other.m_nFirstChild),
-      m_bVanished(other.m_bVanished),
-      m_pszName(std::exchange(other.m_pszName, nullptr)),
-      m_pszPath(std::exchange(other.m_pszPath, nullptr)),
-      m_nNameLen(std::exchange(other.m_nNameLen, 0)),
-      m_nPathLen(std::exchange(other.m_nPathLen, 0)),
-      m_bChanged(other.m_bChanged)
 {
-    std::memcpy(m_Digest, other.m_Digest, DIGEST_SIZE);
+    CopyScalars(other);
+    TakeTexts(other);
 }
 
 CAttributes& CAttributes::operator=(const CAttributes& other)
@@ -66,9 +47,16 @@ CAttributes& CAttributes::operator=(const CAttributes& other)
 
 CAttributes& CAttributes::operator=(CAttributes&& other) noexcept
 {
-    if (this == &other)
-        return *this;
-    FreeTexts();
+    if (this != &other) {
+        FreeTexts();
+        CopyScalars(other);
+        TakeTexts(other);
+    }
+    return *this;
+}
+
+void CAttributes::CopyScalars(const CAttributes& other)
+{
     m_dwAttributes = other.m_dwAttributes;
     m_tCreated = other.m_tCreated;
     m_tModified = other.m_tModified;
@@ -77,12 +65,15 @@ CAttributes& CAttributes::operator=(CAttributes&& other) noexcept
     m_nParent = other.m_nParent;
     m_nFirstChild = other.m_nFirstChild;
     m_bVanished = other.m_bVanished;
+    m_bChanged = other.m_bChanged;
+}
+
+void CAttributes::TakeTexts(CAttributes& other)
+{
     m_pszName = std::exchange(other.m_pszName, nullptr);
     m_pszPath = std::exchange(other.m_pszPath, nullptr);
     m_nNameLen = std::exchange(other.m_nNameLen, 0);
     m_nPathLen = std::exchange(other.m_nPathLen, 0);
-    m_bChanged = other.m_bChanged;
-    return *this;
 }
 
 CAttributes::~CAttributes() { FreeTexts(); }

@@ -61,6 +61,8 @@ private:
     {
         return text && length > 0 ? std::u16string_view(text, static_cast<size_t>(length)) : std::u16string_view();
     }
+    void CopyScalars(const CAttributes& other);
+    void TakeTexts(CAttributes& other);  // leaves `other` with empty texts
     void FreeTexts();
 };
 
