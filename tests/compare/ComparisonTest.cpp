@@ -1,0 +1,358 @@
+// The comparison on tables built in code: pairing, the order of the
+// results, marks, and damaged first-child values.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/compare/TableBuilder.h"
+#include "tests/store/DigestText.h"
+#include "tests/support/RecordingTarget.h"
+
+using Paths = std::vector<std::string>;
+
+namespace {
+
+std::vector<WorkerReport> CompareTables(CWorker& worker, CItemTable source, CItemTable snapshot)
+{
+    SetTables(worker, std::move(source), std::move(snapshot));
+    return RunJob(worker, OP_COMPARE, CString());
+}
+
+// docs/{a.txt, sub/{b.txt}}, top.txt
+CTableBuilder SampleTree()
+{
+    CTableBuilder tree;
+    const int docs = tree.Folder("docs");
+    tree.File("top.txt", -1, {.size = 5, .digestFill = 0x11});
+    tree.File("a.txt", docs, {.size = 1, .digestFill = 0x22});
+    const int sub = tree.Folder("sub", docs);
+    tree.File("b.txt", sub, {.size = 2, .digestFill = 0x33});
+    return tree;
+}
+
+}  // namespace
+
+TEST(ComparisonTest, EitherTableEmptyChangesNothingButPostsTheFinalReport)
+{
+    for (const bool sourceEmpty : {true, false}) {
+        SCOPED_TRACE(sourceEmpty ? "empty source" : "empty snapshot");
+        CWorker worker;
+        CTableBuilder tree;
+        tree.File("x");
+        CItemTable full = tree.Build();
+        worker.m_CopyList.Add(7);
+        worker.m_DeleteList.Add(9);
+        const auto reports = sourceEmpty ? CompareTables(worker, CItemTable(), full) : CompareTables(worker, full, CItemTable());
+        EXPECT_EQ(Values(reports, WM_WORKER_COUNT), (std::vector<std::pair<intptr_t, intptr_t>>{{-1, REPORT_COMPARE}}));
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_EQ(worker.m_CopyList.GetSize(), 1);
+        EXPECT_EQ(worker.m_DeleteList.GetSize(), 1);
+        const CAttributes& left = sourceEmpty ? worker.m_SnapshotItems[0] : worker.m_SourceItems[0];
+        EXPECT_EQ(left.m_bChanged, 0);
+        EXPECT_EQ(left.m_bVanished, 0);
+        EXPECT_EQ(worker.m_pMarks, nullptr);
+    }
+}
+
+TEST(ComparisonTest, IdenticalTreesListNothingAndCarryTheSnapshotDigestsOver)
+{
+    CWorker worker;
+    CTableBuilder source = SampleTree();
+    CItemTable sourceTable = source.Build();
+    for (CAttributes& item : sourceTable)
+        item.ClearDigest();
+    const auto reports = CompareTables(worker, std::move(sourceTable), SampleTree().Build());
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(worker.m_CopyList.IsEmpty());
+    EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+    EXPECT_EQ(worker.m_pMarks, nullptr);
+    EXPECT_EQ(worker.m_nSourceCount, 5);
+    EXPECT_EQ(worker.m_nSnapshotCount, 5);
+    for (int i = 0; i < worker.m_SourceItems.GetSize(); ++i) {
+        EXPECT_EQ(DigestText(worker.m_SourceItems[i].m_Digest), DigestText(worker.m_SnapshotItems[i].m_Digest));
+        EXPECT_EQ(worker.m_SourceItems[i].m_bChanged, 0);
+        EXPECT_EQ(worker.m_SnapshotItems[i].m_bChanged, 0);
+        EXPECT_EQ(worker.m_SnapshotItems[i].m_bVanished, 0);
+    }
+}
+
+TEST(ComparisonTest, NamesDifferingInLetterCaseAreNoPartners)
+{
+    CWorker worker;
+    CTableBuilder source;
+    source.File("README.TXT");
+    CTableBuilder snapshot;
+    snapshot.File("readme.txt");
+    CompareTables(worker, source.Build(), snapshot.Build());
+    EXPECT_EQ(CopyPaths(worker), (Paths{"/r/README.TXT"}));
+    EXPECT_EQ(DeletePaths(worker), (Paths{"/r/readme.txt"}));
+    EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, 1);
+    EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 0);
+    EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, 1);
+}
+
+TEST(ComparisonTest, RenamedFolderIsDeletedOnceAndEveryFileBelowTheNewOneCopiedDepthFirst)
+{
+    auto tree = [](const char* name) {
+        CTableBuilder builder;
+        builder.File("first.txt");
+        const int folder = builder.Folder(name);
+        builder.File("last.txt");
+        const int inner = builder.Folder("inner", folder);
+        builder.File("one", folder, {.size = 1});
+        builder.File("deep", inner, {.size = 2});
+        builder.Folder("empty", inner);
+        builder.File("two", folder, {.size = 3});
+        return builder.Build();
+    };
+    CWorker worker;
+    CompareTables(worker, tree("new name"), tree("old name"));
+    EXPECT_EQ(CopyPaths(worker), (Paths{"/r/new name/inner/deep", "/r/new name/one", "/r/new name/two"}));
+    EXPECT_EQ(DeletePaths(worker), (Paths{"/r/old name"}));
+    for (const CAttributes& item : worker.m_SnapshotItems)
+        EXPECT_EQ(item.m_bVanished, item.GetName() == u"old name" ? 1 : 0) << item.GetPath().ToFileName();
+}
+
+TEST(ComparisonTest, ResultsComeInDepthFirstOrder)
+{
+    CTableBuilder source;
+    const int a = source.Folder("a");
+    source.File("new1");
+    const int b = source.Folder("b");
+    source.File("x", a, {.size = 9});
+    source.File("new2", b);
+    source.File("new3", a);
+    CTableBuilder snapshot;
+    const int oldA = snapshot.Folder("a");
+    snapshot.File("gone1");
+    const int oldB = snapshot.Folder("b");
+    snapshot.File("x", oldA, {.size = 1});
+    snapshot.File("gone2", oldA);
+    snapshot.File("gone3", oldB);
+    CWorker worker;
+    CompareTables(worker, source.Build(), snapshot.Build());
+    EXPECT_EQ(CopyPaths(worker), (Paths{"/r/a/x", "/r/a/new3", "/r/new1", "/r/b/new2"}));
+    EXPECT_EQ(DeletePaths(worker), (Paths{"/r/a/gone2", "/r/gone1", "/r/b/gone3"}));
+}
+
+TEST(ComparisonTest, NewEmptyFoldersAnywhereListNothing)
+{
+    CTableBuilder source = SampleTree();
+    const int extra = source.Folder("extra");       // top level, its group empty
+    source.Folder("nested", extra);                 // the last folder of the table
+    source.Folder("also empty", 0);                 // inside a folder present on both sides
+    CWorker worker;
+    CompareTables(worker, source.Build(), SampleTree().Build());
+    EXPECT_TRUE(worker.m_CopyList.IsEmpty());
+    EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+}
+
+TEST(ComparisonTest, ChangedFileIsMarkedOnBothSidesNewFileOnlyInTheSource)
+{
+    CTableBuilder source;
+    source.File("changed", -1, {.size = 2});
+    source.File("new", -1, {.size = 1, .digestFill = 0x44});
+    CTableBuilder snapshot;
+    snapshot.File("changed", -1, {.size = 1, .digestFill = 0x55});
+    CWorker worker;
+    CompareTables(worker, source.Build(), snapshot.Build());
+    EXPECT_EQ(CopyPaths(worker), (Paths{"/r/changed", "/r/new"}));
+    EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, 1);
+    EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 1);
+    EXPECT_EQ(worker.m_SourceItems[1].m_bChanged, 1);
+    // A size change and a new file leave no digest behind.
+    EXPECT_FALSE(worker.m_SourceItems[0].HasDigest());
+    EXPECT_FALSE(worker.m_SourceItems[1].HasDigest());
+}
+
+TEST(ComparisonTest, FolderAgainstFileOfTheSameName)
+{
+    {
+        SCOPED_TRACE("source folder, snapshot file");
+        CTableBuilder source;
+        const int folder = source.Folder("same");
+        source.File("inside", folder);
+        const int deeper = source.Folder("deeper", folder);
+        source.File("deepest", deeper);
+        CTableBuilder snapshot;
+        snapshot.File("same", -1, {.size = 4});
+        CWorker worker;
+        CompareTables(worker, source.Build(), snapshot.Build());
+        EXPECT_EQ(CopyPaths(worker), (Paths{"/r/same/inside", "/r/same/deeper/deepest"}));
+        EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+    }
+    {
+        SCOPED_TRACE("source file, snapshot folder");
+        CTableBuilder source;
+        source.File("same");
+        CTableBuilder snapshot;
+        const int folder = snapshot.Folder("same");
+        snapshot.File("inside", folder);
+        const int deeper = snapshot.Folder("deeper", folder);
+        snapshot.File("deepest", deeper);
+        CWorker worker;
+        CompareTables(worker, source.Build(), snapshot.Build());
+        EXPECT_EQ(CopyPaths(worker), (Paths{"/r/same"}));
+        EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 1);
+        EXPECT_EQ(DeletePaths(worker), (Paths{"/r/same/inside", "/r/same/deeper"}));
+        EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, 0);
+    }
+}
+
+// A folder present on both sides but empty on one: its group is empty
+// whatever its first-child value holds.
+TEST(ComparisonTest, EmptyGroupWhateverTheFirstChildHolds)
+{
+    // Snapshot: 0 folder "f" (empty), 1 folder "g" with 2 "g1"; the source has f/{n1,n2}.
+    for (const int firstChild : {-1, -7, 1, 2, 3, 0, 1000}) {
+        SCOPED_TRACE("snapshot first child " + std::to_string(firstChild));
+        CItemTable snapshot;
+        snapshot.Add(Raw("f", true, -1, firstChild));
+        snapshot.Add(Raw("g", true, -1, 2));
+        snapshot.Add(Raw("g1", false, 1, -1));
+        CItemTable source;
+        source.Add(Raw("f", true, -1, 2, {.path = "/r/f"}));
+        source.Add(Raw("g", true, -1, 4));
+        source.Add(Raw("n1", false, 0, -1, {.path = "/r/f/n1"}));
+        source.Add(Raw("n2", false, 0, -1, {.path = "/r/f/n2"}));
+        source.Add(Raw("g1", false, 1, -1, {.path = "/r/g/g1"}));
+        CWorker worker;
+        CompareTables(worker, std::move(source), std::move(snapshot));
+        EXPECT_EQ(CopyPaths(worker), (Paths{"/r/f/n1", "/r/f/n2"}));
+        EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+    }
+    for (const int firstChild : {-1, -7, 1, 2, 3, 0, 1000}) {
+        SCOPED_TRACE("source first child " + std::to_string(firstChild));
+        CItemTable source;
+        source.Add(Raw("f", true, -1, firstChild));
+        CItemTable snapshot;
+        snapshot.Add(Raw("f", true, -1, 1));
+        snapshot.Add(Raw("s1", false, 0, -1, {.path = "/r/f/s1"}));
+        snapshot.Add(Raw("s2", true, 0, 3, {.path = "/r/f/s2"}));
+        CWorker worker;
+        CompareTables(worker, std::move(source), std::move(snapshot));
+        EXPECT_TRUE(worker.m_CopyList.IsEmpty());
+        EXPECT_EQ(DeletePaths(worker), (Paths{"/r/f/s1", "/r/f/s2"}));
+    }
+}
+
+TEST(ComparisonTest, RepeatedNamesPairInTableOrderOneToOne)
+{
+    // A crafted table may hold one name twice in a folder; pairing stays one to one.
+    CItemTable source;
+    source.Add(Raw("x", false, -1, -1, {.size = 1}));
+    source.Add(Raw("x", false, -1, -1, {.size = 2}));
+    source.Add(Raw("x", false, -1, -1, {.size = 3}));
+    CItemTable snapshot;
+    snapshot.Add(Raw("x", false, -1, -1, {.size = 1}));
+    snapshot.Add(Raw("y", false, -1, -1));
+    snapshot.Add(Raw("x", false, -1, -1, {.size = 9}));
+    CWorker worker;
+    CompareTables(worker, std::move(source), std::move(snapshot));
+    EXPECT_EQ(worker.m_CopyList.GetSize(), 2);
+    EXPECT_EQ(worker.m_CopyList[0], 1);  // paired with snapshot 2, size differs
+    EXPECT_EQ(worker.m_CopyList[1], 2);  // no partner left: new
+    EXPECT_EQ(worker.m_SnapshotItems[2].m_bChanged, 1);
+    EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 0);
+    ASSERT_EQ(worker.m_DeleteList.GetSize(), 1);
+    EXPECT_EQ(worker.m_DeleteList[0], 1);
+}
+
+TEST(ComparisonTest, RepeatedComparisonsKeepEarlierMarks)
+{
+    CTableBuilder first;
+    first.File("a", -1, {.size = 1});
+    first.File("b", -1, {.size = 1});
+    CTableBuilder snapshot;
+    snapshot.File("a", -1, {.size = 2});
+    snapshot.File("b", -1, {.size = 1});
+    snapshot.File("c");
+    CWorker worker;
+    CompareTables(worker, first.Build(), snapshot.Build());
+    ASSERT_EQ(worker.m_SnapshotItems[0].m_bChanged, 1);
+    ASSERT_EQ(worker.m_SnapshotItems[2].m_bVanished, 1);
+
+    // Now the source agrees with the snapshot: nothing is listed, but the marks stay.
+    CTableBuilder second;
+    second.File("a", -1, {.size = 2});
+    second.File("b", -1, {.size = 1});
+    second.File("c");
+    worker.m_SourceItems = second.Build();
+    RunJob(worker, OP_COMPARE, CString());
+    EXPECT_TRUE(worker.m_CopyList.IsEmpty());
+    EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+    EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 1);
+    EXPECT_EQ(worker.m_SnapshotItems[2].m_bVanished, 1);
+}
+
+// First-child values from a hostile snapshot file: pointing at the entry
+// itself, backwards, at an ancestor, or at a foreign group. The job must end
+// and read nothing outside the tables.
+TEST(ComparisonTest, HostileFirstChildValuesEndWithBoundedResults)
+{
+    CItemTable snapshot;
+    snapshot.Add(Raw("top", true, -1, 1));
+    snapshot.Add(Raw("self", true, 0, 1));      // its own index: the run holds entries of parent 0, not 1
+    snapshot.Add(Raw("back", true, 0, 0));      // points at its ancestor
+    snapshot.Add(Raw("loop", true, 3, 3));      // its own parent: unreachable from the root
+    snapshot.Add(Raw("f", false, 2, 2));        // a file with a first child
+    CItemTable source = snapshot;
+    source.Add(Raw("new", false, 0, -1));
+    CWorker worker;
+    CompareTables(worker, source, snapshot);
+    // "new" has parent 0 but stands outside the run of top's group (1..2), so it is never reached.
+    EXPECT_TRUE(worker.m_CopyList.IsEmpty());
+    EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+}
+
+// A chain of nested folders far deeper than a thread's stack would allow
+// for recursion: both walks and the walk of a new folder stay iterative.
+TEST(ComparisonTest, DeepChainOfFoldersNeedsNoDeepStack)
+{
+    constexpr int kDepth = 300000;
+    auto chain = [](const char* top) {
+        CItemTable table;
+        table.Reserve(kDepth + 1);
+        table.Add(Raw(top, true, -1, 1));
+        for (int i = 1; i < kDepth; ++i)
+            table.Add(Raw("d", true, i - 1, i + 1));
+        table.Add(Raw("leaf", false, kDepth - 1, -1, {.size = 1}));
+        return table;
+    };
+    CWorker worker;
+    CItemTable source = chain("top");
+    source[kDepth].m_nSize = 2;
+    CompareTables(worker, std::move(source), chain("top"));
+    ASSERT_EQ(worker.m_CopyList.GetSize(), 1);
+    EXPECT_EQ(worker.m_CopyList[0], kDepth);
+
+    CompareTables(worker, chain("renamed"), chain("top"));
+    ASSERT_EQ(worker.m_CopyList.GetSize(), 1);  // the leaf, found below the new folder
+    EXPECT_EQ(worker.m_CopyList[0], kDepth);
+    EXPECT_EQ(DeletePaths(worker), (Paths{"/r/top"}));
+}
+
+// Called on their own, the walks must end even on a cycle of folders that
+// the root can never reach.
+TEST(ComparisonTest, WalksStartedInsideACycleEnd)
+{
+    CItemTable table;
+    table.Add(Raw("a", true, 1, 1));
+    table.Add(Raw("b", true, 0, 0));
+    table.Add(Raw("f", false, 0, -1));
+    CWorker worker;
+    SetTables(worker, table, table);
+    worker.m_nSourceCount = worker.m_nSnapshotCount = table.GetSize();
+    worker.AddNewFolder(0);  // a holds b and f; b holds a again, which is not entered twice
+    ASSERT_EQ(worker.m_CopyList.GetSize(), 1);
+    EXPECT_EQ(worker.m_CopyList[0], 2);
+    worker.m_pMarks = std::make_unique<uint8_t[]>(3);
+    worker.FindChanges(1, 1, 0, 0);
+    worker.m_pMarks = std::make_unique<uint8_t[]>(3);
+    worker.FindVanished(1, 1, 0, 0);
+    worker.m_pMarks.reset();
+    EXPECT_LE(worker.m_CopyList.GetSize(), 3);
+    EXPECT_LE(worker.m_DeleteList.GetSize(), 3);
+}

@@ -1,0 +1,175 @@
+// The file decision against real files: which rows read the disk, what a
+// digest that cannot be computed does, and what the source keeps, including
+// tables that come from real scans and from a snapshot file.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "engine/platform/FaultSeam.h"
+#include "tests/compare/TableBuilder.h"
+#include "tests/store/DigestText.h"
+#include "tests/support/RecordingTarget.h"
+#include "tests/support/TempTree.h"
+
+namespace {
+
+const std::string kAbc = "900150983cd24fb0d6963f7d28e17f72";  // MD5 of "abc"
+const std::string kNone(32, '0');
+
+enum class Digest { None, Abc, Other, AbcFirstFour };
+
+void Fill(unsigned char* digest, Digest kind)
+{
+    static constexpr unsigned char kAbcBytes[DIGEST_SIZE] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
+                                                             0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+    std::memset(digest, kind == Digest::Other ? 0x77 : 0, DIGEST_SIZE);
+    if (kind == Digest::Abc)
+        std::memcpy(digest, kAbcBytes, DIGEST_SIZE);
+    if (kind == Digest::AbcFirstFour)
+        std::memcpy(digest, kAbcBytes, 4);
+}
+
+struct Row {
+    const char* what;
+    bool sizeDiffers;
+    bool timesDiffer;
+    Digest snapshot;
+    Digest source;
+    bool changed;
+    std::string sourceDigestAfter;
+    bool unreadable;  // the file cannot be opened
+};
+
+const std::string kOther = std::string(32, '7');
+
+const Row kRows[] = {
+    {"size differs", true, true, Digest::Abc, Digest::Other, true, kNone, false},
+    {"size differs, unreadable", true, true, Digest::Abc, Digest::Other, true, kNone, true},
+    {"same metadata: the snapshot's digest, unread", false, false, Digest::Other, Digest::None, false, kOther, false},
+    {"same metadata, unreadable", false, false, Digest::Other, Digest::Abc, false, kOther, true},
+    {"no digests: computed, changed", false, true, Digest::None, Digest::None, true, kAbc, false},
+    {"no digests, unreadable: changed, none", false, true, Digest::None, Digest::None, true, kNone, true},
+    {"only the source has one", false, true, Digest::None, Digest::Other, true, kOther, false},
+    {"only the source has one, unreadable", false, true, Digest::None, Digest::Other, true, kOther, true},
+    {"both, equal", false, true, Digest::Abc, Digest::Abc, false, kAbc, false},
+    {"both, different", false, true, Digest::Abc, Digest::Other, true, kOther, false},
+    {"both, equal, unreadable", false, true, Digest::Abc, Digest::Abc, false, kAbc, true},
+    {"only the snapshot: computed, equal", false, true, Digest::Abc, Digest::None, false, kAbc, false},
+    {"only the snapshot: computed, different", false, true, Digest::Other, Digest::None, true, kAbc, false},
+    {"only the snapshot: four bytes from a file", false, true, Digest::AbcFirstFour, Digest::None, true, kAbc, false},
+    {"only the snapshot, unreadable: unchanged", false, true, Digest::Other, Digest::None, false, kOther, true},
+};
+
+}  // namespace
+
+TEST(DecisionTest, EveryRowOfTheFileDecision)
+{
+    TempTree tree;
+    tree.File("f", "abc");
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.what);
+        CTableBuilder source;
+        source.File("f", -1, {.size = 3, .modified = row.timesDiffer ? 999 : 200, .path = tree.Path("f")});
+        CTableBuilder snapshot;
+        snapshot.File("f", -1, {.size = row.sizeDiffers ? 4u : 3u});
+        CItemTable sourceTable = source.Build();
+        CItemTable snapshotTable = snapshot.Build();
+        Fill(sourceTable[0].m_Digest, row.source);
+        Fill(snapshotTable[0].m_Digest, row.snapshot);
+        const std::string snapshotDigest = DigestText(snapshotTable[0].m_Digest);
+
+        CWorker worker;
+        SetTables(worker, std::move(sourceTable), std::move(snapshotTable));
+        if (row.unreadable)
+            faults::Inject(faults::Op::Open, tree.Text("f"), EACCES);
+        RunJob(worker, OP_COMPARE, CString());
+        faults::ClearAll();
+
+        EXPECT_EQ(worker.m_CopyList.GetSize(), row.changed ? 1 : 0);
+        EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, row.changed ? 1 : 0);
+        EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, row.changed ? 1 : 0);
+        EXPECT_EQ(DigestText(worker.m_SourceItems[0].m_Digest), row.sourceDigestAfter);
+        EXPECT_EQ(DigestText(worker.m_SnapshotItems[0].m_Digest), snapshotDigest);
+        EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+    }
+}
+
+class ScannedTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_tree.File("docs/a.txt", "abc");
+        m_tree.File("docs/b.txt", "bbbb");
+        m_tree.File("top.txt", "t");
+        m_tree.Folder("empty");
+    }
+    void ScanSnapshot(bool checksums)
+    {
+        m_worker.m_bChecksums = checksums;
+        RunJob(m_worker, OP_SCAN_SNAPSHOT, m_tree.RootText());
+    }
+    void ScanSourceAndCompare()
+    {
+        RunJob(m_worker, OP_SCAN_SOURCE, m_tree.RootText());
+        const auto reports = RunJob(m_worker, OP_COMPARE, CString());
+        ASSERT_EQ(reports.size(), 1u);
+    }
+    const CAttributes& SourceEntry(const char* relative) const
+    {
+        for (const CAttributes& item : m_worker.m_SourceItems) {
+            if (item.GetPath() == m_tree.Text(relative))
+                return item;
+        }
+        throw std::runtime_error(std::string("no source entry ") + relative);
+    }
+
+    TempTree m_tree;
+    CWorker m_worker;
+};
+
+TEST_F(ScannedTreeTest, IdenticalTreesComputeNoDigest)
+{
+    ScanSnapshot(false);
+    ScanSourceAndCompare();
+    EXPECT_TRUE(m_worker.m_CopyList.IsEmpty());
+    EXPECT_TRUE(m_worker.m_DeleteList.IsEmpty());
+    for (const CAttributes& item : m_worker.m_SourceItems)
+        EXPECT_FALSE(item.HasDigest()) << item.GetPath().ToFileName();
+}
+
+TEST_F(ScannedTreeTest, IdenticalTreesTakeTheScannedDigests)
+{
+    ScanSnapshot(true);
+    ScanSourceAndCompare();
+    EXPECT_TRUE(m_worker.m_CopyList.IsEmpty());
+    EXPECT_EQ(DigestText(SourceEntry("docs/a.txt").m_Digest), kAbc);
+}
+
+TEST_F(ScannedTreeTest, NewTimeSameContentAgainstAScannedSnapshotIsUnchanged)
+{
+    ScanSnapshot(true);
+    m_tree.SetModified("docs/a.txt", 1000000000);
+    ScanSourceAndCompare();
+    EXPECT_TRUE(m_worker.m_CopyList.IsEmpty());
+    EXPECT_EQ(DigestText(SourceEntry("docs/a.txt").m_Digest), kAbc);
+    EXPECT_EQ(SourceEntry("docs/a.txt").m_bChanged, 0);
+}
+
+TEST_F(ScannedTreeTest, NewTimeSameContentAgainstASnapshotFileIsChanged)
+{
+    ScanSnapshot(true);
+    const std::string file = m_tree.Path("snapshot.fsi");
+    RunJob(m_worker, OP_SAVE_SNAPSHOT, CString::FromFileName(file));
+    RunJob(m_worker, OP_LOAD_SNAPSHOT, CString::FromFileName(file));
+    m_tree.Remove("snapshot.fsi");
+    m_tree.SetModified("docs/a.txt", 1000000000);
+    ScanSourceAndCompare();
+    EXPECT_EQ(CopyPaths(m_worker), (std::vector<std::string>{m_tree.Path("docs/a.txt")}));
+    EXPECT_EQ(DigestText(SourceEntry("docs/a.txt").m_Digest), kAbc);  // the digest computed for the decision
+    // Unchanged files take the snapshot's four significant bytes.
+    EXPECT_EQ(DigestText(SourceEntry("docs/b.txt").m_Digest).substr(8), std::string(24, '0'));
+    EXPECT_TRUE(SourceEntry("docs/b.txt").HasDigest());
+}

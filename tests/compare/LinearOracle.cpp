@@ -1,0 +1,135 @@
+#include "tests/compare/LinearOracle.h"
+
+#include <cstring>
+
+#include "store/FileDigest.h"
+
+namespace {
+
+bool Present(const unsigned char* digest)
+{
+    for (int k = 0; k < DIGEST_SIZE; ++k) {
+        if (digest[k] != 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CLinearOracle::Compare()
+{
+    if (m_source.GetSize() == 0 || m_snapshot.GetSize() == 0)
+        return;
+    m_copy.RemoveAll();
+    m_delete.RemoveAll();
+    m_marks.assign(static_cast<size_t>(m_snapshot.GetSize()), 0);
+    FindChanges(0, 0, -1, -1);
+    m_marks.assign(static_cast<size_t>(m_source.GetSize()), 0);
+    FindVanished(0, 0, -1, -1);
+}
+
+int CLinearOracle::FindPartner(const CItemTable& partners, int count, int start, int parent, const CAttributes& item) const
+{
+    if (start < 0)
+        return -1;
+    for (int i = start; i < count && partners[i].m_nParent == parent; ++i) {
+        if (m_marks[static_cast<size_t>(i)] == 0 && partners[i].GetName() == item.GetName())
+            return i;
+    }
+    return -1;
+}
+
+void CLinearOracle::FindChanges(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent)
+{
+    const int count = m_source.GetSize();
+    if (sourceStart < 0 || sourceStart >= count)
+        return;
+    for (int a = sourceStart; a < count && m_source[a].m_nParent == sourceParent; ++a) {
+        const int i = FindPartner(m_snapshot, m_snapshot.GetSize(), snapshotStart, snapshotParent, m_source[a]);
+        if (i < 0) {
+            if (m_source[a].IsFolder()) {
+                AddNewFolder(a);
+            } else {
+                m_copy.Add(a);
+                m_source[a].m_bChanged = 1;
+                std::memset(m_source[a].m_Digest, 0, DIGEST_SIZE);
+            }
+            continue;
+        }
+        m_marks[static_cast<size_t>(i)] = 1;
+        if (m_source[a].IsFolder())
+            FindChanges(m_source[a].m_nFirstChild, m_snapshot[i].m_nFirstChild, a, i);
+        else
+            DecideFile(a, i);
+    }
+}
+
+void CLinearOracle::DecideFile(int source, int snapshot)
+{
+    CAttributes& a = m_source[source];
+    CAttributes& i = m_snapshot[snapshot];
+    bool changed;
+    if (a.m_nSize != i.m_nSize) {
+        changed = true;
+        std::memset(a.m_Digest, 0, DIGEST_SIZE);
+    } else if (a.m_dwAttributes == i.m_dwAttributes && a.m_tCreated == i.m_tCreated && a.m_tModified == i.m_tModified) {
+        changed = false;
+    } else if (!Present(i.m_Digest) && !Present(a.m_Digest)) {
+        unsigned char digest[DIGEST_SIZE];
+        if (GetFileDigest(a.GetPath(), digest))
+            std::memcpy(a.m_Digest, digest, DIGEST_SIZE);
+        changed = true;
+    } else if (!Present(i.m_Digest)) {
+        changed = true;
+    } else if (Present(a.m_Digest)) {
+        changed = std::memcmp(a.m_Digest, i.m_Digest, DIGEST_SIZE) != 0;
+    } else {
+        unsigned char digest[DIGEST_SIZE];
+        if (!GetFileDigest(a.GetPath(), digest)) {
+            changed = false;
+        } else {
+            std::memcpy(a.m_Digest, digest, DIGEST_SIZE);
+            changed = std::memcmp(a.m_Digest, i.m_Digest, DIGEST_SIZE) != 0;
+        }
+    }
+    if (changed) {
+        m_copy.Add(source);
+        a.m_bChanged = 1;
+        i.m_bChanged = 1;
+    } else {
+        std::memcpy(a.m_Digest, i.m_Digest, DIGEST_SIZE);
+    }
+}
+
+void CLinearOracle::AddNewFolder(int folder)
+{
+    const int count = m_source.GetSize();
+    for (int d = m_source[folder].m_nFirstChild; d >= 0 && d < count && m_source[d].m_nParent == folder; ++d) {
+        if (m_source[d].IsFolder()) {
+            AddNewFolder(d);
+        } else {
+            m_source[d].m_bChanged = 1;
+            std::memset(m_source[d].m_Digest, 0, DIGEST_SIZE);
+            m_copy.Add(d);
+        }
+    }
+}
+
+void CLinearOracle::FindVanished(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent)
+{
+    const int count = m_snapshot.GetSize();
+    if (snapshotStart < 0 || snapshotStart >= count)
+        return;
+    for (int e = snapshotStart; e < count && m_snapshot[e].m_nParent == snapshotParent; ++e) {
+        const int j = FindPartner(m_source, m_source.GetSize(), sourceStart, sourceParent, m_snapshot[e]);
+        if (j >= 0) {
+            m_marks[static_cast<size_t>(j)] = 1;
+            if (m_snapshot[e].IsFolder())
+                FindVanished(m_source[j].m_nFirstChild, m_snapshot[e].m_nFirstChild, j, e);
+        } else {
+            m_snapshot[e].m_bVanished = 1;
+            m_delete.Add(e);
+        }
+    }
+}

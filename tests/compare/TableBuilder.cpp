@@ -1,0 +1,105 @@
+#include "tests/compare/TableBuilder.h"
+
+#include <cstring>
+
+namespace {
+
+void Describe(CAttributes& item, std::string_view name, bool folder, EntryMeta meta)
+{
+    item.m_dwAttributes = meta.attributes | (folder ? 0x10u : 0u);
+    item.m_tCreated = meta.created;
+    item.m_tModified = meta.modified;
+    item.m_nSize = folder ? 0 : meta.size;
+    std::memset(item.m_Digest, meta.digestFill, DIGEST_SIZE);
+    item.SetName(CString::FromUtf8(name));
+}
+
+FolderSummary Summarize(const CItemTable& table, const CString& root)
+{
+    FolderSummary summary{root, 0, 0};
+    for (const CAttributes& item : table)
+        ++(item.IsFolder() ? summary.m_nFolders : summary.m_nFiles);
+    return summary;
+}
+
+std::vector<std::string> PathsOf(const CItemTable& table, const CIndexList& list)
+{
+    std::vector<std::string> paths;
+    for (const int index : list)
+        paths.push_back(table[index].GetPath().ToFileName());
+    return paths;
+}
+
+}  // namespace
+
+int CTableBuilder::Add(std::string_view name, bool folder, int parent, EntryMeta meta)
+{
+    const int node = static_cast<int>(m_nodes.size());
+    m_nodes.push_back({std::string(name), folder, std::move(meta), parent, {}});
+    (parent < 0 ? m_topLevel : m_nodes.at(static_cast<size_t>(parent)).children).push_back(node);
+    return node;
+}
+
+int CTableBuilder::Folder(std::string_view name, int parent, EntryMeta meta) { return Add(name, true, parent, std::move(meta)); }
+
+int CTableBuilder::File(std::string_view name, int parent, EntryMeta meta) { return Add(name, false, parent, std::move(meta)); }
+
+void CTableBuilder::Append(CItemTable& table, int node, int parentIndex, const std::string& parentPath)
+{
+    const Node& from = m_nodes[static_cast<size_t>(node)];
+    CAttributes item;
+    Describe(item, from.name, from.folder, from.meta);
+    item.m_nParent = parentIndex;
+    const std::string path = parentPath + "/" + from.name;
+    item.SetPath(CString::FromFileName(from.meta.path.empty() ? path : from.meta.path));
+    m_indexOf[static_cast<size_t>(node)] = table.Add(std::move(item));
+    m_pathOf[static_cast<size_t>(node)] = path;
+}
+
+CItemTable CTableBuilder::Build(FolderSummary* summary)
+{
+    CItemTable table;
+    std::vector<int> nodeAt;  // the node of each table index
+    m_indexOf.assign(m_nodes.size(), -1);
+    m_pathOf.assign(m_nodes.size(), {});
+    for (const int node : m_topLevel) {
+        Append(table, node, -1, m_root);
+        nodeAt.push_back(node);
+    }
+    for (int i = 0; i < table.GetSize(); ++i) {
+        const Node& folder = m_nodes[static_cast<size_t>(nodeAt[static_cast<size_t>(i)])];
+        if (!folder.folder)
+            continue;
+        table[i].m_nFirstChild = table.GetSize();
+        for (const int child : folder.children) {
+            Append(table, child, i, m_pathOf[static_cast<size_t>(nodeAt[static_cast<size_t>(i)])]);
+            nodeAt.push_back(child);
+        }
+    }
+    if (summary)
+        *summary = Summarize(table, CString::FromFileName(m_root));
+    return table;
+}
+
+CAttributes Raw(std::string_view name, bool folder, int parent, int firstChild, EntryMeta meta)
+{
+    CAttributes item;
+    const std::string path = meta.path.empty() ? "/r/" + std::string(name) : meta.path;
+    Describe(item, name, folder, std::move(meta));
+    item.m_nParent = parent;
+    item.m_nFirstChild = firstChild;
+    item.SetPath(CString::FromFileName(path));
+    return item;
+}
+
+void SetTables(CWorker& worker, CItemTable source, CItemTable snapshot)
+{
+    worker.m_Source = Summarize(source, u"/r");
+    worker.m_Snapshot = Summarize(snapshot, u"/r");
+    worker.m_SourceItems = std::move(source);
+    worker.m_SnapshotItems = std::move(snapshot);
+}
+
+std::vector<std::string> CopyPaths(const CWorker& worker) { return PathsOf(worker.m_SourceItems, worker.m_CopyList); }
+
+std::vector<std::string> DeletePaths(const CWorker& worker) { return PathsOf(worker.m_SnapshotItems, worker.m_DeleteList); }
