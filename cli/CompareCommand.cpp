@@ -1,4 +1,49 @@
-// Placeholder: being written.
+// tarvik-cli compare FILE.fsi [SOURCE]: load a snapshot, scan the source
+// (by default the snapshot's root) and print what must be copied and deleted.
+
+#include <optional>
+
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
-int RunCompareCommand(const Arguments&) { PrintError("not built yet"); return 1; }
+#include "cli/ComparePipeline.h"
+
+namespace {
+
+void PrintResults(const CWorker& worker)
+{
+    const int copies = worker.GetCount(6);
+    const int deletions = worker.GetCount(7);
+    COutput out;
+    out.Line(WithNumber("Измененных файлов: ", copies + deletions));
+    out.Line(WithNumber("Необходимо скопировать: ", copies));
+    out.Line(WithNumber("Необходимо удалить: ", deletions));
+    out.Line(WithNumber("Необходимо скопировать: ", copies));
+    for (const int index : worker.m_CopyList)
+        out.Line(Escaped(worker.m_SourceItems[index].PathView()));
+    out.Line(WithNumber("Необходимо удалить: ", deletions));
+    for (const int index : worker.m_DeleteList)
+        out.Line(Escaped(worker.m_SnapshotItems[index].PathView()));
+}
+
+}  // namespace
+
+int RunCompareCommand(const Arguments& args)
+{
+    for (const std::string& arg : args) {
+        if (arg.starts_with("--"))
+            return UsageError("compare: unexpected argument \"" + arg + "\"");
+    }
+    if (args.empty())
+        return UsageError("compare: no FILE.fsi given");
+    if (args.size() > 2)
+        return UsageError("compare: unexpected argument \"" + args[2] + "\"");
+
+    CWorker worker;
+    std::optional<CString> source;
+    if (args.size() == 2)
+        source = CString::FromFileName(args[1]);
+    if (!RunComparePipeline(worker, CString::FromFileName(args[0]), source))
+        return 1;
+    PrintResults(worker);
+    return 0;
+}
