@@ -18,6 +18,16 @@
 #include "engine/platform/JobThread.h"
 #include "engine/platform/ReportTarget.h"
 
+// How the last load or save of a snapshot file ended, for callers that
+// report failures (the command line); the jobs themselves post only their
+// reports. Filled by store/SnapshotFile.cpp, see store/SnapshotFormat.h.
+struct SnapshotFileResult {
+    bool m_bOpened = false;  // false: the open or create failed, m_nError says why
+    int m_nError = 0;        // errno of the failed open, read or write; 0 when none
+    bool m_bDamaged = false; // load: not a file as the writer writes it
+    int m_nRecordsRead = 0;  // load: whole records read from the file
+};
+
 class CWorker {
 public:
     CWorker() = default;
@@ -71,6 +81,7 @@ public:
     int m_nSnapshotCount = 0;
     std::unique_ptr<uint8_t[]> m_pMarks;
     int m_nCopied = 0;
+    SnapshotFileResult m_SnapshotFile;
 
     // For the jobs: the check point of a job. Holds still while paused, then
     // tells whether a stop was asked (read afresh every time).

@@ -1,7 +1,213 @@
-// Placeholder: being written.
+// The load and save jobs of the snapshot file. The layout, and what a load
+// makes of a damaged file, are described in store/SnapshotFormat.h.
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "engine/Pacing.h"
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
-bool CWorker::LoadSnapshot() { Post(WM_WORKER_COUNT, -1, REPORT_LOAD); return false; }
-bool CWorker::SaveTable(bool) { Post(WM_WORKER_COUNT, -1, REPORT_SAVE); return false; }
-void CAttributes::Write(CFile&) const {}
-void CAttributes::Read(CFile&) {}
+#include "engine/platform/SystemError.h"
+#include "store/FileDigest.h"
+#include "store/SnapshotFormat.h"
+
+namespace {
+
+// Paced count and progress reports of one load or save: after record i of
+// `total`, at most every PACE_RECORDS_MS.
+class CRecordReports {
+public:
+    CRecordReports(CWorker& worker, int reportKind) : m_worker(worker), m_nReportKind(reportKind)
+    {
+        m_worker.Post(WM_WORKER_PROGRESS, 0, m_nReportKind);
+    }
+    void After(int i, int total)
+    {
+        if (!m_clock.Due(PACE_RECORDS_MS))
+            return;
+        m_worker.Post(WM_WORKER_COUNT, i, m_nReportKind);
+        if (const auto value = m_progress.Next(i, total))
+            m_worker.Post(WM_WORKER_PROGRESS, *value, m_nReportKind);
+    }
+
+private:
+    CWorker& m_worker;
+    const int m_nReportKind;
+    CReportClock m_clock;
+    CProgressValue m_progress;
+};
+
+void Recount(const CItemTable& table, FolderSummary& summary)
+{
+    summary.m_nFolders = static_cast<int32_t>(
+        std::count_if(table.begin(), table.end(), [](const CAttributes& item) { return item.IsFolder(); }));
+    summary.m_nFiles = table.GetSize() - summary.m_nFolders;
+}
+
+class CSnapshotLoader {
+public:
+    CSnapshotLoader(CWorker& worker, CFile& file)
+        : m_worker(worker), m_file(file), m_table(worker.m_SnapshotItems), m_summary(worker.m_Snapshot),
+          m_result(worker.m_SnapshotFile), m_reports(worker, REPORT_LOAD)
+    {
+    }
+
+    // Fills the table and summary; throws CFileException on a read error,
+    // with the whole records read so far in the table.
+    void Run()
+    {
+        int32_t counts[2];
+        if (!ReadHeader(counts)) {
+            m_result.m_bDamaged = true;
+            return;
+        }
+        const int64_t total = int64_t{counts[0]} + counts[1];
+        const int64_t fits = (static_cast<int64_t>(m_file.GetLength()) - m_nHeaderBytes) / RECORD_MIN_SIZE;
+        const bool countsHold = counts[0] >= 0 && counts[1] >= 0 && total <= std::min<int64_t>(INT_MAX, fits + SNAPSHOT_SPARE_RECORDS);
+        if (countsHold) {
+            m_summary.m_nFolders = counts[0];
+            m_summary.m_nFiles = counts[1];
+        }
+        const int slots = static_cast<int>(countsHold ? total : std::clamp<int64_t>(fits, 0, INT_MAX));
+        const RecordEnd end = ReadRecords(slots);
+        if (countsHold && end != RecordEnd::Cut)
+            return;  // whole, or default records in place of the missing ones
+        m_result.m_bDamaged = true;
+        KeepWholeRecords();
+    }
+
+    void KeepWholeRecords()
+    {
+        m_table.SetSize(m_result.m_nRecordsRead);
+        Recount(m_table, m_summary);
+    }
+
+private:
+    bool ReadHeader(int32_t counts[2])
+    {
+        unsigned char bytes[4];
+        if (m_file.Read(bytes, sizeof bytes) != sizeof bytes)
+            return false;
+        const int32_t stored = DecodeLittleEndian<int32_t>(bytes);
+        // N code units: twice the path's length, the path ending at its first NUL.
+        char16_t* text = nullptr;
+        int32_t kept = 0;
+        const bool whole = ReadText(m_file, stored, text, kept);
+        const std::unique_ptr<char16_t[]> owned(text);
+        const std::u16string_view units = text ? std::u16string_view(text, static_cast<size_t>(kept)) : std::u16string_view();
+        m_summary.m_strPath = CString(units.substr(0, units.find(u'\0')));
+        if (!whole || m_file.Read(bytes, sizeof bytes) != sizeof bytes)
+            return false;
+        counts[0] = DecodeLittleEndian<int32_t>(bytes);
+        if (m_file.Read(bytes, sizeof bytes) != sizeof bytes)
+            return false;
+        counts[1] = DecodeLittleEndian<int32_t>(bytes);
+        m_nHeaderBytes = 12 + 2 * int64_t{std::max(stored, 0)};
+        return true;
+    }
+
+    RecordEnd ReadRecords(int slots)
+    {
+        m_table.SetSize(slots);
+        for (int i = 0; i < slots; ++i) {
+            const RecordEnd end = ReadRecord(m_file, m_table[i]);
+            if (end != RecordEnd::Whole)
+                return end;
+            m_result.m_nRecordsRead = i + 1;
+            m_reports.After(i, slots);
+            m_worker.HoldWhilePaused();
+        }
+        return RecordEnd::Whole;
+    }
+
+    CWorker& m_worker;
+    CFile& m_file;
+    CItemTable& m_table;
+    FolderSummary& m_summary;
+    SnapshotFileResult& m_result;
+    CRecordReports m_reports;  // posts the progress 0 as the load begins
+    int64_t m_nHeaderBytes = 0;
+};
+
+void WriteInt32(CFile& file, int32_t value)
+{
+    unsigned char bytes[4];
+    EncodeLittleEndian(bytes, value);
+    file.Write(bytes, sizeof bytes);
+}
+
+// N = 2 * L, then 2 * N bytes: the path, a NUL and L - 1 zero code units.
+void WriteHeader(CFile& file, const FolderSummary& summary)
+{
+    const std::u16string& path = summary.m_strPath.Str();
+    WriteInt32(file, static_cast<int32_t>(2 * path.size()));
+    if (!path.empty()) {
+        file.Write(path.data(), path.size() * sizeof(char16_t));
+        const std::u16string zeros(path.size(), u'\0');
+        file.Write(zeros.data(), zeros.size() * sizeof(char16_t));
+    }
+    WriteInt32(file, summary.m_nFolders);
+    WriteInt32(file, summary.m_nFiles);
+}
+
+}  // namespace
+
+bool CWorker::LoadSnapshot()
+{
+    m_SnapshotFile = {};
+    CFile file;
+    if (!file.Open(m_strPath, CFile::modeRead)) {
+        m_SnapshotFile.m_nError = GetLastError();
+        Post(WM_WORKER_COUNT, -1, REPORT_LOAD);
+        return false;
+    }
+    m_SnapshotFile.m_bOpened = true;
+    m_SnapshotItems.SetSize(0);
+    m_Snapshot = {};
+    CSnapshotLoader loader(*this, file);
+    try {
+        loader.Run();
+        file.Close();
+    } catch (const CFileException& error) {
+        m_SnapshotFile.m_nError = error.m_nError;
+        loader.KeepWholeRecords();
+    }
+    Post(WM_WORKER_COUNT, -1, REPORT_LOAD);
+    return m_SnapshotFile.m_nError == 0 && !m_SnapshotFile.m_bDamaged;
+}
+
+bool CWorker::SaveTable(bool snapshot)
+{
+    m_SnapshotFile = {};
+    CFile file;
+    if (!file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite)) {
+        m_SnapshotFile.m_nError = GetLastError();
+        Post(WM_WORKER_COUNT, -1, REPORT_SAVE);
+        return false;
+    }
+    m_SnapshotFile.m_bOpened = true;
+    CItemTable& table = snapshot ? m_SnapshotItems : m_SourceItems;
+    const FolderSummary& summary = snapshot ? m_Snapshot : m_Source;
+    CRecordReports reports(*this, REPORT_SAVE);
+    try {
+        WriteHeader(file, summary);
+        const int size = table.GetSize();
+        for (int i = 0; i < size; ++i) {
+            CAttributes& item = table[i];
+            // A folder never opens, so it is not tried.
+            if (m_bChecksums && !item.IsFolder() && !item.HasDigest())
+                GetFileDigest(item.GetPath(), item.m_Digest);
+            item.Write(file);
+            reports.After(i, size);
+            HoldWhilePaused();
+        }
+        file.Close();
+    } catch (const CFileException& error) {
+        // The half-written file stays as it is; the caller learns of it.
+        m_SnapshotFile.m_nError = error.m_nError;
+        file.Abort();
+    }
+    Post(WM_WORKER_COUNT, -1, REPORT_SAVE);
+    return m_SnapshotFile.m_nError == 0;
+}

@@ -1,1 +1,145 @@
-// Placeholder: being written.
+// One record of the snapshot file: the fixed part goes through one buffer,
+// so a record costs four calls of the buffered CFile and no system call.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/Attributes.h"
+#include "engine/platform/CFile.h"
+#include "store/SnapshotFormat.h"
+
+namespace {
+
+// Texts up to this many code units are read straight into their buffer; a
+// longer length is only believed as far as the file has the bytes.
+constexpr size_t kDirectTextUnits = 32768;
+
+constexpr size_t kUnit = sizeof(char16_t);
+
+char16_t* Adopt(std::unique_ptr<char16_t[]> buffer, size_t units)
+{
+    if (units == 0)
+        return nullptr;
+    buffer[units] = u'\0';
+    return buffer.release();
+}
+
+// Reads a long text in growing pieces, so that a length that the file does
+// not back costs no more memory than the bytes that are there.
+bool ReadLongText(CFile& file, size_t length, char16_t*& text, int32_t& kept)
+{
+    std::u16string units;
+    bool whole = true;
+    while (units.size() < length) {
+        const size_t old = units.size();
+        const size_t piece = std::min(length - old, std::max(old, kDirectTextUnits));
+        units.resize(old + piece);
+        const size_t got = file.Read(units.data() + old, piece * kUnit);
+        if (got < piece * kUnit) {
+            units.resize(old + got / kUnit);
+            whole = false;
+            break;
+        }
+    }
+    auto buffer = std::make_unique_for_overwrite<char16_t[]>(units.size() + 1);
+    std::copy(units.begin(), units.end(), buffer.get());
+    kept = static_cast<int32_t>(units.size());
+    text = Adopt(std::move(buffer), units.size());
+    return whole;
+}
+
+bool ReadInt32(CFile& file, int32_t& value)
+{
+    unsigned char bytes[4];
+    if (file.Read(bytes, sizeof bytes) != sizeof bytes)
+        return false;
+    value = DecodeLittleEndian<int32_t>(bytes);
+    return true;
+}
+
+void WriteText(CFile& file, std::u16string_view text, int32_t storedLength)
+{
+    // A length of 0 or less is kept as it was read; a text is written only
+    // when there is one.
+    const int32_t length = text.empty() ? std::min(storedLength, 0) : static_cast<int32_t>(text.size());
+    unsigned char bytes[4];
+    EncodeLittleEndian(bytes, length);
+    file.Write(bytes, sizeof bytes);
+    file.Write(text.data(), text.size() * kUnit);
+}
+
+bool ReadTextInto(CFile& file, char16_t*& text, int32_t& length)
+{
+    delete[] std::exchange(text, nullptr);
+    int32_t stored;
+    if (!ReadInt32(file, stored))
+        return false;
+    length = stored;
+    return ReadText(file, stored, text, length);
+}
+
+}  // namespace
+
+bool ReadText(CFile& file, int32_t length, char16_t*& text, int32_t& kept)
+{
+    text = nullptr;
+    kept = length;
+    if (length <= 0)
+        return true;
+    const auto units = static_cast<size_t>(length);
+    if (units > kDirectTextUnits)
+        return ReadLongText(file, units, text, kept);
+    auto buffer = std::make_unique_for_overwrite<char16_t[]>(units + 1);
+    const size_t got = file.Read(buffer.get(), units * kUnit);
+    const size_t whole = got / kUnit;
+    kept = static_cast<int32_t>(whole);
+    text = Adopt(std::move(buffer), whole);
+    return whole == units;
+}
+
+RecordEnd ReadRecord(CFile& file, CAttributes& item)
+{
+    item.m_bVanished = 0;
+    item.m_bChanged = 0;
+    unsigned char fixed[RECORD_FIXED_SIZE];
+    const size_t got = file.Read(fixed, sizeof fixed);
+    if (got == 0)
+        return RecordEnd::AtEnd;
+    if (got < sizeof fixed)
+        return RecordEnd::Cut;
+    item.m_dwAttributes = DecodeLittleEndian<uint32_t>(fixed + OFFSET_ATTRIBUTES);
+    item.m_tCreated = DecodeLittleEndian<int64_t>(fixed + OFFSET_CREATED);
+    item.m_tModified = DecodeLittleEndian<int64_t>(fixed + OFFSET_MODIFIED);
+    item.m_nSize = DecodeLittleEndian<uint32_t>(fixed + OFFSET_SIZE);
+    item.m_nParent = DecodeLittleEndian<int32_t>(fixed + OFFSET_PARENT);
+    item.m_nFirstChild = DecodeLittleEndian<int32_t>(fixed + OFFSET_FIRST_CHILD);
+    std::memcpy(item.m_Digest, fixed + OFFSET_DIGEST, RECORD_DIGEST_BYTES);
+    std::memset(item.m_Digest + RECORD_DIGEST_BYTES, 0, DIGEST_SIZE - RECORD_DIGEST_BYTES);
+
+    delete[] std::exchange(item.m_pszName, nullptr);
+    const int32_t nameLength = DecodeLittleEndian<int32_t>(fixed + OFFSET_NAME_LENGTH);
+    if (!ReadText(file, nameLength, item.m_pszName, item.m_nNameLen))
+        return RecordEnd::Cut;
+    return ReadTextInto(file, item.m_pszPath, item.m_nPathLen) ? RecordEnd::Whole : RecordEnd::Cut;
+}
+
+void WriteRecord(CFile& file, const CAttributes& item)
+{
+    unsigned char fixed[RECORD_FIXED_SIZE - 4];
+    EncodeLittleEndian(fixed + OFFSET_ATTRIBUTES, item.m_dwAttributes);
+    EncodeLittleEndian(fixed + OFFSET_CREATED, item.m_tCreated);
+    EncodeLittleEndian(fixed + OFFSET_MODIFIED, item.m_tModified);
+    EncodeLittleEndian(fixed + OFFSET_SIZE, item.m_nSize);
+    EncodeLittleEndian(fixed + OFFSET_PARENT, item.m_nParent);
+    EncodeLittleEndian(fixed + OFFSET_FIRST_CHILD, item.m_nFirstChild);
+    std::memcpy(fixed + OFFSET_DIGEST, item.m_Digest, RECORD_DIGEST_BYTES);
+    file.Write(fixed, sizeof fixed);
+    WriteText(file, item.NameView(), item.m_nNameLen);
+    WriteText(file, item.PathView(), item.m_nPathLen);
+}
+
+void CAttributes::Write(CFile& file) const { WriteRecord(file, *this); }
+
+void CAttributes::Read(CFile& file) { ReadRecord(file, *this); }

@@ -123,6 +123,14 @@ bool CFile::Open(const CString& path, unsigned flags)
     return true;
 }
 
+uint64_t CFile::GetLength() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
 size_t CFile::ReadFromSystem(void* buffer, size_t count)
 {
     auto* out = static_cast<unsigned char*>(buffer);

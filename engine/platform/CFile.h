@@ -39,6 +39,9 @@ public:
     bool Open(const CString& path, unsigned flags);
     bool IsOpen() const { return m_fd >= 0; }
     const CString& GetFilePath() const { return m_strPath; }
+    // The file's size in bytes as the system has it now (writes still in the
+    // buffer not counted); 0 when no file is open.
+    uint64_t GetLength() const;
 
     // Up to `count` bytes; fewer only at the end of the file, 0 at its end.
     size_t Read(void* buffer, size_t count);

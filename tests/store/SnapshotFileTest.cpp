@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "engine/platform/Ticks.h"
+#include "engine/platform/CFile.h"
+#include "tests/store/SnapshotBytes.h"
+#include "tests/store/SnapshotFixtures.h"
+#include "tests/store/SnapshotTestSupport.h"
+
+namespace {
+
+std::atomic<uint32_t> g_ticks{0};
+uint32_t FrozenClock() { return 5000; }
+// Every look at the clock finds more than the 100 ms of the record pacing gone.
+uint32_t RunningClock() { return g_ticks += 101; }
+
+class ScopedClock {
+public:
+    explicit ScopedClock(TickSource source) { SetTickSourceForTests(source); }
+    ~ScopedClock() { SetTickSourceForTests(nullptr); }
+};
+
+void FillFromFixture(CItemTable& table, FolderSummary& summary, const Fixture& fixture)
+{
+    summary = {CString(fixture.root), fixture.folders, fixture.files};
+    table.SetSize(0);
+    for (const FixtureEntry& entry : fixture.entries)
+        table.Add(FixtureRecord(entry));
+}
+
+std::string SaveToBytes(CWorker& worker, const TempTree& tree, int op = OP_SAVE_SNAPSHOT)
+{
+    RunJob(worker, op, tree.Text("out.fsi"));
+    EXPECT_TRUE(worker.m_SnapshotFile.m_bOpened);
+    EXPECT_EQ(worker.m_SnapshotFile.m_nError, 0);
+    return tree.Read("out.fsi");
+}
+
+std::string ReadFixture(const char* file)
+{
+    CFile in;
+    std::string bytes;
+    if (!in.Open(CString::FromFileName(FixturePath(file)), CFile::modeRead))
+        return "cannot open the fixture";
+    char buffer[4096];
+    for (size_t got; (got = in.Read(buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(SnapshotFileTest, FixturesLoadToTheirContent)
+{
+    for (const Fixture& fixture : Fixtures()) {
+        SCOPED_TRACE(fixture.file);
+        CWorker worker;
+        worker.m_SnapshotItems.Add(CAttributes());  // a previous table is replaced
+        RunJob(worker, OP_LOAD_SNAPSHOT, CString::FromFileName(FixturePath(fixture.file)));
+        EXPECT_TRUE(worker.m_SnapshotFile.m_bOpened);
+        EXPECT_FALSE(worker.m_SnapshotFile.m_bDamaged);
+        EXPECT_EQ(Utf8(worker.m_Snapshot.m_strPath), Utf8(CString(fixture.root)));
+        EXPECT_EQ(worker.m_Snapshot.m_nFolders, fixture.folders);
+        EXPECT_EQ(worker.m_Snapshot.m_nFiles, fixture.files);
+        ASSERT_EQ(worker.m_SnapshotItems.GetSize(), static_cast<int>(fixture.entries.size()));
+        for (int i = 0; i < worker.m_SnapshotItems.GetSize(); ++i)
+            ExpectSameRecord(worker.m_SnapshotItems[i], FixtureRecord(fixture.entries[i]), i);
+    }
+}
+
+TEST(SnapshotFileTest, WriterReproducesTheFixturesByteForByte)
+{
+    for (const Fixture& fixture : Fixtures()) {
+        SCOPED_TRACE(fixture.file);
+        TempTree tree;
+        CWorker worker;
+        worker.m_bChecksums = false;
+        FillFromFixture(worker.m_SourceItems, worker.m_Source, fixture);
+        EXPECT_EQ(SaveToBytes(worker, tree, OP_SAVE_SOURCE), ReadFixture(fixture.file));
+    }
+}
+
+// Exact layouts of the header's odd length and of texts that are absent.
+TEST(SnapshotFileTest, HeaderAndTextLayouts)
+{
+    CAttributes noTexts;
+    noTexts.m_nNameLen = -7;  // a length of 0 or less is kept, with no text
+    CAttributes named;
+    named.SetName(u"я");
+    named.SetPath(u"R/я");
+    const struct {
+        const char* what;
+        const char16_t* root;
+        std::vector<const CAttributes*> records;
+        std::string bytes;
+    } cases[] = {
+        {"empty root, no records", u"", {}, SnapshotBytes().Int32(0).Int32(0).Int32(0).Bytes()},
+        {"root of one code unit", u"R", {}, SnapshotBytes().Int32(2).Units(u"R").Units(std::u16string_view(u"\0", 1)).Int32(0).Int32(0).Bytes()},
+        {"records without texts and with texts",
+         u"R",
+         {&noTexts, &named},
+         SnapshotBytes()
+             .Header(u"R", 0, 2)
+             .Fixed(0, 0, 0, 0, -1, -1, kNoDigest).Int32(-7).Int32(0)
+             .Record(0, 0, 0, 0, -1, -1, kNoDigest, u"я", u"R/я")
+             .Bytes()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& expected = c.bytes;
+        TempTree tree;
+        CWorker worker;
+        worker.m_bChecksums = false;
+        worker.m_Snapshot = {CString(c.root), 0, static_cast<int32_t>(c.records.size())};
+        for (const CAttributes* record : c.records)
+            worker.m_SnapshotItems.Add(*record);
+        EXPECT_EQ(SaveToBytes(worker, tree), expected);
+
+        CWorker reader;
+        LoadBytes(reader, tree, expected);
+        EXPECT_EQ(Utf8(reader.m_Snapshot.m_strPath), Utf8(CString(c.root)));
+        ASSERT_EQ(reader.m_SnapshotItems.GetSize(), static_cast<int>(c.records.size()));
+        for (int i = 0; i < reader.m_SnapshotItems.GetSize(); ++i)
+            ExpectSameRecord(reader.m_SnapshotItems[i], *c.records[i], i);
+    }
+}
+
+TEST(SnapshotFileTest, ScannedTreeRoundTrips)
+{
+    TempTree tree;
+    tree.File("tree/a.txt", "abc");
+    tree.File("tree/Отчёт 2024/data.bin", PatternContent(200000));
+    tree.File("tree/bad\xff name", "x");
+    tree.Folder("tree/empty");
+    tree.File("tree/Отчёт 2024/deep/z", "");
+    CWorker worker;
+    RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("tree"));
+    ASSERT_EQ(worker.m_SnapshotItems.GetSize(), 7);
+    worker.m_SnapshotItems[0].m_bChanged = 1;  // marks are not stored
+    worker.m_SnapshotItems[1].m_bVanished = 1;
+    const std::string bytes = SaveToBytes(worker, tree);
+
+    CWorker reader;
+    LoadBytes(reader, tree, bytes);
+    EXPECT_EQ(Utf8(reader.m_Snapshot.m_strPath), tree.Path("tree"));
+    EXPECT_EQ(reader.m_Snapshot.m_nFolders, worker.m_Snapshot.m_nFolders);
+    EXPECT_EQ(reader.m_Snapshot.m_nFiles, worker.m_Snapshot.m_nFiles);
+    ASSERT_EQ(reader.m_SnapshotItems.GetSize(), worker.m_SnapshotItems.GetSize());
+    for (int i = 0; i < reader.m_SnapshotItems.GetSize(); ++i)
+        ExpectSameRecord(reader.m_SnapshotItems[i], AsStored(worker.m_SnapshotItems[i]), i);
+}
+
+TEST(SnapshotFileTest, SaveFillsInMissingDigestsOnlyWhenAsked)
+{
+    TempTree tree;
+    tree.File("abc", "abc");
+    tree.File("kept", "not what the stored digest says");
+    tree.Folder("folder");
+    auto entry = [&](const char* name, uint32_t attributes, const char* digest) {
+        CAttributes item;
+        item.m_dwAttributes = attributes;
+        item.SetName(CString::FromFileName(name));
+        item.SetPath(tree.Text(name));
+        HexToDigest(digest, item.m_Digest);
+        return item;
+    };
+    const char* none = "00000000000000000000000000000000";
+    for (const bool checksums : {true, false}) {
+        SCOPED_TRACE(checksums ? "with checksums" : "without checksums");
+        CWorker worker;
+        worker.m_bChecksums = checksums;
+        worker.m_Source = {tree.RootText(), 1, 3};
+        worker.m_SourceItems.Add(entry("abc", 0, none));
+        worker.m_SourceItems.Add(entry("kept", 0, "01020304000000000000000000000000"));
+        worker.m_SourceItems.Add(entry("folder", 0x10, none));
+        worker.m_SourceItems.Add(entry("missing", 0, none));
+        SaveToBytes(worker, tree, OP_SAVE_SOURCE);
+        EXPECT_EQ(DigestText(worker.m_SourceItems[0].m_Digest), checksums ? "900150983cd24fb0d6963f7d28e17f72" : none);
+        EXPECT_EQ(DigestText(worker.m_SourceItems[1].m_Digest), "01020304000000000000000000000000");
+        EXPECT_EQ(DigestText(worker.m_SourceItems[2].m_Digest), none);
+        EXPECT_EQ(DigestText(worker.m_SourceItems[3].m_Digest), none);
+
+        CWorker reader;
+        RunJob(reader, OP_LOAD_SNAPSHOT, tree.Text("out.fsi"));
+        ASSERT_EQ(reader.m_SnapshotItems.GetSize(), 4);
+        EXPECT_EQ(DigestText(reader.m_SnapshotItems[0].m_Digest),
+                  checksums ? "90015098000000000000000000000000" : none);
+        EXPECT_EQ(reader.GetCount(8), checksums ? 1 : 2);
+    }
+}
+
+TEST(SnapshotFileTest, ShortJobsPostOnlyTheFirstProgressAndTheFinalReport)
+{
+    const ScopedClock clock(FrozenClock);
+    TempTree tree;
+    CWorker worker;
+    worker.m_bChecksums = false;
+    FillFromFixture(worker.m_SnapshotItems, worker.m_Snapshot, Fixtures()[2]);
+    const auto saved = RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("out.fsi"));
+    const std::vector<std::pair<intptr_t, intptr_t>> saveReports = {{0, REPORT_SAVE}};
+    EXPECT_EQ(Values(saved, WM_WORKER_PROGRESS), saveReports);
+    EXPECT_EQ(Values(saved, WM_WORKER_COUNT), (std::vector<std::pair<intptr_t, intptr_t>>{{-1, REPORT_SAVE}}));
+
+    const auto loaded = RunJob(worker, OP_LOAD_SNAPSHOT, tree.Text("out.fsi"));
+    EXPECT_EQ(Values(loaded, WM_WORKER_PROGRESS), (std::vector<std::pair<intptr_t, intptr_t>>{{0, REPORT_LOAD}}));
+    EXPECT_EQ(Values(loaded, WM_WORKER_COUNT), (std::vector<std::pair<intptr_t, intptr_t>>{{-1, REPORT_LOAD}}));
+    EXPECT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded.front().message, WM_WORKER_PROGRESS);
+}
+
+TEST(SnapshotFileTest, ReportsArePacedByTheClockAndProgressPostedOnChange)
+{
+    const ScopedClock clock(RunningClock);
+    TempTree tree;
+    CWorker worker;
+    worker.m_bChecksums = false;
+    FillFromFixture(worker.m_SnapshotItems, worker.m_Snapshot, Fixtures()[2]);
+    for (const auto& [op, kind] : {std::pair{OP_SAVE_SNAPSHOT, REPORT_SAVE}, std::pair{OP_LOAD_SNAPSHOT, REPORT_LOAD}}) {
+        const auto reports = RunJob(worker, op, tree.Text("out.fsi"));
+        std::vector<std::tuple<uint32_t, intptr_t, intptr_t>> seen;
+        for (const WorkerReport& report : reports)
+            seen.emplace_back(report.message, report.wParam, report.lParam);
+        const std::vector<std::tuple<uint32_t, intptr_t, intptr_t>> expected = {
+            {WM_WORKER_PROGRESS, 0, kind},                                  // once the file is open
+            {WM_WORKER_COUNT, 0, kind},                                     // 0 of 4: progress unchanged
+            {WM_WORKER_COUNT, 1, kind},   {WM_WORKER_PROGRESS, 250, kind},  //
+            {WM_WORKER_COUNT, 2, kind},   {WM_WORKER_PROGRESS, 500, kind},  //
+            {WM_WORKER_COUNT, 3, kind},   {WM_WORKER_PROGRESS, 750, kind},  //
+            {WM_WORKER_COUNT, -1, kind},
+        };
+        EXPECT_EQ(seen, expected) << "job " << op;
+    }
+}
+
+TEST(SnapshotFileTest, FileThatCannotBeOpenedChangesNothing)
+{
+    TempTree tree;
+    tree.Folder("folder.fsi");
+    CWorker worker;
+    FillFromFixture(worker.m_SnapshotItems, worker.m_Snapshot, Fixtures()[1]);
+    for (const std::string name : {"missing.fsi", "folder.fsi"}) {
+        const auto reports = RunJob(worker, OP_LOAD_SNAPSHOT, tree.Text(name));
+        EXPECT_EQ(Values(reports, WM_WORKER_COUNT), (std::vector<std::pair<intptr_t, intptr_t>>{{-1, REPORT_LOAD}}));
+        EXPECT_EQ(reports.size(), 1u) << name;
+        EXPECT_FALSE(worker.m_SnapshotFile.m_bOpened);
+        EXPECT_NE(worker.m_SnapshotFile.m_nError, 0);
+        EXPECT_EQ(worker.m_SnapshotItems.GetSize(), 3) << "the table keeps what it held";
+        EXPECT_EQ(Utf8(worker.m_Snapshot.m_strPath), "/srv/data");
+    }
+    for (const std::string name : {"no/such/folder/out.fsi", "folder.fsi"}) {
+        const auto reports = RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text(name));
+        EXPECT_EQ(Values(reports, WM_WORKER_COUNT), (std::vector<std::pair<intptr_t, intptr_t>>{{-1, REPORT_SAVE}}));
+        EXPECT_EQ(reports.size(), 1u) << name;
+        EXPECT_FALSE(worker.m_SnapshotFile.m_bOpened);
+        EXPECT_NE(worker.m_SnapshotFile.m_nError, 0);
+    }
+}
