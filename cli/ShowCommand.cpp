@@ -1,4 +1,42 @@
-// Placeholder: being written.
+// tarvik-cli show [--entries] FILE.fsi: load a snapshot file
+// (OP_LOAD_SNAPSHOT) and print its summary, with --entries its table first.
+
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
-int RunShowCommand(const Arguments&) { PrintError("not built yet"); return 1; }
+#include "cli/JobRunner.h"
+#include "cli/SnapshotFileReport.h"
+
+int RunShowCommand(const Arguments& args)
+{
+    bool entries = false;
+    const std::string* name = nullptr;
+    for (const std::string& arg : args) {
+        if (arg == "--entries" && !name)
+            entries = true;
+        else if (!name && !arg.starts_with("--"))
+            name = &arg;
+        else
+            return UsageError("show: unexpected argument \"" + arg + "\"");
+    }
+    if (!name)
+        return UsageError("show: no FILE.fsi given");
+    const CString file = CString::FromFileName(*name);
+
+    CWorker worker;
+    CJobRunner(worker).Run(OP_LOAD_SNAPSHOT, file);
+    if (!worker.m_SnapshotFile.m_bOpened) {
+        ReportLoad(worker, file);
+        return 1;
+    }
+    {
+        COutput out;
+        if (entries)
+            out.Table(worker.m_SnapshotItems);
+        out.Line(WithNumber("Загружено объектов: ", worker.GetCount(0), "; из них папок: ") +
+                 WithNumber("", worker.GetCount(1), "; файлов:") + WithNumber("", worker.GetCount(2), ";"));
+        if (const int withoutDigest = worker.GetCount(8); withoutDigest > 0)
+            out.Line(WithNumber("Файлов без контрольной суммы: ", withoutDigest, ";"));
+        out.Line("Бывшее расположение папки: " + Escaped(worker.GetSnapshotPath()));
+    }
+    return ReportLoad(worker, file) ? 0 : 1;
+}

@@ -1,0 +1,42 @@
+#include "cli/SnapshotFileReport.h"
+
+#include "cli/CliOutput.h"
+
+bool ReportLoad(const CWorker& worker, const CString& file)
+{
+    const SnapshotFileResult& result = worker.m_SnapshotFile;
+    if (!result.m_bOpened) {
+        PrintFileError("cannot open snapshot", file, result.m_nError);
+        return false;
+    }
+    if (result.m_nError != 0) {
+        PrintFileError("cannot read snapshot", file, result.m_nError);
+        return false;
+    }
+    const std::string name = "snapshot \"" + Escaped(file) + "\"";
+    if (result.m_bDamaged) {
+        PrintError(name + " is damaged: " + WithNumber("only ", result.m_nRecordsRead, " whole records loaded"));
+        return false;
+    }
+    const int total = worker.m_SnapshotItems.GetSize();
+    if (result.m_nRecordsRead < total) {
+        PrintError(name + WithNumber(" ends after ", result.m_nRecordsRead, " of ") + std::to_string(total) +
+                   " records; the missing ones are loaded as empty records");
+        return false;
+    }
+    return true;
+}
+
+bool ReportSave(const CWorker& worker, const CString& file)
+{
+    const SnapshotFileResult& result = worker.m_SnapshotFile;
+    if (!result.m_bOpened) {
+        PrintFileError("cannot create snapshot", file, result.m_nError);
+        return false;
+    }
+    if (result.m_nError != 0) {
+        PrintFileError("cannot write snapshot (the file is left incomplete)", file, result.m_nError);
+        return false;
+    }
+    return true;
+}
