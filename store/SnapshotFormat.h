@@ -52,7 +52,7 @@ inline constexpr int64_t RECORD_MIN_SIZE = 44;
 // Missing records allowed beyond what the rest of the file could hold, so
 // that a short file that ends between two records still loads as the
 // format says.
-inline constexpr int64_t SNAPSHOT_SPARE_RECORDS = 65536;
+inline constexpr int64_t SNAPSHOT_SPARE_RECORDS = 4096;
 // Stored digest bytes.
 inline constexpr size_t RECORD_DIGEST_BYTES = 4;
 

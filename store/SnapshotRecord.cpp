@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "engine/Attributes.h"
@@ -26,27 +25,32 @@ char16_t* Adopt(std::unique_ptr<char16_t[]> buffer, size_t units)
     return buffer.release();
 }
 
-// Reads a long text in growing pieces, so that a length that the file does
-// not back costs no more memory than the bytes that are there.
+// Reads a long text into a buffer that doubles as the bytes come, so that a
+// length that the file does not back costs no more memory than the bytes
+// that are there.
 bool ReadLongText(CFile& file, size_t length, char16_t*& text, int32_t& kept)
 {
-    std::u16string units;
+    size_t capacity = kDirectTextUnits;
+    auto buffer = std::make_unique_for_overwrite<char16_t[]>(capacity + 1);
+    size_t have = 0;
     bool whole = true;
-    while (units.size() < length) {
-        const size_t old = units.size();
-        const size_t piece = std::min(length - old, std::max(old, kDirectTextUnits));
-        units.resize(old + piece);
-        const size_t got = file.Read(units.data() + old, piece * kUnit);
-        if (got < piece * kUnit) {
-            units.resize(old + got / kUnit);
+    for (;;) {
+        const size_t want = capacity - have;
+        const size_t got = file.Read(buffer.get() + have, want * kUnit);
+        have += got / kUnit;
+        if (got < want * kUnit) {
             whole = false;
             break;
         }
+        if (have == length)
+            break;
+        capacity = std::min(length, 2 * capacity);
+        auto larger = std::make_unique_for_overwrite<char16_t[]>(capacity + 1);
+        std::copy_n(buffer.get(), have, larger.get());
+        buffer = std::move(larger);
     }
-    auto buffer = std::make_unique_for_overwrite<char16_t[]>(units.size() + 1);
-    std::copy(units.begin(), units.end(), buffer.get());
-    kept = static_cast<int32_t>(units.size());
-    text = Adopt(std::move(buffer), units.size());
+    kept = static_cast<int32_t>(have);
+    text = Adopt(std::move(buffer), have);
     return whole;
 }
 
