@@ -7,6 +7,7 @@
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
+#include "transfer/BlockHasher.h"
 #include "transfer/RootPath.h"
 
 CString FolderCreationText(int code)
@@ -43,7 +44,8 @@ int CCopyJob::Run()
     m_worker.m_nCopied = 0;
     m_progressClock.Renew();
     m_nameClock.Renew();
-    m_pBuffer = std::make_unique<unsigned char[]>(COPY_BLOCK);
+    // A second block lets the hasher work on one while the next is copied.
+    m_pBuffers = std::make_unique<unsigned char[]>(m_worker.m_bChecksums ? 2 * COPY_BLOCK : COPY_BLOCK);
     PrepareTotals();
     m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
@@ -52,7 +54,8 @@ int CCopyJob::Run()
         if (!CopyListed(k))
             break;
     }
-    m_pBuffer.reset();
+    m_pHasher.reset();
+    m_pBuffers.reset();
     if (m_worker.m_bDeleteScript)
         m_worker.WriteDeleteScript();
     m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
@@ -172,23 +175,27 @@ bool CCopyJob::WriteDestination(CFile& source, CFile& target, const CAttributes&
 CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest,
                                         int& error)
 {
-    unsigned char* const buffer = m_pBuffer.get();
+    // Every block handed to the hasher is hashed before the digest is used or dropped.
+    struct HashedOnExit {
+        CBlockHasher* hasher;
+        ~HashedOnExit()
+        {
+            if (hasher)
+                hasher->Wait();
+        }
+    } const hashed{digest ? &Hasher() : nullptr};
+    // Without a digest the bytes need not pass through this process.
+    bool inKernel = digest == nullptr;
+    int current = 0;
     for (;;) {
+        unsigned char* const buffer = m_pBuffers.get() + current * COPY_BLOCK;
         size_t got = 0;
-        try {
-            got = source.Read(buffer, COPY_BLOCK);
-        } catch (const CFileException& failure) {
-            error = failure.m_nError;
-            return BlockEnd::ReadFailed;
+        if (const auto failed = MoveBlock(source, target, buffer, inKernel, got, error))
+            return *failed;
+        if (digest) {
+            hashed.hasher->Add(*digest, buffer, got);
+            current ^= 1;
         }
-        try {
-            target.Write(buffer, got);
-        } catch (const CFileException& failure) {
-            error = failure.m_nError;
-            return BlockEnd::WriteFailed;
-        }
-        if (digest)
-            digest->Update(buffer, got);
         const bool atEnd = got < COPY_BLOCK;
         // A stop seen after the last block leaves a whole file; the file
         // loop sees the stop right after it.
@@ -200,6 +207,40 @@ CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAtt
         if (atEnd)
             return BlockEnd::Whole;
     }
+}
+
+std::optional<CCopyJob::BlockEnd> CCopyJob::MoveBlock(CFile& source, CFile& target, unsigned char* buffer,
+                                                      bool& inKernel, size_t& got, int& error)
+{
+    if (inKernel) {
+        bool refused = false;
+        got = target.TransferFrom(source, COPY_BLOCK, refused);
+        if (!refused)
+            return std::nullopt;
+        inKernel = false;
+    }
+    size_t read = 0;
+    try {
+        read = source.Read(buffer, COPY_BLOCK - got);
+    } catch (const CFileException& failure) {
+        error = failure.m_nError;
+        return BlockEnd::ReadFailed;
+    }
+    try {
+        target.Write(buffer, read);
+    } catch (const CFileException& failure) {
+        error = failure.m_nError;
+        return BlockEnd::WriteFailed;
+    }
+    got += read;
+    return std::nullopt;
+}
+
+CBlockHasher& CCopyJob::Hasher()
+{
+    if (!m_pHasher)
+        m_pHasher = std::make_unique<CBlockHasher>();
+    return *m_pHasher;
 }
 
 void CCopyJob::PostProgress(const CAttributes& item)

@@ -1,9 +1,12 @@
 #pragma once
 // The copy job behind CWorker::Copy: each listed file of the source table is
-// copied to the destination under its path below the root, block by block
-// through one buffer, and hashed from the same blocks when its entry has no
-// digest yet. Every problem becomes one line in m_Errors and the job goes on
-// with the next file.
+// copied to the destination under its path below the root, block by block,
+// and hashed from the same blocks when its entry has no digest yet. Every
+// problem becomes one line in m_Errors and the job goes on with the next file.
+//
+// Without a digest a block moves inside the system (no pass through this
+// process); with one, the hasher works on a block on its own thread while
+// the next block is read and written, so each file is still read once.
 //
 // A destination file either arrives whole or not at all: when a stop, a read
 // error or a write error interrupts it, it is removed again and not counted,
@@ -12,11 +15,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/Pacing.h"
 #include "engine/platform/CString.h"
 
 class CAttributes;
+class CBlockHasher;
 class CFile;
 class CMd5;
 class CWorker;
@@ -48,12 +53,17 @@ private:
     // Writes the open destination and removes it again unless it arrived whole.
     bool WriteDestination(CFile& source, CFile& target, const CAttributes& item, CMd5* digest);
     BlockEnd CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest, int& error);
+    // One block, inside the system while it takes it; a failure ends the file.
+    std::optional<BlockEnd> MoveBlock(CFile& source, CFile& target, unsigned char* buffer, bool& inKernel,
+                                      size_t& got, int& error);
+    CBlockHasher& Hasher();
     void StartFileReports(const CString& source);
     void PostProgress(const CAttributes& item);
     void AddError(CString line);
 
     CWorker& m_worker;
-    std::unique_ptr<unsigned char[]> m_pBuffer;
+    std::unique_ptr<unsigned char[]> m_pBuffers;
+    std::unique_ptr<CBlockHasher> m_pHasher;
     uint64_t m_nTotal = 0;
     uint64_t m_nDone = 0;
     uint64_t m_nFileDone = 0;

@@ -103,8 +103,10 @@ bool CFile::Open(const CString& path, unsigned flags)
         ::close(fd);
         return Fail(EBUSY);
     }
-    // Emptied only once we know that nobody here holds the file.
-    if (writing && (flags & modeCreate) && ::ftruncate(fd, 0) != 0) {
+    // Emptied only once we know that nobody here holds the file. A file that
+    // is empty already is left alone: on ext4 a truncation makes the close
+    // flush the new content at once, which costs a new file dearly.
+    if (writing && (flags & modeCreate) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
         const int error = errno;
         Shares().Release(st.st_dev, st.st_ino);
         ::close(fd);
@@ -198,6 +200,26 @@ void CFile::WriteToSystem(const void* buffer, size_t count)
         put += static_cast<size_t>(n);
         m_nSystemBytes += static_cast<uint64_t>(n);
     }
+}
+
+size_t CFile::TransferFrom(CFile& source, size_t count, bool& refused)
+{
+    refused = m_fd < 0 || !m_bWriting || source.m_fd < 0 || m_nBufferPos != 0 ||
+              source.m_nBufferPos != source.m_nBufferEnd || m_nFaultError != 0 || source.m_nFaultError != 0;
+    size_t moved = 0;
+    while (!refused && moved < count) {
+        const ssize_t n = ::copy_file_range(source.m_fd, nullptr, m_fd, nullptr, count - moved, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            refused = true;
+            break;
+        }
+        moved += static_cast<size_t>(n);
+    }
+    m_nSystemBytes += moved;
+    source.m_nSystemBytes += moved;
+    return moved;
 }
 
 void CFile::FlushWrites()

@@ -47,6 +47,15 @@ public:
     size_t Read(void* buffer, size_t count);
     // All bytes or an exception.
     void Write(const void* buffer, size_t count);
+    // Moves up to `count` bytes from `source`'s position to this file's
+    // position inside the system (copy_file_range), without a pass through
+    // user memory, and returns how many moved. Fewer than `count` come back
+    // only with `refused` set: the system refused or moved nothing more (the
+    // source's end, or a file system that cannot tell), or either file has
+    // buffered data or an injected fault. The caller then moves the rest of
+    // the block with Read and Write, which find the true end of the file and
+    // report a real error as the read or the write it is. Never throws.
+    size_t TransferFrom(CFile& source, size_t count, bool& refused);
     // Flushes and closes; throws when the data could not be written.
     void Close();
     // Closes, dropping unwritten data and errors.

@@ -113,9 +113,12 @@ TEST_F(CopyFaultTest, FullDiskForRealDropsTheFileAndGoesOn)
     if (!disk.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here; the fault-seam test covers the case";
     worker.m_bDeleteScript = false;
-    CopyTo();
-    EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - " + SystemText(ENOSPC)));
-    ExpectBigDroppedSmallCopied();
+    for (const bool checksums : {false, true}) {
+        worker.m_bChecksums = checksums;
+        CopyTo();
+        EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - " + SystemText(ENOSPC))) << checksums;
+        ExpectBigDroppedSmallCopied();
+    }
 }
 
 TEST_F(CopyFaultTest, FolderThatCannotBeCreatedIsTriedAgainForEachFile)
@@ -231,9 +234,12 @@ private:
 // The first progress value inside the big file: its first block is written.
 bool InsideTheFile(const WorkerReport& report) { return report.message == WM_WORKER_COUNT && report.wParam > 0; }
 
-TEST_F(CopyFaultTest, StopDuringALargeFileRemovesItAndTouchesNothingLater)
+class CopyStopTest : public CopyFaultTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CopyStopTest, StopDuringALargeFileRemovesItAndTouchesNothingLater)
 {
     ScanBigThenSmall();
+    worker.m_bChecksums = GetParam();
     SetTickSourceForTests(RacingTicks);
     ActingTarget target(InsideTheFile, [this] { worker.RequestStop(); });
     worker.Start(OP_COPY, &target, tree.Text("out"));
@@ -253,6 +259,8 @@ TEST_F(CopyFaultTest, StopDuringALargeFileRemovesItAndTouchesNothingLater)
     EXPECT_EQ(reports.back().message, WM_WORKER_PROGRESS);
     EXPECT_EQ(reports.back().wParam, -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutDigests, CopyStopTest, ::testing::Bool());
 
 TEST_F(CopyFaultTest, PauseHoldsTheJobAndStopEndsIt)
 {

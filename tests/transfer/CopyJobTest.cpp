@@ -21,14 +21,19 @@ TEST_F(CopyJobTest, CopiesEveryListedFileUnderItsPathWithMissingFoldersCreated)
     tree.File("src/deep/er/still/b.bin", PatternContent(300000, 2));
     tree.File("src/empty.dat", "");
     tree.File("src/exact.bin", PatternContent(COPY_BLOCK, 3));
+    tree.File("src/twice.bin", PatternContent(2 * COPY_BLOCK, 4));
     ScanSource();
-    CopyTo("out/nested/target");
-
-    EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_EQ(worker.m_nCopied, 4);
-    EXPECT_EQ(worker.GetCount(9), 4);
-    for (const char* name : {"a.txt", "deep/er/still/b.bin", "empty.dat", "exact.bin"})
-        EXPECT_EQ(tree.Read(std::string("out/nested/target/") + name), tree.Read(std::string("src/") + name)) << name;
+    // Without digests the blocks move inside the system, with them through the hasher.
+    for (const bool checksums : {false, true}) {
+        worker.m_bChecksums = checksums;
+        const std::string out = checksums ? "out/with/digests" : "out/without";
+        CopyTo(out);
+        EXPECT_THAT(Errors(), IsEmpty());
+        EXPECT_EQ(worker.m_nCopied, 5);
+        EXPECT_EQ(worker.GetCount(9), 5);
+        for (const char* name : {"a.txt", "deep/er/still/b.bin", "empty.dat", "exact.bin", "twice.bin"})
+            EXPECT_EQ(tree.Read(out + "/" + name), tree.Read(std::string("src/") + name)) << name << " " << checksums;
+    }
 }
 
 TEST_F(CopyJobTest, FillsMissingDigestsFromTheCopiedBlocksOnly)

@@ -1,0 +1,51 @@
+#!/bin/bash
+# The copy: the copy job without digests against cp -r of the same files,
+# and with digests against md5sum over the same files. The corpus is about
+# 2 GiB in a few thousand files; every file is one the job copies.
+#   bench/copy/run.sh [BUILD]
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+build=$(realpath "${1:-build}")
+copy="$build/bench/copy/tarvik-bench-copy"
+corpus="$BENCH_DIR/copy-corpus"
+out="$BENCH_DIR/copy-out"
+
+# Times A and B in turn, each into a fresh destination with the disk synced
+# before it, and prints both medians and the throughput ratio B/A (A's
+# throughput as a share of B's).
+#   copy_pair LABEL "COMMAND A" "COMMAND B"   (each a string for bash -c; $out is the destination)
+copy_pair() {
+  local label=$1 a=$2 b=$3 ta=() tb=() i
+  run_timed() {
+    rm -rf "$out"
+    sync
+    local start=$EPOCHREALTIME
+    bash -c "$1" >/dev/null
+    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }'
+  }
+  run_timed "$a" >/dev/null
+  run_timed "$b" >/dev/null
+  for ((i = 0; i < BENCH_RUNS; i++)); do
+    ta+=("$(run_timed "$a")")
+    tb+=("$(run_timed "$b")")
+  done
+  local ma mb
+  ma=$(printf '%s\n' "${ta[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  mb=$(printf '%s\n' "${tb[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  awk -v l="$label" -v a="$ma" -v b="$mb" -v mib="$mib" \
+    'BEGIN { printf "%-40s %7.3f s (%5.0f MiB/s) vs %7.3f s (%5.0f MiB/s)   throughput ratio %.2f\n", l, a, mib / a, b, mib / b, b / a }'
+  rm -rf "$out"
+}
+
+echo "== copy ($(nproc) cores)"
+bench_corpus "$build" "$corpus" --files 2500 --folders 250 --depth 5 --min-size 65536 --max-size 4194304 --seed 11
+mib=$(du -sm --apparent-size "$corpus" | cut -f1)
+echo "corpus: $(find "$corpus" -type f | wc -l) files, $mib MiB"
+find "$corpus" -type f -print0 | xargs -0 cat >/dev/null  # warm the page cache
+export out
+copy_pair "copy job vs cp -r" \
+  "'$copy' '$corpus' \"\$out\"" \
+  "cp -r '$corpus' \"\$out\""
+copy_pair "copy job with digests vs md5sum" \
+  "'$copy' --checksums '$corpus' \"\$out\"" \
+  "find '$corpus' -type f -print0 | xargs -0 md5sum"
