@@ -10,6 +10,15 @@
 
 namespace {
 
+// The shell script runs in the target root, which the snapshot describes: a
+// path that is not below the source root (the source is another folder than
+// the one the snapshot was taken of) is taken below the snapshot's root, so
+// the script never reaches outside the folder it is run in.
+CString ShellScriptPath(const CString& path, const CString& sourceRoot, const CString& snapshotRoot)
+{
+    return PathBelowRoot(path, IsBelowRoot(path, sourceRoot) ? sourceRoot : snapshotRoot);
+}
+
 // Writes one script file; a failure gives one line and leaves no script.
 void WriteScriptFile(CStringList& errors, const CString& path, const std::string& bytes)
 {
@@ -38,11 +47,12 @@ void CWorker::WriteDeleteScript()
     CShellScript shell;
     for (int i = 0; i < m_DeleteList.GetSize(); ++i) {
         const CAttributes& entry = m_SnapshotItems[m_DeleteList[i]];
-        const CString path = PathBelowRoot(entry.GetPath(), m_Source.m_strPath);
-        const bool inBatch = batch.Add(path, entry.IsFolder());
-        const bool inShell = !withShellScript || shell.Add(path, entry.IsFolder());
+        const CString path = entry.GetPath();
+        const bool inBatch = batch.Add(PathBelowRoot(path, m_Source.m_strPath), entry.IsFolder());
+        const bool inShell = !withShellScript ||
+                             shell.Add(ShellScriptPath(path, m_Source.m_strPath, m_Snapshot.m_strPath), entry.IsFolder());
         if (!inBatch || !inShell)
-            m_Errors.Add(entry.GetPath() + u" - путь нельзя записать в скрипт удаления");
+            m_Errors.Add(path + u" - путь нельзя записать в скрипт удаления");
     }
     const CString folder = m_strPath + PATH_SEPARATOR;
     WriteScriptFile(m_Errors, folder + BATCH_SCRIPT_NAME, batch.Finish());

@@ -31,3 +31,10 @@ bool CShellScript::Add(const CString& path, bool folder)
 }
 
 std::string CShellScript::Finish() const { return m_text + "rm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh'\n"; }
+
+bool IsPosixRoot(std::u16string_view root)
+{
+    const bool driveLetter = root.size() >= 2 && root[1] == u':' &&
+                             ((root[0] >= u'A' && root[0] <= u'Z') || (root[0] >= u'a' && root[0] <= u'z'));
+    return !driveLetter && !root.starts_with(u'\\');
+}

@@ -26,5 +26,8 @@ private:
     std::string m_text;
 };
 
-// True when a snapshot root is a POSIX path, so the target can run sh.
-inline bool IsPosixRoot(std::u16string_view root) { return root.starts_with(u'/'); }
+// True when a snapshot root is a POSIX path, so the target can run sh: an
+// absolute one, the system root (whose text is empty), or a relative one as
+// the command line records it. A Windows root begins with a drive letter and
+// a colon or with a backslash.
+bool IsPosixRoot(std::u16string_view root);

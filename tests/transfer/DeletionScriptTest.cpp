@@ -9,6 +9,7 @@
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
 #include "tests/transfer/CopyFixture.h"
+#include "transfer/ShellScript.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -109,6 +110,28 @@ TEST_F(DeletionScriptTest, EntriesTheBatchScriptCannotNameAreLeftOutWithALineEac
     EXPECT_THAT(shell, ::testing::HasSubstr("rm -f -- 'line\nbreak'\n"));
     EXPECT_THAT(shell, ::testing::HasSubstr("rm -f -- 'bad\xFF'\n"));
     EXPECT_THAT(shell, ::testing::HasSubstr("rm -f -- 'star*'\n"));
+}
+
+TEST_F(DeletionScriptTest, ShellScriptStaysInsideTheTargetWhenTheSourceIsAnotherFolder)
+{
+    Vanished(u"/data/target/Docs/a.txt");
+    worker.m_Source.m_strPath = u"/work/src";
+    worker.m_Snapshot.m_strPath = u"/data/target";
+    worker.m_strPath = tree.Text("out");
+    tree.Folder("out");
+    worker.WriteDeleteScript();
+    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"),
+              "CHCP 1251\r\nDEL /F /Q \"/data/target/Docs/a.txt\"\r\nDEL RemoveFiles.bat\r\npause");
+    EXPECT_EQ(tree.Read("out/RemoveFiles.sh"),
+              "#!/bin/sh\nset -u\nrm -f -- 'Docs/a.txt'\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh'\n");
+}
+
+TEST(ShellScriptTest, PosixRootsAreAllButWindowsOnes)
+{
+    for (const char16_t* root : {u"/data", u"", u"target", u"./x", u"ab:c"})
+        EXPECT_TRUE(IsPosixRoot(root)) << CString(root).ToFileName();
+    for (const char16_t* root : {u"C:", u"d:\\Work", u"\\\\server\\share", u"\\Data"})
+        EXPECT_FALSE(IsPosixRoot(root)) << CString(root).ToFileName();
 }
 
 TEST_F(DeletionScriptTest, WindowsSnapshotGetsNoShellScript)
