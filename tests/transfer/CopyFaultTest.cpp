@@ -27,11 +27,7 @@ protected:
     // big.bin (4 blocks and a bit), then a.txt, listed in this order.
     void ScanBigThenSmall()
     {
-        tree.File("src/big.bin", PatternContent(4 * 131072 + 77, 11));
-        tree.File("src/a.txt", "alpha");
-        RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
-        ListForCopy("src/big.bin");
-        ListForCopy("src/a.txt");
+        ScanAndList({{"big.bin", PatternContent(4 * 131072 + 77, 11)}, {"a.txt", "alpha"}});
     }
     // The big file failed or stopped: nothing of it arrived, the small one did.
     void ExpectBigDroppedSmallCopied()
@@ -47,12 +43,7 @@ protected:
 
 TEST_F(CopyFaultTest, SourceThatVanishedOrCannotBeOpenedGetsPathSpaceReason)
 {
-    tree.File("src/gone.txt", "gone");
-    tree.File("src/locked.txt", "locked");
-    tree.File("src/a.txt", "alpha");
-    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
-    for (const char* name : {"src/gone.txt", "src/locked.txt", "src/a.txt"})
-        ListForCopy(name);
+    ScanAndList({{"gone.txt", "gone"}, {"locked.txt", "locked"}, {"a.txt", "alpha"}});
     tree.Remove("src/gone.txt");
     faults::ScopedFault locked(faults::Op::Open, tree.Text("src/locked.txt"), EACCES);
     CopyTo();
@@ -103,11 +94,7 @@ private:
 
 TEST_F(CopyFaultTest, FullDiskForRealDropsTheFileAndGoesOn)
 {
-    tree.File("src/big.bin", PatternContent(3 << 20, 12));
-    tree.File("src/a.txt", "alpha");
-    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
-    ListForCopy("src/big.bin");
-    ListForCopy("src/a.txt");
+    ScanAndList({{"big.bin", PatternContent(3 << 20, 12)}, {"a.txt", "alpha"}});
     tree.Folder("out");
     const SmallDisk disk(tree.Path("out"));
     if (!disk.Mounted())
@@ -154,12 +141,7 @@ TEST_F(CopyFaultTest, AFileInTheWayOfTheDestinationFolder)
 
 TEST_F(CopyFaultTest, DestinationThatCannotBeReplacedGetsDestinationDashReason)
 {
-    tree.File("src/refused.txt", "r");
-    tree.File("src/folder.txt", "f");
-    tree.File("src/a.txt", "alpha");
-    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
-    for (const char* name : {"src/refused.txt", "src/folder.txt", "src/a.txt"})
-        ListForCopy(name);
+    ScanAndList({{"refused.txt", "r"}, {"folder.txt", "f"}, {"a.txt", "alpha"}});
     tree.File("out/refused.txt", "old content");
     tree.Folder("out/folder.txt");
     faults::ScopedFault refused(faults::Op::Open, tree.Text("out/refused.txt"), EACCES);
@@ -262,41 +244,39 @@ TEST_P(CopyStopTest, StopDuringALargeFileRemovesItAndTouchesNothingLater)
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutDigests, CopyStopTest, ::testing::Bool());
 
-TEST_F(CopyFaultTest, PauseHoldsTheJobAndStopEndsIt)
+// Copies big.bin and a.txt, pausing inside big.bin; `whilePaused` runs on
+// the test's thread while the job is held.
+std::vector<WorkerReport> CopyPausedInsideTheBigFile(CWorker& worker, const CString& out,
+                                                     const std::function<void()>& whilePaused)
 {
-    ScanBigThenSmall();
     SetTickSourceForTests(RacingTicks);
     std::promise<void> paused;
     ActingTarget target(InsideTheFile, [&] {
         worker.SetPaused(true);
         paused.set_value();
     });
-    worker.Start(OP_COPY, &target, tree.Text("out"));
+    worker.Start(OP_COPY, &target, out);
     paused.get_future().wait();
     EXPECT_TRUE(worker.IsRunning()) << "a paused job cannot pass its next check point";
-    worker.RequestStop();
+    whilePaused();
     worker.WaitForEnd();
+    return target.Reports();
+}
 
+TEST_F(CopyFaultTest, PauseHoldsTheJobAndStopEndsIt)
+{
+    ScanBigThenSmall();
+    const auto reports = CopyPausedInsideTheBigFile(worker, tree.Text("out"), [this] { worker.RequestStop(); });
     EXPECT_FALSE(tree.Exists("out/big.bin"));
     EXPECT_FALSE(tree.Exists("out/a.txt"));
     EXPECT_EQ(worker.m_nCopied, 0);
-    EXPECT_EQ(target.Reports().back().wParam, -1);
+    EXPECT_EQ(reports.back().wParam, -1);
 }
 
 TEST_F(CopyFaultTest, PauseThenContinueCopiesEverything)
 {
     ScanBigThenSmall();
-    SetTickSourceForTests(RacingTicks);
-    std::promise<void> paused;
-    ActingTarget target(InsideTheFile, [&] {
-        worker.SetPaused(true);
-        paused.set_value();
-    });
-    worker.Start(OP_COPY, &target, tree.Text("out"));
-    paused.get_future().wait();
-    worker.SetPaused(false);
-    worker.WaitForEnd();
-
+    CopyPausedInsideTheBigFile(worker, tree.Text("out"), [this] { worker.SetPaused(false); });
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_EQ(tree.Read("out/big.bin"), tree.Read("src/big.bin"));
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");

@@ -23,6 +23,15 @@ void CopyFixture::ScanSource(std::string_view folder)
     }
 }
 
+void CopyFixture::ScanAndList(const std::vector<std::pair<std::string, std::string>>& namesAndContents)
+{
+    for (const auto& [name, content] : namesAndContents)
+        tree.File("src/" + name, content);
+    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
+    for (const auto& file : namesAndContents)
+        ListForCopy("src/" + file.first);
+}
+
 int CopyFixture::IndexOf(std::string_view relative) const
 {
     const CString path = tree.Text(relative);

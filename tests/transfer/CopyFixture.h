@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Worker.h"
@@ -18,6 +19,8 @@ protected:
 
     // Scans tree/`folder` as the source and lists every file of it for copying.
     void ScanSource(std::string_view folder = "src");
+    // Makes the files below tree/src, scans it and lists them in this order.
+    void ScanAndList(const std::vector<std::pair<std::string, std::string>>& namesAndContents);
     // Lists the source entry with this path (relative to the tree) for copying.
     void ListForCopy(std::string_view relative);
     int IndexOf(std::string_view relative) const;

@@ -148,11 +148,7 @@ TEST_F(CopyJobTest, AnEmptyCopyListStillWritesTheScript)
 
 TEST_F(CopyJobTest, ReportsEveryValueWhenEveryReportIsDue)
 {
-    tree.File("src/big.bin", PatternContent(3 * 131072 + 10, 8));
-    tree.File("src/zero.txt", "");
-    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
-    ListForCopy("src/big.bin");
-    ListForCopy("src/zero.txt");
+    ScanAndList({{"big.bin", PatternContent(3 * 131072 + 10, 8)}, {"zero.txt", ""}});
     SetTickSourceForTests(RacingTicks);
     const auto reports = CopyTo();
 
