@@ -1,9 +1,9 @@
 #include "store/FileDigest.h"
 
 #include <cstring>
-#include <memory>
 
 #include "engine/platform/CFile.h"
+#include "engine/platform/IoBuffer.h"
 #include "store/Md5.h"
 
 bool GetFileDigest(const CString& path, unsigned char* digest)
@@ -15,7 +15,7 @@ bool GetFileDigest(const CString& path, unsigned char* digest)
         return false;
     unsigned char result[16];
     try {
-        const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(DIGEST_BLOCK);
+        const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
         CMd5 md5;
         size_t got;
         do {

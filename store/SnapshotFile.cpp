@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <utility>
 
 #include "engine/Pacing.h"
 #include "engine/Worker.h"
@@ -24,7 +25,7 @@ public:
     }
     void After(int i, int total)
     {
-        if (!m_clock.Due(PACE_RECORDS_MS))
+        if (i % RECORD_CLOCK_STRIDE != 0 || !m_clock.Due(PACE_RECORDS_MS))
             return;
         m_worker.Post(WM_WORKER_COUNT, i, m_nReportKind);
         if (const auto value = m_progress.Next(i, total))
@@ -71,8 +72,10 @@ public:
         }
         const int slots = static_cast<int>(countsHold ? total : std::clamp<int64_t>(fits, 0, INT_MAX));
         const RecordEnd end = ReadRecords(slots);
-        if (countsHold && end != RecordEnd::Cut)
-            return;  // whole, or default records in place of the missing ones
+        if (countsHold && end != RecordEnd::Cut) {
+            m_table.SetSize(slots);  // default records in place of any missing ones
+            return;
+        }
         m_result.m_bDamaged = true;
         KeepWholeRecords();
     }
@@ -107,13 +110,17 @@ private:
         return true;
     }
 
+    // Reads up to `slots` records; the table holds the whole ones. Records
+    // the file does not have are filled in as default records by the caller.
     RecordEnd ReadRecords(int slots)
     {
-        m_table.SetSize(slots);
+        m_table.Reserve(slots);
         for (int i = 0; i < slots; ++i) {
-            const RecordEnd end = ReadRecord(m_file, m_table[i]);
+            CAttributes item;
+            const RecordEnd end = ReadRecord(m_file, item);
             if (end != RecordEnd::Whole)
                 return end;
+            m_table.Add(std::move(item));
             m_result.m_nRecordsRead = i + 1;
             m_reports.After(i, slots);
             m_worker.HoldWhilePaused();

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/platform/Ticks.h"
+#include "store/SnapshotFormat.h"
 #include "engine/platform/CFile.h"
 #include "tests/store/SnapshotBytes.h"
 #include "tests/store/SnapshotFixtures.h"
@@ -215,22 +216,34 @@ TEST(SnapshotFileTest, ReportsArePacedByTheClockAndProgressPostedOnChange)
     TempTree tree;
     CWorker worker;
     worker.m_bChecksums = false;
-    FillFromFixture(worker.m_SnapshotItems, worker.m_Snapshot, Fixtures()[2]);
+    constexpr int kRecords = 4 * RECORD_CLOCK_STRIDE;
+    worker.m_Snapshot = {CString(u"/r"), 0, kRecords};
+    for (int i = 0; i < kRecords; ++i) {
+        CAttributes item;
+        item.SetName(CString::FromUtf8(std::to_string(i)));
+        worker.m_SnapshotItems.Add(item);
+    }
     for (const auto& [op, kind] : {std::pair{OP_SAVE_SNAPSHOT, REPORT_SAVE}, std::pair{OP_LOAD_SNAPSHOT, REPORT_LOAD}}) {
         const auto reports = RunJob(worker, op, tree.Text("out.fsi"));
         std::vector<std::tuple<uint32_t, intptr_t, intptr_t>> seen;
         for (const WorkerReport& report : reports)
             seen.emplace_back(report.message, report.wParam, report.lParam);
+        // Every look at the clock finds a report due; progress 0 is not posted twice.
+        const intptr_t stride = RECORD_CLOCK_STRIDE;
         const std::vector<std::tuple<uint32_t, intptr_t, intptr_t>> expected = {
-            {WM_WORKER_PROGRESS, 0, kind},                                  // once the file is open
-            {WM_WORKER_COUNT, 0, kind},                                     // 0 of 4: progress unchanged
-            {WM_WORKER_COUNT, 1, kind},   {WM_WORKER_PROGRESS, 250, kind},  //
-            {WM_WORKER_COUNT, 2, kind},   {WM_WORKER_PROGRESS, 500, kind},  //
-            {WM_WORKER_COUNT, 3, kind},   {WM_WORKER_PROGRESS, 750, kind},  //
+            {WM_WORKER_PROGRESS, 0, kind},  // once the file is open
+            {WM_WORKER_COUNT, 0, kind},
+            {WM_WORKER_COUNT, stride, kind},
+            {WM_WORKER_PROGRESS, 250, kind},
+            {WM_WORKER_COUNT, 2 * stride, kind},
+            {WM_WORKER_PROGRESS, 500, kind},
+            {WM_WORKER_COUNT, 3 * stride, kind},
+            {WM_WORKER_PROGRESS, 750, kind},
             {WM_WORKER_COUNT, -1, kind},
         };
         EXPECT_EQ(seen, expected) << "job " << op;
     }
+    EXPECT_EQ(worker.m_SnapshotItems.GetSize(), kRecords);
 }
 
 TEST(SnapshotFileTest, FileThatCannotBeOpenedChangesNothing)
