@@ -11,14 +11,13 @@
 
 namespace {
 
-std::vector<std::string> Fields(const std::string& line)
+// A line of `scan --checksums` with digest bytes 4..15 zero, as a loaded snapshot has them.
+std::string WithStoredDigest(std::string line)
 {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    return fields;
+    size_t digest = 0;
+    for (int field = 0; field < 7; ++field)
+        digest = line.find('\t', digest) + 1;
+    return line.replace(digest + 8, 24, std::string(24, '0'));
 }
 
 // A folder with a subfolder and two files, and the snapshot file path beside it.
@@ -74,11 +73,8 @@ TEST(StoreCommandsTest, ShowEntriesGivesTheScanLinesWithTheStoredDigestBytes)
     const auto scanLines = scanned.Lines(), showLines = shown.Lines();
     ASSERT_EQ(scanLines.size(), 4u);
     ASSERT_EQ(showLines.size(), 5u);
-    for (size_t i = 0; i < 3; ++i) {
-        auto expected = Fields(scanLines[i]);
-        expected[7] = expected[7].substr(0, 8) + std::string(24, '0');
-        EXPECT_EQ(Fields(showLines[i]), expected);
-    }
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(showLines[i], WithStoredDigest(scanLines[i]));
     EXPECT_EQ(showLines[3], "Загружено объектов: 3; из них папок: 1; файлов:2;");
 }
 
