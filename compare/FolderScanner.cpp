@@ -1,9 +1,8 @@
 #include "compare/FolderScanner.h"
 
-#include <memory>
-
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
+#include "engine/platform/IoBuffer.h"
 #include "store/FileDigest.h"
 #include "store/Md5.h"
 
@@ -77,7 +76,7 @@ void CFolderScanner::HashFiles()
 {
     m_worker.Post(WM_WORKER_COUNT, Found(), m_nReportKind);
     m_worker.Post(WM_WORKER_PROGRESS, 0, m_nReportKind);
-    const auto buffer = std::make_unique<unsigned char[]>(DIGEST_BLOCK);
+    const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
     for (int i = 0; i < m_table.GetSize(); ++i) {
         if (m_worker.StopRequested())
             return;
