@@ -47,8 +47,11 @@ int Parse(const Arguments& args, CopyOptions& options)
 }
 
 // The destination as a full path: folders are created from the root down.
+// An empty one stays empty, for the copy job to refuse.
 CString FullPath(const std::string& path)
 {
+    if (path.empty())
+        return CString();
     std::error_code ignored;
     const std::filesystem::path full = std::filesystem::absolute(path, ignored);
     return CString::FromFileName(full.empty() ? path : full.native());
@@ -57,7 +60,7 @@ CString FullPath(const std::string& path)
 // The copy dialog creates a missing destination before the copy starts.
 bool MakeDestination(const CString& folder)
 {
-    if (PathFileExists(folder) || CreateDirectoryWithParents(folder) == ERROR_SUCCESS)
+    if (folder.IsEmpty() || PathFileExists(folder) || CreateDirectoryWithParents(folder) == ERROR_SUCCESS)
         return true;
     PrintFileError("cannot create destination folder", folder, GetLastError());
     return false;

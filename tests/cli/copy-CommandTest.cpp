@@ -135,6 +135,16 @@ TEST_F(CopyCommandTest, DeleteScriptCanBeLeftOut)
     EXPECT_FALSE(tree.Exists("out/RemoveFiles.sh"));
 }
 
+TEST_F(CopyCommandTest, EmptyDestinationIsRefusedAsTheWindowWouldLogIt)
+{
+    tree.File("T/a.txt", "a");
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    const CliResult copy = RunCli({"copy", Snap(), tree.Path("T"), ""});
+    EXPECT_EQ(copy.exitCode, 1);
+    EXPECT_EQ(copy.Lines(), (Lines{"Во время копирования возникли проблеммы.", "Количество ошибок: 1",
+                                   "Не указан путь назначения"}));
+}
+
 TEST_F(CopyCommandTest, UsageAndUnreadableInputFailCleanly)
 {
     tree.File("T/a.txt", "a");
