@@ -116,11 +116,12 @@ private:
     {
         m_table.Reserve(slots);
         for (int i = 0; i < slots; ++i) {
-            CAttributes item;
-            const RecordEnd end = ReadRecord(m_file, item);
-            if (end != RecordEnd::Whole)
+            // Read in place; a record that is not whole is dropped again.
+            const RecordEnd end = ReadRecord(m_file, m_table[m_table.Add(CAttributes())]);
+            if (end != RecordEnd::Whole) {
+                m_table.SetSize(i);
                 return end;
-            m_table.Add(std::move(item));
+            }
             m_result.m_nRecordsRead = i + 1;
             m_reports.After(i, slots);
             m_worker.HoldWhilePaused();
