@@ -44,8 +44,10 @@ int CCopyJob::Run()
     m_worker.m_nCopied = 0;
     m_progressClock.Renew();
     m_nameClock.Renew();
+    // Taken once: the buffers are sized for it.
+    m_bDigests = m_worker.m_bChecksums;
     // A second block lets the hasher work on one while the next is copied.
-    m_pBuffers = std::make_unique<unsigned char[]>(m_worker.m_bChecksums ? 2 * COPY_BLOCK : COPY_BLOCK);
+    m_pBuffers = std::make_unique<unsigned char[]>(m_bDigests ? 2 * COPY_BLOCK : COPY_BLOCK);
     PrepareTotals();
     m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
@@ -110,7 +112,7 @@ void CCopyJob::CopyFile(CAttributes& item, const CString& source, const CString&
         return;
     }
     std::optional<CMd5> digest;
-    if (m_worker.m_bChecksums && !item.HasDigest())
+    if (m_bDigests && !item.HasDigest())
         digest.emplace();
     StartFileReports(source);
     if (!MakeFolderOf(destination, slash))

@@ -62,6 +62,7 @@ private:
     void AddError(CString line);
 
     CWorker& m_worker;
+    bool m_bDigests = false;
     std::unique_ptr<unsigned char[]> m_pBuffers;
     std::unique_ptr<CBlockHasher> m_pHasher;
     uint64_t m_nTotal = 0;
