@@ -89,23 +89,18 @@ public:
 private:
     bool ReadHeader(int32_t counts[2])
     {
-        unsigned char bytes[4];
-        if (m_file.Read(bytes, sizeof bytes) != sizeof bytes)
+        int32_t stored;
+        if (!ReadInt32(m_file, stored))
             return false;
-        const int32_t stored = DecodeLittleEndian<int32_t>(bytes);
-        // N code units: twice the path's length, the path ending at its first NUL.
+        // N code units (twice the path's length): the path ends at its first NUL.
         char16_t* text = nullptr;
         int32_t kept = 0;
         const bool whole = ReadText(m_file, stored, text, kept);
         const std::unique_ptr<char16_t[]> owned(text);
         const std::u16string_view units = text ? std::u16string_view(text, static_cast<size_t>(kept)) : std::u16string_view();
         m_summary.m_strPath = CString(units.substr(0, units.find(u'\0')));
-        if (!whole || m_file.Read(bytes, sizeof bytes) != sizeof bytes)
+        if (!whole || !ReadInt32(m_file, counts[0]) || !ReadInt32(m_file, counts[1]))
             return false;
-        counts[0] = DecodeLittleEndian<int32_t>(bytes);
-        if (m_file.Read(bytes, sizeof bytes) != sizeof bytes)
-            return false;
-        counts[1] = DecodeLittleEndian<int32_t>(bytes);
         m_nHeaderBytes = 12 + 2 * int64_t{std::max(stored, 0)};
         return true;
     }
@@ -137,13 +132,6 @@ private:
     CRecordReports m_reports;  // posts the progress 0 as the load begins
     int64_t m_nHeaderBytes = 0;
 };
-
-void WriteInt32(CFile& file, int32_t value)
-{
-    unsigned char bytes[4];
-    EncodeLittleEndian(bytes, value);
-    file.Write(bytes, sizeof bytes);
-}
 
 // N = 2 * L, then 2 * N bytes: the path, a NUL and L - 1 zero code units.
 void WriteHeader(CFile& file, const FolderSummary& summary)

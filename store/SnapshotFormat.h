@@ -96,6 +96,10 @@ enum class RecordEnd {
 RecordEnd ReadRecord(CFile& file, CAttributes& item);
 void WriteRecord(CFile& file, const CAttributes& item);
 
+// False, `value` untouched, when the file ends before its four bytes.
+bool ReadInt32(CFile& file, int32_t& value);
+void WriteInt32(CFile& file, int32_t value);
+
 // Reads a text of `length` code units into an owned buffer (null for a
 // length of 0 or less); memory grows with the bytes actually read. False
 // when the file ends first: `text` then holds the whole code units read and

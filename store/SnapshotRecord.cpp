@@ -1,5 +1,5 @@
 // One record of the snapshot file: the fixed part goes through one buffer,
-// so a record costs four calls of the buffered CFile and no system call.
+// so a record costs a few calls of the buffered CFile and no system call.
 
 #include <algorithm>
 #include <memory>
@@ -54,23 +54,11 @@ bool ReadLongText(CFile& file, size_t length, char16_t*& text, int32_t& kept)
     return whole;
 }
 
-bool ReadInt32(CFile& file, int32_t& value)
-{
-    unsigned char bytes[4];
-    if (file.Read(bytes, sizeof bytes) != sizeof bytes)
-        return false;
-    value = DecodeLittleEndian<int32_t>(bytes);
-    return true;
-}
-
 void WriteText(CFile& file, std::u16string_view text, int32_t storedLength)
 {
     // A length of 0 or less is kept as it was read; a text is written only
     // when there is one.
-    const int32_t length = text.empty() ? std::min(storedLength, 0) : static_cast<int32_t>(text.size());
-    unsigned char bytes[4];
-    EncodeLittleEndian(bytes, length);
-    file.Write(bytes, sizeof bytes);
+    WriteInt32(file, text.empty() ? std::min(storedLength, 0) : static_cast<int32_t>(text.size()));
     file.Write(text.data(), text.size() * kUnit);
 }
 
@@ -85,6 +73,22 @@ bool ReadTextInto(CFile& file, char16_t*& text, int32_t& length)
 }
 
 }  // namespace
+
+bool ReadInt32(CFile& file, int32_t& value)
+{
+    unsigned char bytes[4];
+    if (file.Read(bytes, sizeof bytes) != sizeof bytes)
+        return false;
+    value = DecodeLittleEndian<int32_t>(bytes);
+    return true;
+}
+
+void WriteInt32(CFile& file, int32_t value)
+{
+    unsigned char bytes[4];
+    EncodeLittleEndian(bytes, value);
+    file.Write(bytes, sizeof bytes);
+}
 
 bool ReadText(CFile& file, int32_t length, char16_t*& text, int32_t& kept)
 {
@@ -131,7 +135,7 @@ RecordEnd ReadRecord(CFile& file, CAttributes& item)
 
 void WriteRecord(CFile& file, const CAttributes& item)
 {
-    unsigned char fixed[RECORD_FIXED_SIZE - 4];
+    unsigned char fixed[OFFSET_NAME_LENGTH];  // the fixed part without n, which WriteText writes
     EncodeLittleEndian(fixed + OFFSET_ATTRIBUTES, item.m_dwAttributes);
     EncodeLittleEndian(fixed + OFFSET_CREATED, item.m_tCreated);
     EncodeLittleEndian(fixed + OFFSET_MODIFIED, item.m_tModified);
