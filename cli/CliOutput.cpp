@@ -13,22 +13,6 @@ constexpr size_t kMaxBytesPerUnit = 12;  // a lone surrogate: three \xHH escapes
 
 char* PutNumber(char* out, long long value) { return std::to_chars(out, out + 24, value).ptr; }
 
-char* PutCodePoint(char* out, char32_t codePoint)
-{
-    if (codePoint < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
-    } else if (codePoint < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    }
-    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    return out;
-}
-
 char* PutByteEscape(char* out, unsigned byte)
 {
     *out++ = '\\';
@@ -61,7 +45,7 @@ char* PutEscaped(char* out, std::u16string_view text)
             default: *out++ = static_cast<char>(unit);
             }
         } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            out = PutCodePoint(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            out = EncodeUtf8(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00), out);
             ++i;
         } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
             out = PutByteEscape(out, unit - 0xDC00u);  // a byte of a name that was not UTF-8
@@ -71,7 +55,7 @@ char* PutEscaped(char* out, std::u16string_view text)
             out = PutByteEscape(out, 0x80u | ((unit >> 6) & 0x3Fu));
             out = PutByteEscape(out, 0x80u | (unit & 0x3Fu));
         } else {
-            out = PutCodePoint(out, unit);
+            out = EncodeUtf8(unit, out);
         }
     }
     return out;

@@ -36,26 +36,27 @@ size_t DecodeSequence(std::string_view bytes, size_t pos, char32_t& codePoint)
     return length;
 }
 
-void AppendUtf8(std::string& out, char32_t codePoint)
+}  // namespace
+
+char* EncodeUtf8(char32_t codePoint, char* out)
 {
     if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        *out++ = static_cast<char>(codePoint);
+        return out;
     }
+    if (codePoint < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+    } else if (codePoint < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    }
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return out;
 }
-
-}  // namespace
 
 CString::CString(const char16_t* text)
 {
@@ -106,23 +107,24 @@ CString CString::FromFileName(std::string_view bytes)
 
 std::string CString::ToFileName() const
 {
-    std::string out;
-    out.reserve(m_text.size());
     const size_t size = m_text.size();
+    std::string bytes(size * 3, '\0');  // at most three bytes per code unit
+    char* out = bytes.data();
     for (size_t i = 0; i < size; ++i) {
         const char16_t unit = m_text[i];
         if (unit < 0x80) {
-            out += static_cast<char>(unit);
+            *out++ = static_cast<char>(unit);
         } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && m_text[i + 1] >= 0xDC00 && m_text[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (m_text[i + 1] - 0xDC00));
+            out = EncodeUtf8(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (m_text[i + 1] - 0xDC00), out);
             ++i;
         } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
-            out += static_cast<char>(unit - kEscapeBase);
+            *out++ = static_cast<char>(unit - kEscapeBase);
         } else {
-            AppendUtf8(out, unit);  // other lone surrogates: their three-byte form
+            out = EncodeUtf8(unit, out);  // other lone surrogates: their three-byte form
         }
     }
-    return out;
+    bytes.resize(static_cast<size_t>(out - bytes.data()));
+    return bytes;
 }
 
 char16_t CString::GetAt(int index) const

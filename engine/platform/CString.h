@@ -58,5 +58,9 @@ private:
     std::u16string m_text;
 };
 
+// Writes the UTF-8 form of a code point (a lone surrogate gets the
+// three-byte form) and returns the end of what it wrote.
+char* EncodeUtf8(char32_t codePoint, char* out);
+
 // The separator with which the engine joins and splits paths.
 inline constexpr char16_t PATH_SEPARATOR = u'/';
