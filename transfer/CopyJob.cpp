@@ -83,12 +83,22 @@ void CCopyJob::PrepareTotals()
     m_nTotal = 0;
     m_nDone = 0;
     m_totalValue.Reset();
-    for (const int index : m_worker.m_CopyList)
-        m_nTotal += m_worker.m_SourceItems[index].m_nSize;
+    for (int k = 0; k < m_worker.m_CopyList.GetSize(); ++k) {
+        if (IsListed(k))
+            m_nTotal += m_worker.m_SourceItems[m_worker.m_CopyList[k]].m_nSize;
+    }
+}
+
+bool CCopyJob::IsListed(int position) const
+{
+    const int index = m_worker.m_CopyList[position];
+    return index >= 0 && index < m_worker.m_SourceItems.GetSize();
 }
 
 bool CCopyJob::CopyListed(int position)
 {
+    if (!IsListed(position))
+        return true;  // a list left from another table names nothing here
     const CString source = m_worker.GetCopyPath(position);
     const CString destination = ExchangeRoot(source, m_worker.m_Source.m_strPath, m_worker.m_strPath);
     if (m_worker.StopRequested())

@@ -46,6 +46,8 @@ private:
     // Adds the line of a refused destination and returns false.
     bool CheckDestination();
     void PrepareTotals();
+    // False for a stored index outside the source table.
+    bool IsListed(int position) const;
     // False when a stop ends the file loop.
     bool CopyListed(int position);
     void CopyFile(CAttributes& item, const CString& source, const CString& destination);

@@ -45,8 +45,10 @@ void CWorker::WriteDeleteScript()
     const bool withShellScript = IsPosixRoot(m_Snapshot.m_strPath);
     CBatchScript batch;
     CShellScript shell;
-    for (int i = 0; i < m_DeleteList.GetSize(); ++i) {
-        const CAttributes& entry = m_SnapshotItems[m_DeleteList[i]];
+    for (const int index : m_DeleteList) {
+        if (index < 0 || index >= m_SnapshotItems.GetSize())
+            continue;  // a list left from another table names nothing here
+        const CAttributes& entry = m_SnapshotItems[index];
         const CString path = entry.GetPath();
         const bool inBatch = batch.Add(PathBelowRoot(path, m_Source.m_strPath), entry.IsFolder());
         const bool inShell = !withShellScript ||

@@ -183,6 +183,22 @@ TEST_F(CopyFaultTest, DestinationPathWithoutAFolderIsRefused)
     EXPECT_EQ(worker.m_nCopied, 0);
 }
 
+TEST_F(CopyFaultTest, ListsLeftFromAnotherTableNameNothingAndCrashNothing)
+{
+    tree.File("src/a.txt", "alpha");
+    ScanSource();
+    worker.m_CopyList.Add(worker.m_SourceItems.GetSize());
+    worker.m_CopyList.Add(-1);
+    worker.m_DeleteList.Add(7);
+    worker.m_Snapshot.m_strPath = tree.Text("src");
+    const auto reports = CopyTo();
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_EQ(worker.m_nCopied, 1);
+    EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
+    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"), "CHCP 1251\r\nDEL RemoveFiles.bat\r\npause");
+    EXPECT_EQ(reports.back().wParam, -1);
+}
+
 // Records the reports and acts once, on the worker's thread, when one matches.
 class ActingTarget final : public IReportTarget {
 public:
