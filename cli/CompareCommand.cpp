@@ -38,7 +38,9 @@ int RunCompareCommand(const Arguments& args)
     if (args.size() > 2)
         return UsageError("compare: unexpected argument \"" + args[2] + "\"");
 
-    CWorker worker;
+    // Never destroyed: freeing the entries of two large tables one by one
+    // takes a noticeable part of the run, and the process ends with the command.
+    static CWorker& worker = *new CWorker;
     std::optional<CString> source;
     if (args.size() == 2)
         source = CString::FromFileName(args[1]);

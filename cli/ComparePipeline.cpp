@@ -7,9 +7,17 @@
 
 namespace {
 
-bool LoadSnapshot(CWorker& worker, const CString& file)
+bool CanList(const CString& folder)
 {
-    CJobRunner(worker).Run(OP_LOAD_SNAPSHOT, file);
+    CDirectoryListing listing;
+    if (listing.Open(folder))
+        return true;
+    PrintFileError("cannot list source folder", folder, GetLastError());
+    return false;
+}
+
+bool Loaded(const CWorker& worker, const CString& file)
+{
     const SnapshotFileResult& result = worker.m_SnapshotFile;
     if (!result.m_bOpened) {
         PrintFileError("cannot open snapshot", file, result.m_nError);
@@ -26,13 +34,10 @@ bool LoadSnapshot(CWorker& worker, const CString& file)
     return true;
 }
 
-bool CanList(const CString& folder)
+bool LoadSnapshot(CWorker& worker, const CString& file)
 {
-    CDirectoryListing listing;
-    if (listing.Open(folder))
-        return true;
-    PrintFileError("cannot list source folder", folder, GetLastError());
-    return false;
+    CJobRunner(worker).Run(OP_LOAD_SNAPSHOT, file);
+    return Loaded(worker, file);
 }
 
 void NoteEmpty(const char* what, const CString& path)

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "compare/DigestBatch.h"
 #include "compare/PairedWalk.h"
 #include "engine/Worker.h"
-#include "store/FileDigest.h"
 
 namespace {
 
@@ -22,38 +22,37 @@ bool SameMetadata(const CAttributes& source, const CAttributes& snapshot)
            source.m_tModified == snapshot.m_tModified;
 }
 
-// The file decision once sizes are equal and attributes or times differ.
-// Digests are read from disk only where the source has none to offer.
-bool ContentChanged(CAttributes& source, const CAttributes& snapshot)
+enum class Verdict {
+    Unchanged,
+    Changed,
+    SizeChanged,       // changed, and the source keeps no digest
+    ChangedToHash,     // changed; the source gets its file's digest if it can be read
+    DigestDecides,     // the source file's digest against the snapshot's; unreadable: unchanged
+};
+
+// The decision for a source file against its partner. Digests are read from
+// disk only where neither side's digest can decide.
+Verdict Decide(const CAttributes& source, const CAttributes& snapshot)
 {
-    if (!snapshot.HasDigest()) {
-        if (!source.HasDigest())
-            GetFileDigest(source.GetPath(), source.m_Digest);  // untouched on failure
-        return true;
-    }
+    if (source.m_nSize != snapshot.m_nSize)
+        return Verdict::SizeChanged;
+    if (SameMetadata(source, snapshot))
+        return Verdict::Unchanged;
+    if (!snapshot.HasDigest())
+        return source.HasDigest() ? Verdict::Changed : Verdict::ChangedToHash;
     if (source.HasDigest())
-        return !SameDigest(source.m_Digest, snapshot.m_Digest);
-    unsigned char computed[DIGEST_SIZE];
-    if (!GetFileDigest(source.GetPath(), computed))
-        return false;  // cannot tell: keep the snapshot's word for it
-    std::memcpy(source.m_Digest, computed, DIGEST_SIZE);
-    return !SameDigest(computed, snapshot.m_Digest);
+        return SameDigest(source.m_Digest, snapshot.m_Digest) ? Verdict::Unchanged : Verdict::Changed;
+    return Verdict::DigestDecides;
 }
 
-// Decides a source file against its partner and leaves the source digest as
-// the decision requires: cleared when the size differs, the snapshot's when
-// unchanged, computed or kept otherwise.
-bool FileChanged(CAttributes& source, const CAttributes& snapshot)
-{
-    if (source.m_nSize != snapshot.m_nSize) {
-        source.ClearDigest();
-        return true;
-    }
-    const bool changed = !SameMetadata(source, snapshot) && ContentChanged(source, snapshot);
-    if (!changed)
-        std::memcpy(source.m_Digest, snapshot.m_Digest, DIGEST_SIZE);
-    return changed;
-}
+// A file that waits for its digest: `position` is its place in the copy
+// list when the digest decides, -1 when it is listed as changed anyway.
+struct PendingFile {
+    int source;
+    int snapshot;
+    int slot;
+    int position;
+};
 
 void ListNewFile(CWorker& worker, int source)
 {
@@ -85,6 +84,13 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
 {
     if (!m_pMarks)
         return;  // only inside the job, where the marks of the walk exist
+    CDigestBatch digests;
+    std::vector<PendingFile> pending;
+    const auto listChanged = [this](int source, int snapshot) {
+        m_CopyList.Add(source);
+        m_SourceItems[source].m_bChanged = 1;
+        m_SnapshotItems[snapshot].m_bChanged = 1;
+    };
     const WalkTables tables{m_SourceItems, m_nSourceCount, m_SnapshotItems, m_nSnapshotCount, m_pMarks.get()};
     WalkPairs(
         tables, sourceStart, snapshotStart, sourceParent, snapshotParent, [this] { HoldWhilePaused(); },
@@ -94,15 +100,53 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
             else
                 ListNewFile(*this, source);
         },
-        [this](int source, int snapshot) {
+        [&](int source, int snapshot) {
             CAttributes& item = m_SourceItems[source];
-            CAttributes& partner = m_SnapshotItems[snapshot];
-            if (FileChanged(item, partner)) {
-                m_CopyList.Add(source);
-                item.m_bChanged = 1;
-                partner.m_bChanged = 1;
+            const CAttributes& partner = m_SnapshotItems[snapshot];
+            switch (Decide(item, partner)) {
+            case Verdict::Unchanged:
+                std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
+                break;
+            case Verdict::SizeChanged:
+                item.ClearDigest();
+                listChanged(source, snapshot);
+                break;
+            case Verdict::Changed:
+                listChanged(source, snapshot);
+                break;
+            case Verdict::ChangedToHash:
+                pending.push_back({source, snapshot, digests.Add(item.PathView()), -1});
+                listChanged(source, snapshot);
+                break;
+            case Verdict::DigestDecides:
+                pending.push_back({source, snapshot, digests.Add(item.PathView()), m_CopyList.GetSize()});
+                m_CopyList.Add(source);  // held in its place until the digest is known
+                break;
             }
         });
+    if (pending.empty())
+        return;
+    digests.Compute([this] { HoldWhilePaused(); });
+    for (const PendingFile& file : pending) {
+        CAttributes& item = m_SourceItems[file.source];
+        CAttributes& partner = m_SnapshotItems[file.snapshot];
+        if (file.position < 0) {
+            digests.Get(file.slot, item.m_Digest);  // absent when unreadable
+        } else if (digests.Get(file.slot, item.m_Digest) && !SameDigest(item.m_Digest, partner.m_Digest)) {
+            item.m_bChanged = 1;
+            partner.m_bChanged = 1;
+        } else {
+            // Unreadable or equal: unchanged, with the snapshot's digest.
+            std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
+            m_CopyList[file.position] = -1;
+        }
+    }
+    int kept = 0;
+    for (const int source : m_CopyList) {
+        if (source >= 0)
+            m_CopyList[kept++] = source;
+    }
+    m_CopyList.SetSize(kept);
 }
 
 void CWorker::AddNewFolder(int folder)

@@ -18,6 +18,7 @@ void CPartnerGroup::Reset(const CItemTable& table, int start, int parent, int co
     m_pItems = table.GetData();
     m_nBegin = start;
     m_nEnd = start;
+    m_nFirstUnmarked = start;
     if (start >= 0) {
         while (m_nEnd < count && m_pItems[m_nEnd].m_nParent == parent)
             ++m_nEnd;
@@ -32,9 +33,11 @@ int CPartnerGroup::Find(std::u16string_view name, const uint8_t* marks)
     return m_bIndexed ? FindIndexed(name, marks) : FindLinear(name, marks);
 }
 
-int CPartnerGroup::FindLinear(std::u16string_view name, const uint8_t* marks) const
+int CPartnerGroup::FindLinear(std::u16string_view name, const uint8_t* marks)
 {
-    for (int i = m_nBegin; i < m_nEnd; ++i) {
+    while (m_nFirstUnmarked < m_nEnd && marks[m_nFirstUnmarked])
+        ++m_nFirstUnmarked;
+    for (int i = m_nFirstUnmarked; i < m_nEnd; ++i) {
         if (!marks[i] && NameOf(i) == name)
             return i;
     }

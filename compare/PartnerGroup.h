@@ -5,7 +5,9 @@
 // name code unit for code unit — the entry that a linear search from the
 // run's start would find.
 //
-// Small runs are searched linearly. Larger ones get a hash index from name to
+// Small runs are searched linearly, from the first entry not yet marked, so
+// that two folders listed in the same order cost one comparison an entry.
+// Larger ones get a hash index from name to
 // that name's entries in table order, so that a folder of n entries on both
 // sides costs O(n) instead of n × n name comparisons. The index relies on
 // marks only ever being set while it is in use: an entry found marked is
@@ -20,7 +22,7 @@
 class CPartnerGroup {
 public:
     // Runs of at most this many entries are searched linearly.
-    static constexpr int LINEAR_LIMIT = 24;
+    static constexpr int LINEAR_LIMIT = 16;
 
     // The run that starts at `start` and goes on while the entry's parent is
     // `parent`, bounded by `count` (at most the table's size). A start that is
@@ -41,7 +43,7 @@ private:
         uint32_t hash;
     };
 
-    int FindLinear(std::u16string_view name, const uint8_t* marks) const;
+    int FindLinear(std::u16string_view name, const uint8_t* marks);
     int FindIndexed(std::u16string_view name, const uint8_t* marks);
     void BuildIndex();
     // The bucket that holds `name`, or the empty bucket where it would go.
@@ -51,6 +53,7 @@ private:
     const CAttributes* m_pItems = nullptr;
     int m_nBegin = 0;
     int m_nEnd = 0;
+    int m_nFirstUnmarked = 0;  // every entry before it is marked: where a linear search may begin
     bool m_bIndexed = false;
     std::vector<NameSlot> m_slots;
     std::vector<int> m_buckets;  // slot numbers, -1 for an empty bucket; size a power of two

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "engine/platform/FaultSeam.h"
+#include "store/FileDigest.h"
+#include "tests/compare/LinearOracle.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/store/DigestText.h"
 #include "tests/support/RecordingTarget.h"
@@ -172,4 +175,65 @@ TEST_F(ScannedTreeTest, NewTimeSameContentAgainstASnapshotFileIsChanged)
     // Unchanged files take the snapshot's four significant bytes.
     EXPECT_EQ(DigestText(SourceEntry("docs/b.txt").m_Digest).substr(8), std::string(24, '0'));
     EXPECT_TRUE(SourceEntry("docs/b.txt").HasDigest());
+}
+
+// Enough files that wait for their digest for several readers to share
+// them, some listed twice, some unreadable: the same results as deciding one
+// file after the other.
+TEST(DecisionTest, ManyDigestsReadTogetherDecideAsOneAfterTheOther)
+{
+    TempTree tree;
+    constexpr int kFiles = 400;
+    std::vector<std::array<unsigned char, DIGEST_SIZE>> original(kFiles);
+    CTableBuilder source;
+    CTableBuilder snapshot;
+    const int twice = source.Folder("twice");
+    const int oldTwice = snapshot.Folder("twice");
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.File(name, "v" + std::to_string(1000 + i));
+        ASSERT_TRUE(GetFileDigest(tree.Text(name), original[static_cast<size_t>(i)].data()));
+        if (i % 3 == 0)
+            tree.File(name, "w" + std::to_string(1000 + i));  // same size, other content
+        // Even: the snapshot's digest decides; odd: no snapshot digest, changed.
+        const EntryMeta now{.size = 5, .modified = 900, .path = tree.Path(name)};
+        const EntryMeta before{.size = 5, .digestFill = static_cast<unsigned char>(i % 2 == 0 ? 1 : 0)};
+        source.File(name, -1, now);
+        snapshot.File(name, -1, before);
+        if (i % 10 == 0) {  // the same file once more, in a folder
+            source.File(name, twice, now);
+            snapshot.File(name, oldTwice, before);
+        }
+    }
+    CItemTable sourceTable = source.Build();
+    CItemTable snapshotTable = snapshot.Build();
+    for (CAttributes& item : snapshotTable) {
+        if (item.HasDigest())
+            std::memcpy(item.m_Digest, original[std::stoul(item.GetName().ToFileName().substr(1))].data(), DIGEST_SIZE);
+    }
+    for (int i = 0; i < kFiles; i += 7)
+        faults::Inject(faults::Op::Open, tree.Text("f" + std::to_string(i)), EACCES);
+
+    CLinearOracle oracle(sourceTable, snapshotTable);
+    oracle.Compare();
+    CWorker worker;
+    SetTables(worker, std::move(sourceTable), std::move(snapshotTable));
+    RunJob(worker, OP_COMPARE, CString());
+    faults::ClearAll();
+
+    ASSERT_EQ(worker.m_CopyList.GetSize(), oracle.m_copy.GetSize());
+    for (int k = 0; k < oracle.m_copy.GetSize(); ++k)
+        EXPECT_EQ(worker.m_CopyList[k], oracle.m_copy[k]) << k;
+    for (int i = 0; i < worker.m_SourceItems.GetSize(); ++i) {
+        EXPECT_EQ(DigestText(worker.m_SourceItems[i].m_Digest), DigestText(oracle.m_source[i].m_Digest)) << i;
+        EXPECT_EQ(worker.m_SourceItems[i].m_bChanged, oracle.m_source[i].m_bChanged) << i;
+        EXPECT_EQ(worker.m_SnapshotItems[i].m_bChanged, oracle.m_snapshot[i].m_bChanged) << i;
+    }
+    // Odd files are all listed; even ones only when rewritten and readable.
+    int expected = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const int listed = i % 2 == 1 || (i % 3 == 0 && i % 7 != 0) ? 1 : 0;
+        expected += listed * (i % 10 == 0 ? 2 : 1);
+    }
+    EXPECT_EQ(worker.m_CopyList.GetSize(), expected);
 }
