@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
@@ -17,6 +19,24 @@ namespace {
 CString ShellScriptPath(const CString& path, const CString& sourceRoot, const CString& snapshotRoot)
 {
     return PathBelowRoot(path, IsBelowRoot(path, sourceRoot) ? sourceRoot : snapshotRoot);
+}
+
+// True when a component of the path, split at any of `separators`, is "."
+// or "..", or when the path is absolute and `relativeOnly`: a script line for
+// it could reach outside the folder the script is run in. A listing never
+// gives such names; only a damaged or crafted snapshot file holds them.
+bool ReachesOutside(std::u16string_view path, std::u16string_view separators, bool relativeOnly)
+{
+    if (relativeOnly && !path.empty() && separators.find(path.front()) != std::u16string_view::npos)
+        return true;
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find_first_of(separators, start), path.size());
+        const std::u16string_view part = path.substr(start, end - start);
+        if (part == u"." || part == u"..")
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 // Writes one script file; a failure gives one line and leaves no script.
@@ -50,9 +70,12 @@ void CWorker::WriteDeleteScript()
             continue;  // a list left from another table names nothing here
         const CAttributes& entry = m_SnapshotItems[index];
         const CString path = entry.GetPath();
-        const bool inBatch = batch.Add(PathBelowRoot(path, m_Source.m_strPath), entry.IsFolder());
-        const bool inShell = !withShellScript ||
-                             shell.Add(ShellScriptPath(path, m_Source.m_strPath, m_Snapshot.m_strPath), entry.IsFolder());
+        // The batch script keeps absolute paths outside the source root, as its
+        // users know it; the interpreter splits at either separator.
+        const CString batchPath = PathBelowRoot(path, m_Source.m_strPath);
+        const bool inBatch = !ReachesOutside(batchPath, u"/\\", false) && batch.Add(batchPath, entry.IsFolder());
+        const CString shellPath = ShellScriptPath(path, m_Source.m_strPath, m_Snapshot.m_strPath);
+        const bool inShell = !withShellScript || (!ReachesOutside(shellPath, u"/", true) && shell.Add(shellPath, entry.IsFolder()));
         if (!inBatch || !inShell)
             m_Errors.Add(path + u" - путь нельзя записать в скрипт удаления");
     }

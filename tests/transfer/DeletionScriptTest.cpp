@@ -56,7 +56,9 @@ TEST_F(DeletionScriptTest, BatchScriptIsExactWindows1251WithCrLfAndPathsBelowThe
     Vanished(u"/data/src/it's (1).txt");
     WriteScripts(u"/data/src");
 
-    EXPECT_THAT(Errors(), IsEmpty());
+    // Outside both roots: the batch script names the absolute path, the shell
+    // script, which runs in the target root, leaves it out.
+    EXPECT_THAT(Errors(), ElementsAre(ScriptLine("/other/x.txt"), ScriptLine("/data/srcx/y.txt")));
     EXPECT_EQ(tree.Read("out/RemoveFiles.bat"),
               "CHCP 1251\r\n"
               "DEL /F /S /Q \"Docs/Old\"\r\n"
@@ -76,9 +78,7 @@ TEST_F(DeletionScriptTest, BatchScriptIsExactWindows1251WithCrLfAndPathsBelowThe
               "rm -f -- 'Docs/a.txt'\n"
               "rm -f -- 'Отчёт №1.txt'\n"
               "rm -f -- '100% done'\n"
-              "rm -f -- '/other/x.txt'\n"
               "rm -f -- 'b/data/src/c.txt'\n"
-              "rm -f -- '/data/srcx/y.txt'\n"
               "rm -f -- 'it'\\''s (1).txt'\n"
               "rm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh'\n");
 }
@@ -124,6 +124,33 @@ TEST_F(DeletionScriptTest, ShellScriptStaysInsideTheTargetWhenTheSourceIsAnother
               "CHCP 1251\r\nDEL /F /Q \"/data/target/Docs/a.txt\"\r\nDEL RemoveFiles.bat\r\npause");
     EXPECT_EQ(tree.Read("out/RemoveFiles.sh"),
               "#!/bin/sh\nset -u\nrm -f -- 'Docs/a.txt'\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh'\n");
+}
+
+TEST_F(DeletionScriptTest, PathsThatCouldReachOutsideTheTargetAreLeftOut)
+{
+    // Only a crafted snapshot file holds such paths; a listing never names "." or "..".
+    // Each is left out of the script it could escape from: a backslash separates only for the
+    // batch script's interpreter, and only the shell script must stay in the target root.
+    const std::u16string outside[] = {u"/r/../../etc", u"/r/a/./b", u"/r/..", u"/r/a\\..\\..\\x", u"/elsewhere/x"};
+    for (const std::u16string& path : outside)
+        Vanished(path, true);
+    Vanished(u"/r/..fine", true);
+    WriteScripts(u"/r");
+
+    std::vector<std::string> expected;
+    for (const std::u16string& path : outside)
+        expected.push_back(ScriptLine(Utf8(CString(path))));
+    EXPECT_EQ(Errors(), expected);
+    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"),
+              "CHCP 1251\r\n"
+              "DEL /F /S /Q \"/elsewhere/x\"\r\n"
+              "RMDIR /S /Q \"/elsewhere/x\"\r\n"
+              "DEL /F /S /Q \"..fine\"\r\n"
+              "RMDIR /S /Q \"..fine\"\r\n"
+              "DEL RemoveFiles.bat\r\n"
+              "pause");
+    EXPECT_EQ(tree.Read("out/RemoveFiles.sh"),
+              "#!/bin/sh\nset -u\nrm -rf -- 'a\\..\\..\\x'\nrm -rf -- '..fine'\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh'\n");
 }
 
 TEST(ShellScriptTest, PosixRootsAreAllButWindowsOnes)
