@@ -2,6 +2,7 @@
 
 #include "cli/CliOutput.h"
 #include "cli/JobRunner.h"
+#include "cli/SnapshotFileReport.h"
 #include "engine/platform/DirectoryListing.h"
 #include "engine/platform/SystemError.h"
 
@@ -16,28 +17,10 @@ bool CanList(const CString& folder)
     return false;
 }
 
-bool Loaded(const CWorker& worker, const CString& file)
-{
-    const SnapshotFileResult& result = worker.m_SnapshotFile;
-    if (!result.m_bOpened) {
-        PrintFileError("cannot open snapshot", file, result.m_nError);
-        return false;
-    }
-    if (result.m_nError != 0) {
-        PrintFileError("cannot read snapshot", file, result.m_nError);
-        return false;
-    }
-    if (result.m_bDamaged) {
-        PrintError("snapshot \"" + Escaped(file) + "\" is damaged: not a snapshot file, or cut off inside a record");
-        return false;
-    }
-    return true;
-}
-
 bool LoadSnapshot(CWorker& worker, const CString& file)
 {
     CJobRunner(worker).Run(OP_LOAD_SNAPSHOT, file);
-    return Loaded(worker, file);
+    return ReportLoad(worker, file);
 }
 
 void NoteEmpty(const char* what, const CString& path)

@@ -6,9 +6,9 @@
 // delete lists.
 //
 // Returns false after one message on stderr naming the file or folder and the
-// reason, when the snapshot cannot be opened or read, is damaged (not as the
-// writer writes it: a comparison with it would list wrong deletions), or the
-// source folder cannot be listed. A table that comes out empty is no failure
+// reason, when the snapshot cannot be opened or read, is damaged or cut short
+// (a comparison with it would list wrong copies and deletions; see
+// ReportLoad), or the source folder cannot be listed. A table that comes out empty is no failure
 // (the comparison then changes nothing); a note on stderr says so.
 
 #include <optional>
