@@ -112,7 +112,8 @@ private:
         m_table.Reserve(slots);
         for (int i = 0; i < slots; ++i) {
             // Read in place; a record that is not whole is dropped again.
-            const RecordEnd end = ReadRecord(m_file, m_table[m_table.Add(CAttributes())]);
+            m_table.SetSize(i + 1);
+            const RecordEnd end = ReadRecord(m_file, m_table[i]);
             if (end != RecordEnd::Whole) {
                 m_table.SetSize(i);
                 return end;
