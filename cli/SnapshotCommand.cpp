@@ -8,6 +8,7 @@
 #include "cli/JobRunner.h"
 #include "cli/SnapshotFileReport.h"
 #include "cli/TimeSpan.h"
+#include "engine/platform/FileSystem.h"
 
 int RunSnapshotCommand(const Arguments& args)
 {
@@ -23,12 +24,18 @@ int RunSnapshotCommand(const Arguments& args)
     }
     if (operands.size() != 2)
         return UsageError("snapshot: FOLDER and FILE.fsi are needed");
+    const CString folder = CString::FromFileName(*operands[0]);
     const CString file = CString::FromFileName(*operands[1]);
+    // A snapshot of nothing would make a later comparison copy everything.
+    if (!IsFolder(folder)) {
+        PrintError("snapshot: \"" + Escaped(folder) + "\" is not a folder");
+        return 1;
+    }
 
     CWorker worker;
     worker.m_bChecksums = checksums;
     const std::time_t start = std::time(nullptr);
-    CJobRunner(worker).Run(OP_SCAN_SNAPSHOT, CString::FromFileName(*operands[0]));
+    CJobRunner(worker).Run(OP_SCAN_SNAPSHOT, folder);
     {
         COutput out;
         out.Line("Снимок сделан за: " + FormatTimeSpan(std::time(nullptr) - start));

@@ -121,6 +121,12 @@ TEST(StoreCommandsTest, FilesThatCannotBeOpenedOrCreatedExitWithOne)
     EXPECT_TRUE(Contains(taken.err, uncreatable) && Contains(taken.err, "No such file or directory")) << taken.err;
     EXPECT_FALSE(s.tree.Exists("no"));
 
+    const CliResult notAFolder = RunCli({"snapshot", s.tree.Path("data/sub/abc"), s.file});
+    EXPECT_EQ(notAFolder.exitCode, 1);
+    EXPECT_TRUE(notAFolder.out.empty());
+    EXPECT_TRUE(Contains(notAFolder.err, "is not a folder")) << notAFolder.err;
+    EXPECT_FALSE(s.tree.Exists("data.fsi")) << "no snapshot of nothing";
+
     const CliResult folder = RunCli({"show", s.folder});
     EXPECT_EQ(folder.exitCode, 1);
     EXPECT_TRUE(Contains(folder.err, s.folder) && Contains(folder.err, "Is a directory")) << folder.err;
