@@ -8,7 +8,9 @@
 // record, and for a load the peak resident growth against the table's own
 // size (its array plus the heap blocks of its texts).
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -93,6 +95,17 @@ void BuildTable(CItemTable& table, FolderSummary& summary)
     }
 }
 
+// Puts the file on disk, so that the next run (or a load after this
+// program) does not compete with the system writing this one back.
+void WriteBack(const CString& file)
+{
+    const int fd = ::open(file.ToFileName().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 class CWaiter final : public IReportTarget {
 public:
     void Post(WorkerReport) override {}
@@ -124,6 +137,7 @@ int Save(const CString& file, int runs)
             std::remove(file.ToFileName().c_str());
         const double taken = RunJobSeconds(worker, OP_SAVE_SOURCE, file);
         (i < runs ? seconds.push_back(taken) : void(overwrite = taken));
+        WriteBack(file);
         if (worker.m_SnapshotFile.m_nError != 0) {
             std::fprintf(stderr, "snapshot_bench: save failed, error %d\n", worker.m_SnapshotFile.m_nError);
             return 1;
