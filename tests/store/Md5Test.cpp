@@ -74,3 +74,17 @@ TEST(Md5Test, PaddingEdges)
     for (const auto& c : cases)
         EXPECT_EQ(Md5Of(std::string(c.length, 'a')), c.digest) << c.length << " bytes";
 }
+
+// Past 512 MiB the bit count no longer fits 32 bits; md5sum's answer for
+// 512 MiB + 1 zero bytes.
+TEST(Md5Test, BitCountBeyondThirtyTwoBits)
+{
+    const std::string zeros(1 << 20, '\0');
+    CMd5 md5;
+    for (int i = 0; i < 512; ++i)
+        md5.Update(zeros.data(), zeros.size());
+    md5.Update(zeros.data(), 1);
+    unsigned char digest[16];
+    md5.Final(digest);
+    EXPECT_EQ(DigestText(digest), "ea3b62c6b93cb3625a1fd76777985f5a");
+}

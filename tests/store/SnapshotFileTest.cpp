@@ -269,3 +269,27 @@ TEST(SnapshotFileTest, FileThatCannotBeOpenedChangesNothing)
         EXPECT_NE(worker.m_SnapshotFile.m_nError, 0);
     }
 }
+
+// The record methods of CAttributes on their own: a record read into an
+// existing one replaces its texts and clears its marks.
+TEST(SnapshotFileTest, RecordReadsIntoAnExistingRecord)
+{
+    TempTree tree;
+    CAttributes written = FixtureRecord(Fixtures()[2].entries[3]);
+    {
+        CFile out;
+        ASSERT_TRUE(out.Open(tree.Text("record"), CFile::modeCreate | CFile::modeWrite));
+        written.Write(out);
+        out.Close();
+    }
+    CAttributes existing;
+    existing.SetName(u"an old and longer name");
+    existing.SetPath(u"/old/path");
+    existing.m_bChanged = 1;
+    existing.m_bVanished = 1;
+    existing.m_Digest[15] = 9;
+    CFile in;
+    ASSERT_TRUE(in.Open(tree.Text("record"), CFile::modeRead));
+    existing.Read(in);
+    ExpectSameRecord(existing, AsStored(written), 0);
+}
