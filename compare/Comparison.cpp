@@ -62,6 +62,34 @@ void ListNewFile(CWorker& worker, int source)
     worker.m_CopyList.Add(source);
 }
 
+// Reads the digests that the walk left waiting and settles those files:
+// digests stored, marks set, and the files found unchanged taken out of the
+// copy list, which keeps its order.
+void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<PendingFile>& pending)
+{
+    digests.Compute([&worker] { worker.HoldWhilePaused(); });
+    for (const PendingFile& file : pending) {
+        CAttributes& item = worker.m_SourceItems[file.source];
+        CAttributes& partner = worker.m_SnapshotItems[file.snapshot];
+        if (file.position < 0) {
+            digests.Get(file.slot, item.m_Digest);  // absent when unreadable
+        } else if (digests.Get(file.slot, item.m_Digest) && !SameDigest(item.m_Digest, partner.m_Digest)) {
+            item.m_bChanged = 1;
+            partner.m_bChanged = 1;
+        } else {
+            // Unreadable or equal: unchanged, with the snapshot's digest.
+            std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
+            worker.m_CopyList[file.position] = -1;
+        }
+    }
+    int kept = 0;
+    for (const int source : worker.m_CopyList) {
+        if (source >= 0)
+            worker.m_CopyList[kept++] = source;
+    }
+    worker.m_CopyList.SetSize(kept);
+}
+
 }  // namespace
 
 void CWorker::Compare()
@@ -124,29 +152,8 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
                 break;
             }
         });
-    if (pending.empty())
-        return;
-    digests.Compute([this] { HoldWhilePaused(); });
-    for (const PendingFile& file : pending) {
-        CAttributes& item = m_SourceItems[file.source];
-        CAttributes& partner = m_SnapshotItems[file.snapshot];
-        if (file.position < 0) {
-            digests.Get(file.slot, item.m_Digest);  // absent when unreadable
-        } else if (digests.Get(file.slot, item.m_Digest) && !SameDigest(item.m_Digest, partner.m_Digest)) {
-            item.m_bChanged = 1;
-            partner.m_bChanged = 1;
-        } else {
-            // Unreadable or equal: unchanged, with the snapshot's digest.
-            std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
-            m_CopyList[file.position] = -1;
-        }
-    }
-    int kept = 0;
-    for (const int source : m_CopyList) {
-        if (source >= 0)
-            m_CopyList[kept++] = source;
-    }
-    m_CopyList.SetSize(kept);
+    if (!pending.empty())
+        SettlePending(*this, digests, pending);
 }
 
 void CWorker::AddNewFolder(int folder)
