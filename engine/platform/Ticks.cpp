@@ -1,7 +1,8 @@
 #include "engine/platform/Ticks.h"
 
+#include <time.h>
+
 #include <atomic>
-#include <chrono>
 
 namespace {
 std::atomic<TickSource> g_tickSource{nullptr};
@@ -11,8 +12,11 @@ uint32_t GetTickCount()
 {
     if (const TickSource source = g_tickSource.load(std::memory_order_relaxed))
         return source();
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    // The coarse clock is a few milliseconds fine and several times cheaper to
+    // read, which matters to jobs that look at it after every entry.
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
 void SetTickSourceForTests(TickSource source) { g_tickSource.store(source, std::memory_order_relaxed); }
