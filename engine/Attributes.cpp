@@ -24,10 +24,15 @@ char16_t* Duplicate(const char16_t* text, size_t length)
 CAttributes::CAttributes(const CAttributes& other)
 {
     CopyScalars(other);
-    m_nNameLen = other.m_nNameLen;
+    const std::u16string_view name = other.NameView(), path = other.PathView();
+    if (!name.empty() && !path.empty()) {
+        SetTexts(name, path);
+    } else {
+        m_pszName = Duplicate(name.data(), name.size());
+        m_pszPath = Duplicate(path.data(), path.size());
+    }
+    m_nNameLen = other.m_nNameLen;  // a length field of 0 or less stays as it was
     m_nPathLen = other.m_nPathLen;
-    m_pszName = Duplicate(other.m_pszName, static_cast<size_t>(std::max(other.m_nNameLen, 0)));
-    m_pszPath = Duplicate(other.m_pszPath, static_cast<size_t>(std::max(other.m_nPathLen, 0)));
 }
 
 CAttributes::CAttributes(CAttributes&& other) noexcept
@@ -74,28 +79,81 @@ void CAttributes::TakeTexts(CAttributes& other)
     m_pszPath = std::exchange(other.m_pszPath, nullptr);
     m_nNameLen = std::exchange(other.m_nNameLen, 0);
     m_nPathLen = std::exchange(other.m_nPathLen, 0);
+    m_bNameInPathBuffer = std::exchange(other.m_bNameInPathBuffer, 0);
 }
 
 CAttributes::~CAttributes() { FreeTexts(); }
 
 void CAttributes::FreeTexts()
 {
-    delete[] std::exchange(m_pszName, nullptr);
-    delete[] std::exchange(m_pszPath, nullptr);
+    if (!m_bNameInPathBuffer)
+        delete[] m_pszName;
+    delete[] m_pszPath;
+    m_pszName = m_pszPath = nullptr;
+    m_bNameInPathBuffer = 0;
+}
+
+void CAttributes::OwnName()
+{
+    if (!m_bNameInPathBuffer)
+        return;
+    m_pszName = Duplicate(m_pszName, static_cast<size_t>(m_nNameLen));
+    m_bNameInPathBuffer = 0;
 }
 
 void CAttributes::SetName(std::u16string_view name)
 {
-    delete[] m_pszName;
+    if (!m_bNameInPathBuffer)
+        delete[] m_pszName;
+    m_bNameInPathBuffer = 0;
     m_nNameLen = static_cast<int32_t>(name.size());
     m_pszName = Duplicate(name.data(), name.size());
 }
 
 void CAttributes::SetPath(std::u16string_view path)
 {
+    OwnName();
     delete[] m_pszPath;
     m_nPathLen = static_cast<int32_t>(path.size());
     m_pszPath = Duplicate(path.data(), path.size());
+}
+
+char16_t* CAttributes::PrepareTexts(std::u16string_view name, int32_t pathLength)
+{
+    FreeTexts();
+    const auto units = static_cast<size_t>(pathLength);
+    m_pszPath = new char16_t[units + 1 + name.size() + 1];
+    m_pszPath[units] = u'\0';
+    m_nPathLen = pathLength;
+    m_nNameLen = static_cast<int32_t>(name.size());
+    if (!name.empty()) {
+        m_pszName = m_pszPath + units + 1;
+        std::memcpy(m_pszName, name.data(), name.size() * sizeof(char16_t));
+        m_pszName[name.size()] = u'\0';
+        m_bNameInPathBuffer = 1;
+    }
+    return m_pszPath;
+}
+
+void CAttributes::CutPath(int32_t length)
+{
+    if (length <= 0) {
+        SetPath(u"");
+        return;
+    }
+    m_nPathLen = std::min(m_nPathLen, length);
+    m_pszPath[m_nPathLen] = u'\0';
+}
+
+void CAttributes::SetTexts(std::u16string_view name, std::u16string_view path)
+{
+    if (path.empty()) {
+        SetPath(path);
+        SetName(name);
+        return;
+    }
+    char16_t* room = PrepareTexts(name, static_cast<int32_t>(path.size()));
+    std::memcpy(room, path.data(), path.size() * sizeof(char16_t));
 }
 
 bool CAttributes::HasDigest() const
@@ -113,7 +171,6 @@ int AddFoundItem(CItemTable& table, std::u16string_view path, const CFindData& e
     item.m_tModified = entry.time_write;
     item.m_nSize = entry.size;
     item.m_nParent = parent;
-    item.SetName(entry.name);
-    item.SetPath(path);
+    item.SetTexts(entry.name, path);
     return table.Add(std::move(item));
 }

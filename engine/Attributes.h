@@ -28,6 +28,16 @@ public:
 
     void SetName(std::u16string_view name);
     void SetPath(std::u16string_view path);
+    // Both texts in one buffer (the path, its NUL, the name, its NUL): one
+    // allocation per entry instead of two, for the walk and the reader.
+    void SetTexts(std::u16string_view name, std::u16string_view path);
+    // For a reader that fills the path in place: frees both texts, stores the
+    // name, and returns room for `pathLength` (> 0) code units of path, whose
+    // NUL is in place. CutPath then shortens the path to what could be read.
+    char16_t* PrepareTexts(std::u16string_view name, int32_t pathLength);
+    void CutPath(int32_t length);
+    // Both texts null, lengths 0.
+    void ClearTexts() { FreeTexts(); m_nNameLen = m_nPathLen = 0; }
     CString GetName() const { return CString(m_pszName, m_nNameLen); }
     CString GetPath() const { return CString(m_pszPath, m_nPathLen); }
     // The texts without a copy; a null text (whatever its length field holds) is empty.
@@ -64,6 +74,9 @@ private:
     void CopyScalars(const CAttributes& other);
     void TakeTexts(CAttributes& other);  // leaves `other` with empty texts
     void FreeTexts();
+    void OwnName();  // moves a name out of the path's buffer into one of its own
+
+    uint8_t m_bNameInPathBuffer = 0;  // the name lives behind the path, in its buffer
 };
 
 using CItemTable = CArray<CAttributes>;

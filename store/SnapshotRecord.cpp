@@ -17,6 +17,10 @@ constexpr size_t kDirectTextUnits = 32768;
 
 constexpr size_t kUnit = sizeof(char16_t);
 
+// Names up to this many code units are read onto the stack first, so that
+// the name can share the path's buffer.
+constexpr int32_t kSharedNameUnits = 512;
+
 char16_t* Adopt(std::unique_ptr<char16_t[]> buffer, size_t units)
 {
     if (units == 0)
@@ -70,6 +74,42 @@ bool ReadTextInto(CFile& file, char16_t*& text, int32_t& length)
         return false;
     length = stored;
     return ReadText(file, stored, text, length);
+}
+
+// Each text in a buffer of its own: for names too long for the stack, and
+// lengths of 0 or less.
+RecordEnd ReadSeparateTexts(CFile& file, CAttributes& item, int32_t nameLength)
+{
+    if (!ReadText(file, nameLength, item.m_pszName, item.m_nNameLen))
+        return RecordEnd::Cut;
+    return ReadTextInto(file, item.m_pszPath, item.m_nPathLen) ? RecordEnd::Whole : RecordEnd::Cut;
+}
+
+// The name, then the path, into the record; the usual record's two texts
+// share one buffer, so that a load costs one allocation per entry.
+RecordEnd ReadTexts(CFile& file, CAttributes& item, int32_t nameLength)
+{
+    item.ClearTexts();
+    if (nameLength <= 0 || nameLength > kSharedNameUnits)
+        return ReadSeparateTexts(file, item, nameLength);
+    char16_t name[kSharedNameUnits];
+    const size_t nameUnits = file.Read(name, static_cast<size_t>(nameLength) * kUnit) / kUnit;
+    const std::u16string_view nameRead(name, nameUnits);
+    int32_t pathLength = 0;
+    if (nameUnits < static_cast<size_t>(nameLength) || !ReadInt32(file, pathLength)) {
+        item.SetName(nameRead);  // the whole code units that are there
+        return RecordEnd::Cut;
+    }
+    if (pathLength <= 0 || static_cast<size_t>(pathLength) > kDirectTextUnits) {
+        item.SetName(nameRead);
+        return ReadText(file, pathLength, item.m_pszPath, item.m_nPathLen) ? RecordEnd::Whole : RecordEnd::Cut;
+    }
+    char16_t* path = item.PrepareTexts(nameRead, pathLength);
+    const size_t pathUnits = file.Read(path, static_cast<size_t>(pathLength) * kUnit) / kUnit;
+    if (pathUnits == static_cast<size_t>(pathLength))
+        return RecordEnd::Whole;
+    item.CutPath(static_cast<int32_t>(pathUnits));
+    return RecordEnd::Cut;
 }
 
 }  // namespace
@@ -126,11 +166,7 @@ RecordEnd ReadRecord(CFile& file, CAttributes& item)
     std::memcpy(item.m_Digest, fixed + OFFSET_DIGEST, RECORD_DIGEST_BYTES);
     std::memset(item.m_Digest + RECORD_DIGEST_BYTES, 0, DIGEST_SIZE - RECORD_DIGEST_BYTES);
 
-    delete[] std::exchange(item.m_pszName, nullptr);
-    const int32_t nameLength = DecodeLittleEndian<int32_t>(fixed + OFFSET_NAME_LENGTH);
-    if (!ReadText(file, nameLength, item.m_pszName, item.m_nNameLen))
-        return RecordEnd::Cut;
-    return ReadTextInto(file, item.m_pszPath, item.m_nPathLen) ? RecordEnd::Whole : RecordEnd::Cut;
+    return ReadTexts(file, item, DecodeLittleEndian<int32_t>(fixed + OFFSET_NAME_LENGTH));
 }
 
 void WriteRecord(CFile& file, const CAttributes& item)

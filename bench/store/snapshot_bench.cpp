@@ -47,7 +47,11 @@ long long TableBytes(const CItemTable& table)
 {
     long long bytes = static_cast<long long>(table.GetSize()) * static_cast<long long>(sizeof(CAttributes));
     for (const CAttributes& item : table)
-        bytes += HeapBlock(item.m_pszName) + HeapBlock(item.m_pszPath);
+    {
+        // A name that shares the path's buffer is counted with the path.
+        const bool sharesPathBuffer = item.m_pszPath && item.m_pszName == item.m_pszPath + item.m_nPathLen + 1;
+        bytes += (sharesPathBuffer ? 0 : HeapBlock(item.m_pszName)) + HeapBlock(item.m_pszPath);
+    }
     return bytes;
 }
 
