@@ -58,3 +58,31 @@ TEST(AttributesTest, AddFoundItemBuildsTheRecordFromTheListing)
     EXPECT_EQ(item.m_bChanged, 0);
     EXPECT_EQ(item.m_bVanished, 0);
 }
+
+TEST(AttributesTest, TextsInOneBufferStayIndependentTexts)
+{
+    CAttributes item;
+    item.SetTexts(u"a.txt", u"/root/a.txt");
+    EXPECT_EQ(item.GetName(), CString(u"a.txt"));
+    EXPECT_EQ(item.GetPath(), CString(u"/root/a.txt"));
+    EXPECT_EQ(item.m_pszName[item.m_nNameLen], u'\0');
+
+    CAttributes copy = item;
+    item.SetPath(u"/elsewhere/a.txt");  // the name outlives the buffer it shared
+    EXPECT_EQ(item.GetName(), CString(u"a.txt"));
+    item.SetName(u"b");
+    EXPECT_EQ(item.GetPath(), CString(u"/elsewhere/a.txt"));
+    EXPECT_EQ(copy.GetName(), CString(u"a.txt"));
+    EXPECT_EQ(copy.GetPath(), CString(u"/root/a.txt"));
+
+    char16_t* room = copy.PrepareTexts(u"n", 8);
+    std::char_traits<char16_t>::copy(room, u"/p/n/xyz", 8);
+    copy.CutPath(4);
+    EXPECT_EQ(copy.GetPath(), CString(u"/p/n"));
+    EXPECT_EQ(copy.GetName(), CString(u"n"));
+    copy.CutPath(0);
+    EXPECT_EQ(copy.m_pszPath, nullptr);
+    EXPECT_EQ(copy.GetName(), CString(u"n"));
+    copy.ClearTexts();
+    EXPECT_EQ(copy.m_pszName, nullptr);
+}
