@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build          # the compiler and the build
   googletest libgtest-dev libgmock-dev  # engine tests
-  clang-14 libclang-rt-14-dev    # libFuzzer and sanitizer runtimes for the fuzz target
+  clang clang-14 libclang-rt-14-dev  # clang++ with libFuzzer and its sanitizer runtimes, for the fuzz target
   util-linux                     # setarch, to run the thread-sanitizer build without address randomisation
 )
 if [[ "${1:-}" == "--bench" ]]; then

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Sets up, builds and runs every test: the plain build, the address and
-# undefined-behaviour sanitizer build, the thread sanitizer build (worker and
-# walk tests), and a bounded run of the snapshot reader's fuzz target.
+# undefined-behaviour sanitizer build, the thread sanitizer build, and a
+# bounded run of the snapshot reader's fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,13 +16,13 @@ scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest build
 
 echo "== address and undefined-behaviour sanitizers"
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=address,undefined -DTARVIK_BENCH=OFF
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=address,undefined -DTARVIK_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
 
-echo "== thread sanitizer: worker and walk"
-scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=thread -DTARVIK_BENCH=OFF
+echo "== thread sanitizer"
+scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=thread -DTARVIK_BENCH=OFF
 # Address randomisation of newer kernels trips the thread sanitizer's memory layout.
-TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads
+TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 
 if [[ -x scripts/fuzz.sh ]]; then
   echo "== fuzzing the snapshot reader"
