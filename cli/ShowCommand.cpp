@@ -36,7 +36,8 @@ int RunShowCommand(const Arguments& args)
                  WithNumber("", worker.GetCount(1), "; файлов:") + WithNumber("", worker.GetCount(2), ";"));
         if (const int withoutDigest = worker.GetCount(8); withoutDigest > 0)
             out.Line(WithNumber("Файлов без контрольной суммы: ", withoutDigest, ";"));
-        out.Line("Бывшее расположение папки: " + Escaped(worker.GetSnapshotPath()));
+        // As the window logs it: the folder as it was written down, not escaped.
+        out.Line("Бывшее расположение папки: " + worker.GetSnapshotPath().ToFileName());
     }
     return ReportLoad(worker, file) ? 0 : 1;
 }
