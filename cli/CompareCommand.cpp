@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/CliOutput.h"
+#include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/ComparePipeline.h"
 
@@ -29,22 +30,18 @@ void PrintResults(const CWorker& worker)
 
 int RunCompareCommand(const Arguments& args)
 {
-    for (const std::string& arg : args) {
-        if (arg.starts_with("--"))
-            return UsageError("compare: unexpected argument \"" + arg + "\"");
-    }
-    if (args.empty())
-        return UsageError("compare: no FILE.fsi given");
-    if (args.size() > 2)
-        return UsageError("compare: unexpected argument \"" + args[2] + "\"");
+    const auto parsed = ParseCommandArguments({"compare", {}, 1, 2, "no FILE.fsi given"}, args);
+    if (!parsed)
+        return EXIT_USAGE;
+    const std::vector<std::string>& operands = parsed->operands;
 
     // Never destroyed: freeing the entries of two large tables one by one
     // takes a noticeable part of the run, and the process ends with the command.
     static CWorker& worker = *new CWorker;
     std::optional<CString> source;
-    if (args.size() == 2)
-        source = CString::FromFileName(args[1]);
-    if (!RunComparePipeline(worker, CString::FromFileName(args[0]), source))
+    if (operands.size() == 2)
+        source = CString::FromFileName(operands[1]);
+    if (!RunComparePipeline(worker, CString::FromFileName(operands[0]), source))
         return 1;
     PrintResults(worker);
     return 0;

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "cli/CliOutput.h"
+#include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/ComparePipeline.h"
 #include "cli/JobRunner.h"
@@ -18,33 +18,6 @@
 #include "engine/platform/SystemError.h"
 
 namespace {
-
-struct CopyOptions {
-    bool checksums = true;
-    bool deleteScript = true;
-    bool updateSnapshot = false;
-    std::vector<const std::string*> operands;  // FILE.fsi SOURCE DEST
-};
-
-// 0, or the exit code of a usage error.
-int Parse(const Arguments& args, CopyOptions& options)
-{
-    for (const std::string& arg : args) {
-        if (arg == "--no-checksums" && options.operands.empty())
-            options.checksums = false;
-        else if (arg == "--no-delete-script" && options.operands.empty())
-            options.deleteScript = false;
-        else if (arg == "--update-snapshot" && options.operands.empty())
-            options.updateSnapshot = true;
-        else if (options.operands.size() < 3 && !arg.starts_with("--"))
-            options.operands.push_back(&arg);
-        else
-            return UsageError("copy: unexpected argument \"" + arg + "\"");
-    }
-    if (options.operands.size() != 3)
-        return UsageError("copy: FILE.fsi, SOURCE and DEST are needed");
-    return 0;
-}
 
 // The destination as a full path: folders are created from the root down.
 // An empty one stays empty, for the copy job to refuse.
@@ -127,16 +100,18 @@ bool UpdateSnapshot(CWorker& worker, const CString& snapshot)
 
 int RunCopyCommand(const Arguments& args)
 {
-    CopyOptions options;
-    if (const int usage = Parse(args, options))
-        return usage;
-    const CString snapshot = CString::FromFileName(*options.operands[0]);
-    const CString destination = FullPath(*options.operands[2]);
+    const auto parsed = ParseCommandArguments(
+        {"copy", {"--no-checksums", "--no-delete-script", "--update-snapshot"}, 3, 3, "FILE.fsi, SOURCE and DEST are needed"},
+        args);
+    if (!parsed)
+        return EXIT_USAGE;
+    const CString snapshot = CString::FromFileName(parsed->operands[0]);
+    const CString destination = FullPath(parsed->operands[2]);
 
     CWorker worker;
-    worker.m_bChecksums = options.checksums;
-    worker.m_bDeleteScript = options.deleteScript;
-    if (!RunComparePipeline(worker, snapshot, CString::FromFileName(*options.operands[1])))
+    worker.m_bChecksums = !parsed->Has("--no-checksums");
+    worker.m_bDeleteScript = !parsed->Has("--no-delete-script");
+    if (!RunComparePipeline(worker, snapshot, CString::FromFileName(parsed->operands[1])))
         return 1;
     if (!MakeDestination(destination))
         return 1;
@@ -144,7 +119,7 @@ int RunCopyCommand(const Arguments& args)
     PrintOutcome(worker);
     if (!worker.m_Errors.IsEmpty())
         return 1;
-    if (options.updateSnapshot && worker.GetCount(9) > 0 && !UpdateSnapshot(worker, snapshot))
+    if (parsed->Has("--update-snapshot") && worker.GetCount(9) > 0 && !UpdateSnapshot(worker, snapshot))
         return 1;
     return 0;
 }

@@ -2,25 +2,18 @@
 // (OP_LOAD_SNAPSHOT) and print its summary, with --entries its table first.
 
 #include "cli/CliOutput.h"
+#include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/JobRunner.h"
 #include "cli/SnapshotFileReport.h"
 
 int RunShowCommand(const Arguments& args)
 {
-    bool entries = false;
-    const std::string* name = nullptr;
-    for (const std::string& arg : args) {
-        if (arg == "--entries" && !name)
-            entries = true;
-        else if (!name && !arg.starts_with("--"))
-            name = &arg;
-        else
-            return UsageError("show: unexpected argument \"" + arg + "\"");
-    }
-    if (!name)
-        return UsageError("show: no FILE.fsi given");
-    const CString file = CString::FromFileName(*name);
+    const auto parsed = ParseCommandArguments({"show", {"--entries"}, 1, 1, "no FILE.fsi given"}, args);
+    if (!parsed)
+        return EXIT_USAGE;
+    const bool entries = parsed->Has("--entries");
+    const CString file = CString::FromFileName(parsed->operands[0]);
 
     CWorker worker;
     CJobRunner(worker).Run(OP_LOAD_SNAPSHOT, file);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "cli/CliOutput.h"
+#include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/JobRunner.h"
 #include "cli/SnapshotFileReport.h"
@@ -12,20 +13,13 @@
 
 int RunSnapshotCommand(const Arguments& args)
 {
-    bool checksums = true;
-    std::vector<const std::string*> operands;
-    for (const std::string& arg : args) {
-        if (arg == "--no-checksums" && operands.empty())
-            checksums = false;
-        else if (operands.size() < 2 && !arg.starts_with("--"))
-            operands.push_back(&arg);
-        else
-            return UsageError("snapshot: unexpected argument \"" + arg + "\"");
-    }
-    if (operands.size() != 2)
-        return UsageError("snapshot: FOLDER and FILE.fsi are needed");
-    const CString folder = CString::FromFileName(*operands[0]);
-    const CString file = CString::FromFileName(*operands[1]);
+    const auto parsed =
+        ParseCommandArguments({"snapshot", {"--no-checksums"}, 2, 2, "FOLDER and FILE.fsi are needed"}, args);
+    if (!parsed)
+        return EXIT_USAGE;
+    const bool checksums = !parsed->Has("--no-checksums");
+    const CString folder = CString::FromFileName(parsed->operands[0]);
+    const CString file = CString::FromFileName(parsed->operands[1]);
     // A snapshot of nothing would make a later comparison copy everything.
     if (!IsFolder(folder)) {
         PrintError("snapshot: \"" + Escaped(folder) + "\" is not a folder");
