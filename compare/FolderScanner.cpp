@@ -1,14 +1,24 @@
 #include "compare/FolderScanner.h"
 
+#include <algorithm>
+
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/IoBuffer.h"
+#include "engine/platform/JobThread.h"
 #include "store/FileDigest.h"
 #include "store/Md5.h"
 
-CFolderScanner::CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind)
-    : m_worker(worker), m_table(table), m_summary(summary), m_nReportKind(reportKind)
+CFolderScanner::CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
+                               unsigned listingHelpers)
+    : m_worker(worker), m_table(table), m_summary(summary), m_nReportKind(reportKind), m_nListingHelpers(listingHelpers)
 {
+}
+
+unsigned CFolderScanner::DefaultListingHelpers()
+{
+    // The walk's own thread appends; helpers list ahead where there are cores for them.
+    return std::min(MAX_LISTING_HELPERS, AvailableProcessors() - 1);
 }
 
 int CFolderScanner::Run(bool withDigests)
@@ -16,48 +26,72 @@ int CFolderScanner::Run(bool withDigests)
     m_table.SetSize(0);
     m_summary = {m_worker.m_strPath, 0, 0};
     m_clock.Renew();
+    if (m_nListingHelpers > 0)
+        m_prefetcher = std::make_unique<CListingPrefetcher>(m_nListingHelpers);
 
-    bool finished = ListFolder(m_summary.m_strPath, -1);
+    bool finished = ListRoot();
     // The table is its own queue: it grows behind i while the walk goes on.
     for (int i = 0; finished && i < m_table.GetSize(); ++i) {
         if (!m_table[i].IsFolder())
             continue;
         m_table[i].m_nFirstChild = m_table.GetSize();
-        finished = ListFolder(m_table[i].GetPath(), i);
+        if (!m_cycles.contains(i))
+            finished = ListFolder(m_table[i].GetPath(), i);
     }
+    m_prefetcher.reset();
     if (finished && withDigests)
         HashFiles();
     m_worker.Post(WM_WORKER_COUNT, -1, m_nReportKind);
     return Found();
 }
 
-bool CFolderScanner::ListFolder(const CString& path, int index)
+bool CFolderScanner::ListRoot()
 {
     CDirectoryListing listing;
-    if (!listing.Open(path))
+    if (!listing.Open(m_summary.m_strPath))
         return true;
-    if (index < 0)
-        m_folderIdentities.emplace(index, listing.GetIdentity());
-    else if (IsOwnAncestor(index))
-        return true;
-
+    m_folderIdentities.emplace(-1, listing.GetIdentity());
     while (listing.Next(m_entry)) {
-        m_entryPath.assign(path.Str());
-        m_entryPath += PATH_SEPARATOR;
-        m_entryPath += m_entry.name.Str();
-        AddFoundItem(m_table, m_entryPath, m_entry, index);
-        if (m_entry.attrib & FILE_ATTRIBUTE_DIRECTORY) {
-            m_folderIdentities.emplace(m_table.GetSize() - 1, m_entry.identity);
-            ++m_summary.m_nFolders;
-        } else {
-            m_nTotalSize += m_entry.size;
-            ++m_summary.m_nFiles;
-        }
-        if (m_worker.StopRequested())
+        if (!Append(m_summary.m_strPath, -1))
             return false;
-        if (m_clock.Due(PACE_COUNT_MS))
-            m_worker.Post(WM_WORKER_COUNT, Found(), m_nReportKind);
     }
+    return true;
+}
+
+bool CFolderScanner::ListFolder(const CString& path, int index)
+{
+    const bool opened = m_prefetcher ? m_prefetcher->Take(index, path, m_listing) : m_listing.List(path, nullptr);
+    if (!opened)
+        return true;
+    for (size_t k = 0; k < m_listing.Size(); ++k) {
+        m_listing.Get(k, m_entry);
+        if (!Append(path, index))
+            return false;
+    }
+    return true;
+}
+
+bool CFolderScanner::Append(const CString& folderPath, int parent)
+{
+    m_entryPath.assign(folderPath.Str());
+    m_entryPath += PATH_SEPARATOR;
+    m_entryPath += m_entry.name.Str();
+    const int index = AddFoundItem(m_table, m_entryPath, m_entry, parent);
+    if (m_entry.attrib & FILE_ATTRIBUTE_DIRECTORY) {
+        m_folderIdentities.emplace(index, m_entry.identity);
+        if (IsOwnAncestor(index))
+            m_cycles.insert(index);  // listed, never walked into
+        else if (m_prefetcher)
+            m_prefetcher->Enqueue(index, CString(m_entryPath));
+        ++m_summary.m_nFolders;
+    } else {
+        m_nTotalSize += m_entry.size;
+        ++m_summary.m_nFiles;
+    }
+    if (m_worker.StopRequested())
+        return false;
+    if (m_clock.Due(PACE_COUNT_MS))
+        m_worker.Post(WM_WORKER_COUNT, Found(), m_nReportKind);
     return true;
 }
 
@@ -116,6 +150,6 @@ bool CFolderScanner::HashFile(CAttributes& item, unsigned char* buffer)
 int CWorker::ScanFolder(bool snapshot)
 {
     CFolderScanner scanner(*this, snapshot ? m_SnapshotItems : m_SourceItems, snapshot ? m_Snapshot : m_Source,
-                           snapshot ? REPORT_SCAN_SNAPSHOT : REPORT_SCAN_SOURCE);
+                           snapshot ? REPORT_SCAN_SNAPSHOT : REPORT_SCAN_SOURCE, CFolderScanner::DefaultListingHelpers());
     return scanner.Run(snapshot && m_bChecksums);
 }

@@ -4,11 +4,17 @@
 // queue, then (for a snapshot with digests) hashes every file.
 //
 // A folder that cannot be listed, or that is the same folder as one of its
-// ancestors (a link cycle), stays in the table without entries.
+// ancestors (a link cycle), stays in the table without entries. Helper
+// threads may list folders ahead of the walk (compare/ListingPrefetcher.h);
+// the table comes out the same either way.
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "compare/ListingPrefetcher.h"
 
 #include "engine/Attributes.h"
 #include "engine/Pacing.h"
@@ -18,14 +24,22 @@ class CWorker;
 
 class CFolderScanner {
 public:
-    CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind);
+    static constexpr unsigned MAX_LISTING_HELPERS = 3;
+
+    CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
+                   unsigned listingHelpers);
+    // Helpers for this machine: one fewer than its cores, at most MAX_LISTING_HELPERS.
+    static unsigned DefaultListingHelpers();
 
     // Returns the number of entries found. Posts the job's reports, the final one included.
     int Run(bool withDigests);
 
 private:
-    // False when a stop was asked.
+    // Each false when a stop was asked.
+    bool ListRoot();
     bool ListFolder(const CString& path, int index);
+    // Appends m_entry, found in the folder at `folderPath`.
+    bool Append(const CString& folderPath, int parent);
     // True when folder `index` is the same folder as one of its ancestors or the root.
     bool IsOwnAncestor(int index) const;
     void HashFiles();
@@ -43,6 +57,10 @@ private:
     CProgressValue m_progress;
     // Every folder found, and the root (-1), by index: what a link cycle is told by.
     std::unordered_map<int, FileIdentity> m_folderIdentities;
+    std::unordered_set<int> m_cycles;  // folders that are one of their own ancestors
+    const unsigned m_nListingHelpers;
+    std::unique_ptr<CListingPrefetcher> m_prefetcher;
+    CFolderListing m_listing;
     CFindData m_entry;
     std::u16string m_entryPath;
 };

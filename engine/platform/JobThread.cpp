@@ -1,7 +1,9 @@
 #include "engine/platform/JobThread.h"
 
 #include <malloc.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -31,4 +33,13 @@ void CJobThread::Join()
 {
     if (m_thread.joinable())
         m_thread.join();
+}
+
+unsigned AvailableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
 }

@@ -22,3 +22,6 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_bEnded{false};
 };
+
+// Processors this process may run on (its affinity, not the machine's count); at least 1.
+unsigned AvailableProcessors();

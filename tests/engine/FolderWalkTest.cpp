@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <map>
 
+#include "compare/FolderScanner.h"
 #include "engine/Worker.h"
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/Ticks.h"
@@ -279,4 +280,32 @@ TEST(FolderWalkTest, ContinuingAfterAPauseFinishesTheJob)
     ASSERT_TRUE(target.m_recorder.WaitForFinal());
     worker.WaitForEnd();
     EXPECT_EQ(Hex(worker.m_SnapshotItems[0].m_Digest), kAbc);
+}
+
+TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
+{
+    TempTree tree;
+    // Wide and deep, with empty folders, a cycle and a folder that cannot be listed.
+    for (int i = 0; i < 40; ++i) {
+        const std::string folder = "d" + std::to_string(i % 7) + "/e" + std::to_string(i) + "/f" + std::to_string(i % 3);
+        tree.File(folder + "/file" + std::to_string(i), PatternContent(static_cast<size_t>(i), static_cast<unsigned>(i)));
+        tree.Folder("d" + std::to_string(i % 7) + "/empty" + std::to_string(i));
+    }
+    tree.Link("d1/back", "..");
+    const faults::ScopedFault locked(faults::Op::List, tree.Text("d2"), EACCES);
+    std::vector<std::vector<std::string>> tables;
+    for (const unsigned helpers : {0u, 1u, 3u}) {
+        CWorker worker;
+        worker.m_strPath = tree.RootText();
+        CFolderScanner(worker, worker.m_SourceItems, worker.m_Source, REPORT_SCAN_SOURCE, helpers).Run(false);
+        std::vector<std::string> rows;
+        for (const CAttributes& item : worker.m_SourceItems)
+            rows.push_back(item.GetPath().ToFileName() + " " + std::to_string(item.m_nParent) + " " +
+                           std::to_string(item.m_nFirstChild) + " " + std::to_string(item.m_dwAttributes));
+        EXPECT_EQ(worker.m_Source.m_nFolders + worker.m_Source.m_nFiles, worker.m_SourceItems.GetSize());
+        tables.push_back(rows);
+    }
+    EXPECT_GT(tables[0].size(), 100u);
+    EXPECT_EQ(tables[1], tables[0]);
+    EXPECT_EQ(tables[2], tables[0]);
 }
