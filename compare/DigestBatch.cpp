@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/platform/JobThread.h"
 #include "store/FileDigest.h"
 
 namespace {
@@ -33,7 +34,7 @@ void CDigestBatch::Compute(const std::function<void()>& hold)
         }
     };
     const size_t wanted = std::min<size_t>({m_files.size() / FILES_PER_READER, MAX_READERS,
-                                            std::max(1u, std::thread::hardware_concurrency())});
+                                            size_t{AvailableProcessors()}});
     std::vector<std::jthread> readers;
     for (size_t k = 1; k < wanted; ++k)
         readers.emplace_back(read);
