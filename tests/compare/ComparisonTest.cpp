@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/compare/TableBuilder.h"
-#include "tests/store/DigestText.h"
+#include "tests/support/DigestText.h"
 #include "tests/support/RecordingTarget.h"
 
 using Paths = std::vector<std::string>;

@@ -13,7 +13,7 @@
 #include "store/FileDigest.h"
 #include "tests/compare/LinearOracle.h"
 #include "tests/compare/TableBuilder.h"
-#include "tests/store/DigestText.h"
+#include "tests/support/DigestText.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
 

@@ -11,7 +11,7 @@
 #include "compare/PartnerGroup.h"
 #include "tests/compare/LinearOracle.h"
 #include "tests/compare/TableBuilder.h"
-#include "tests/store/DigestText.h"
+#include "tests/support/DigestText.h"
 #include "tests/support/TempTree.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "engine/Worker.h"
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/Ticks.h"
+#include "tests/support/DigestText.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
 
@@ -16,15 +17,6 @@ namespace {
 // MD5 of "abc" and of empty input.
 constexpr const char* kAbc = "900150983cd24fb0d6963f7d28e17f72";
 constexpr const char* kEmpty = "d41d8cd98f00b204e9800998ecf8427e";
-
-std::string Hex(const unsigned char* digest)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 16; ++i)
-        out += {digits[digest[i] >> 4], digits[digest[i] & 15]};
-    return out;
-}
 
 std::map<std::string, const CAttributes*> ByPath(const TempTree& tree, const CItemTable& table)
 {
@@ -128,9 +120,9 @@ TEST(FolderWalkTest, ASnapshotWalkHashesEveryFileAndReportsItsPhases)
     CWorker worker;
     const auto reports = RunJob(worker, OP_SCAN_SNAPSHOT, tree.RootText());
     const auto entries = ByPath(tree, worker.m_SnapshotItems);
-    EXPECT_EQ(Hex(entries.at("abc")->m_Digest), kAbc);
-    EXPECT_EQ(Hex(entries.at("sub/empty")->m_Digest), kEmpty);
-    EXPECT_EQ(Hex(entries.at("sub/bad\xff")->m_Digest), kAbc) << "hashed by its real name";
+    EXPECT_EQ(DigestText(entries.at("abc")->m_Digest), kAbc);
+    EXPECT_EQ(DigestText(entries.at("sub/empty")->m_Digest), kEmpty);
+    EXPECT_EQ(DigestText(entries.at("sub/bad\xff")->m_Digest), kAbc) << "hashed by its real name";
     EXPECT_TRUE(entries.at("big")->HasDigest());
     EXPECT_FALSE(entries.at("sub")->HasDigest());
 
@@ -199,7 +191,7 @@ TEST(FolderWalkTest, FaultsCostOnlyWhatTheyTouch)
     EXPECT_EQ(entries.at("locked")->m_nFirstChild >= 0, true);
     EXPECT_FALSE(entries.at("unreadable")->HasDigest());
     EXPECT_FALSE(entries.at("broken")->HasDigest()) << "no digest of part of a file";
-    EXPECT_EQ(Hex(entries.at("fine")->m_Digest), kAbc);
+    EXPECT_EQ(DigestText(entries.at("fine")->m_Digest), kAbc);
     EXPECT_EQ(entries.at("dangling")->m_dwAttributes, 0x400u);
     EXPECT_FALSE(entries.at("pipe")->HasDigest());
     // Link cycles end at once: the looping folder is listed but not walked into.
@@ -279,7 +271,7 @@ TEST(FolderWalkTest, ContinuingAfterAPauseFinishesTheJob)
     worker.SetPaused(false);
     ASSERT_TRUE(target.m_recorder.WaitForFinal());
     worker.WaitForEnd();
-    EXPECT_EQ(Hex(worker.m_SnapshotItems[0].m_Digest), kAbc);
+    EXPECT_EQ(DigestText(worker.m_SnapshotItems[0].m_Digest), kAbc);
 }
 
 TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)

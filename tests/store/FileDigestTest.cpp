@@ -8,7 +8,7 @@
 #include "engine/platform/CFile.h"
 #include "engine/platform/FaultSeam.h"
 #include "store/FileDigest.h"
-#include "tests/store/DigestText.h"
+#include "tests/support/DigestText.h"
 #include "tests/support/TempTree.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "store/Md5.h"
-#include "tests/store/DigestText.h"
+#include "tests/support/DigestText.h"
 
 namespace {
 

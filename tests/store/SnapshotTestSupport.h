@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/Worker.h"
-#include "tests/store/DigestText.h"
+#include "tests/support/DigestText.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
 
