@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/platform/CArray.h"
 #include "engine/platform/CString.h"
@@ -16,6 +17,11 @@ class CFile;
 struct CFindData;
 
 inline constexpr int DIGEST_SIZE = 16;
+
+// m_bChanged of a source entry whose snapshot partner of the same name is of
+// another kind (file, folder, link): the old entry is deleted and the new one
+// arrives under a staging name that the scripts move into place.
+inline constexpr int32_t CHANGED_KIND = 2;
 
 class CAttributes {
 public:
@@ -45,6 +51,7 @@ public:
     std::u16string_view PathView() const { return TextView(m_pszPath, m_nPathLen); }
 
     bool IsFolder() const { return (m_dwAttributes & 0x10) != 0; }
+    bool IsLink() const { return (m_dwAttributes & 0x400) != 0; }
     bool HasDigest() const;
     void ClearDigest();
 
@@ -83,10 +90,22 @@ using CItemTable = CArray<CAttributes>;
 using CIndexList = CArray<int>;
 using CStringList = CArray<CString>;
 
+// What a walk could not see. A folder it could not list has unknown entries;
+// an entry it could not describe exists but is not in the table. Nothing
+// below either may ever be taken for vanished.
+struct WalkFailure {
+    CString m_strPath;     // full path of the folder or entry
+    int m_nError = 0;      // errno
+    int32_t m_nIndex = -1; // listing: the folder's index (-1: the root); describing: the parent's index
+    bool m_bListing = true;
+};
+
 struct FolderSummary {
     CString m_strPath;  // root folder, trailing separators removed
     int32_t m_nFolders = 0;
     int32_t m_nFiles = 0;
+    bool m_bLoaded = false;  // read from a snapshot file: sizes hold their low 32 bits only
+    std::vector<WalkFailure> m_Failures;  // filled by the walk
 };
 
 // Appends one record built from a listing entry; returns its index.

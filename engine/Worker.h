@@ -28,6 +28,13 @@ struct SnapshotFileResult {
     int m_nRecordsRead = 0;  // load: whole records read from the file
 };
 
+// Options of the file decision beyond the default rules (command line only).
+struct CompareOptions {
+    bool m_bIgnoreCreationTime = false;  // size, attributes and last-write time decide
+    bool m_bShortDigests = false;        // a stored four-byte digest decides against the first four bytes
+    bool m_bContent = false;             // equal sizes: the content decides, whatever the times say
+};
+
 class CWorker {
 public:
     CWorker() = default;
@@ -65,6 +72,17 @@ public:
     bool m_bChecksums = true;
     bool m_bDeleteScript = true;
     CStringList m_Errors;
+    // The comparison's own warnings (kept apart from m_Errors, which the copy
+    // empties): what the source walk could not see, digests that could not
+    // be read. Any of them blocks a snapshot update.
+    CStringList m_Warnings;
+    CompareOptions m_CompareOptions;
+    // Threads that hash files in the walk and the save; 0: one per processor
+    // the process may use.
+    unsigned m_nDigestThreads = 0;
+    // Set by the copy: false when it was stopped or a listed file did not
+    // arrive. The scripts then hold back their deletions.
+    bool m_bTransferComplete = true;
     IReportTarget* m_hWnd = nullptr;
     int m_nOp = 0;
     FolderSummary m_Source;

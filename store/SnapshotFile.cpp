@@ -162,6 +162,7 @@ bool CWorker::LoadSnapshot()
     m_SnapshotFile.m_bOpened = true;
     m_SnapshotItems.SetSize(0);
     m_Snapshot = {};
+    m_Snapshot.m_bLoaded = true;
     CSnapshotLoader loader(*this, file);
     try {
         loader.Run();

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-inline constexpr char16_t BATCH_SCRIPT_NAME[] = u"RemoveFiles.bat";
 
 class CBatchScript {
 public:

@@ -8,6 +8,7 @@
 #include "engine/platform/SystemError.h"
 #include "transfer/BatchScript.h"
 #include "transfer/RootPath.h"
+#include "transfer/ReservedNames.h"
 #include "transfer/ShellScript.h"
 
 namespace {

@@ -9,7 +9,6 @@
 
 #include "engine/platform/CString.h"
 
-inline constexpr char16_t SHELL_SCRIPT_NAME[] = u"RemoveFiles.sh";
 
 class CShellScript {
 public:

@@ -1,0 +1,31 @@
+#pragma once
+// Every name that a transfer folder reserves for itself: the deletion
+// scripts, the manifest, the temporary names of files on their way and the
+// staging names of entries that change kind. A source or snapshot that
+// holds such a name at a place where the transfer needs it is refused.
+
+#include <string_view>
+
+#include "engine/platform/CString.h"
+
+inline constexpr char16_t BATCH_SCRIPT_NAME[] = u"RemoveFiles.bat";
+inline constexpr char16_t SHELL_SCRIPT_NAME[] = u"RemoveFiles.sh";
+inline constexpr char16_t MANIFEST_NAME[] = u"RemoveFiles.tarvik-manifest";
+// A destination file is written as TEMP_PREFIX + name beside its final place.
+inline constexpr char16_t TEMP_PREFIX[] = u".~tarvik-part.";
+// An entry that replaces one of another kind travels as STAGING_PREFIX + name.
+inline constexpr char16_t STAGING_PREFIX[] = u".~tarvik-new.";
+
+inline CString TemporaryName(std::u16string_view name) { return CString(TEMP_PREFIX) + name; }
+inline CString StagingName(std::u16string_view name) { return CString(STAGING_PREFIX) + name; }
+
+// True for a name at the root of a transfer that the transfer writes itself.
+inline bool IsRootReservedName(std::u16string_view name)
+{
+    return name == BATCH_SCRIPT_NAME || name == SHELL_SCRIPT_NAME || name == MANIFEST_NAME;
+}
+// True for a name, anywhere, of the temporary or staging pattern.
+inline bool IsPatternReservedName(std::u16string_view name)
+{
+    return name.starts_with(TEMP_PREFIX) || name.starts_with(STAGING_PREFIX);
+}
