@@ -83,6 +83,10 @@ public:
     // Set by the copy: false when it was stopped or a listed file did not
     // arrive. The scripts then hold back their deletions.
     bool m_bTransferComplete = true;
+    // Set by the copy when it refused before changing anything (overlapping
+    // folders, a locked destination, a reserved name, no room); m_Errors
+    // holds the reason.
+    bool m_bCopyRefused = false;
     IReportTarget* m_hWnd = nullptr;
     int m_nOp = 0;
     FolderSummary m_Source;
