@@ -10,6 +10,11 @@ packages=(
   googletest libgtest-dev libgmock-dev  # engine tests
   clang clang-14 libclang-rt-14-dev  # clang++ with libFuzzer and its sanitizer runtimes, for the fuzz target
   util-linux                     # setarch, to run the thread-sanitizer build without address randomisation
+  qt6-base-dev                   # the window program: Qt Widgets, Qt Test and the offscreen platform for its tests
+  libqt6svg6                     # the SVG icon and image plugins that draw the program's icons
+  qt6-translations-l10n          # Qt's own texts in Russian ("Да", "Нет", "Отмена")
+  fonts-dejavu-core              # the dialog font (DejaVu Sans, with Cyrillic) that the window layout is measured in
+  xvfb xauth                     # a screenshot of the main window under a real X server in the tests
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(
