@@ -2,6 +2,7 @@
 // makes of a damaged file, are described in store/SnapshotFormat.h.
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <memory>
 #include <utility>
@@ -9,14 +10,18 @@
 #include "engine/Pacing.h"
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
+#include "engine/platform/FileReplace.h"
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
 #include "store/SnapshotFormat.h"
+#include "store/SnapshotNames.h"
 
 namespace {
 
 // Paced count and progress reports of one load or save: after record i of
-// `total`, at most every PACE_RECORDS_MS.
+// `total`, at most every PACE_RECORDS_MS. The clock is looked at after every
+// record, as a record of the save may cost a whole file's digest.
 class CRecordReports {
 public:
     CRecordReports(CWorker& worker, int reportKind) : m_worker(worker), m_nReportKind(reportKind)
@@ -25,7 +30,7 @@ public:
     }
     void After(int i, int total)
     {
-        if (i % RECORD_CLOCK_STRIDE != 0 || !m_clock.Due(PACE_RECORDS_MS))
+        if (!m_clock.Due(PACE_RECORDS_MS))
             return;
         m_worker.Post(WM_WORKER_COUNT, i, m_nReportKind);
         if (const auto value = m_progress.Next(i, total))
@@ -148,6 +153,15 @@ void WriteHeader(CFile& file, const FolderSummary& summary)
     WriteInt32(file, summary.m_nFiles);
 }
 
+// 0, or the errno value when the save cannot begin. A folder under the
+// snapshot's name is never replaced.
+int CreateTemporary(CFile& file, const CString& path, const CString& temporary)
+{
+    if (IsFolder(path))
+        return EISDIR;
+    return file.Open(temporary, CFile::modeCreate | CFile::modeWrite) ? 0 : GetLastError();
+}
+
 }  // namespace
 
 bool CWorker::LoadSnapshot()
@@ -168,6 +182,7 @@ bool CWorker::LoadSnapshot()
         loader.Run();
         file.Close();
     } catch (const CFileException& error) {
+        file.Abort();  // closed before the final report, so that the caller may replace it
         m_SnapshotFile.m_nError = error.m_nError;
         loader.KeepWholeRecords();
     }
@@ -178,9 +193,14 @@ bool CWorker::LoadSnapshot()
 bool CWorker::SaveTable(bool snapshot)
 {
     m_SnapshotFile = {};
+    // The window may change the option while the job runs.
+    const bool checksums = m_bChecksums;
+    // Written under a temporary name and put in place when complete: a full
+    // disk or a stop never leaves a half file where a good snapshot was.
+    const CString temporary = SnapshotTemporaryName(m_strPath);
     CFile file;
-    if (!file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite)) {
-        m_SnapshotFile.m_nError = GetLastError();
+    if (const int error = CreateTemporary(file, m_strPath, temporary)) {
+        m_SnapshotFile.m_nError = error;
         Post(WM_WORKER_COUNT, -1, REPORT_SAVE);
         return false;
     }
@@ -194,18 +214,21 @@ bool CWorker::SaveTable(bool snapshot)
         for (int i = 0; i < size; ++i) {
             CAttributes& item = table[i];
             // A folder never opens, so it is not tried.
-            if (m_bChecksums && !item.IsFolder() && !item.HasDigest())
+            if (checksums && !item.IsFolder() && !item.HasDigest())
                 GetFileDigest(item.GetPath(), item.m_Digest);
             item.Write(file);
             reports.After(i, size);
             HoldWhilePaused();
         }
         file.Close();
+        if (!ReplaceFile(temporary, m_strPath))
+            m_SnapshotFile.m_nError = GetLastError();
     } catch (const CFileException& error) {
-        // The half-written file stays as it is; the caller learns of it.
         m_SnapshotFile.m_nError = error.m_nError;
         file.Abort();
     }
+    if (m_SnapshotFile.m_nError != 0)
+        RemoveFile(temporary);
     Post(WM_WORKER_COUNT, -1, REPORT_SAVE);
     return m_SnapshotFile.m_nError == 0;
 }
