@@ -34,9 +34,11 @@ void ClearAll()
     g_any.store(false, std::memory_order_release);
 }
 
+bool Any() { return g_any.load(std::memory_order_acquire); }
+
 int Find(Op op, const CString& path, uint64_t* afterBytes)
 {
-    if (!g_any.load(std::memory_order_acquire))
+    if (!Any())
         return 0;
     const std::lock_guard lock(g_mutex);
     for (const Fault& fault : g_faults) {

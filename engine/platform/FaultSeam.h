@@ -1,5 +1,6 @@
 #pragma once
-// Deterministic failures for tests: make opening, reading, writing, listing
+// Deterministic failures for tests: make opening, reading, writing, listing,
+// describing (the listing's description of an entry, by the entry's path)
 // or creating a given path fail with a given errno value. Reads and writes
 // can be made to fail once a number of bytes has passed, to model a damaged
 // medium or a full disk in the middle of a file. Paths match exactly.
@@ -13,11 +14,14 @@
 
 namespace faults {
 
-enum class Op { Open, Read, Write, List, CreateFolder };
+enum class Op { Open, Read, Write, List, Describe, CreateFolder };
 
 // For Read and Write: the call that would pass `afterBytes` bytes fails.
 void Inject(Op op, const CString& path, int error, uint64_t afterBytes = 0);
 void ClearAll();
+
+// True when any fault is installed (one atomic load).
+bool Any();
 
 // The errno value to fail with, or 0. For Read and Write also gives the byte
 // offset from which on the operation fails.

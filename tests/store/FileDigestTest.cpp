@@ -95,12 +95,17 @@ TEST(FileDigestTest, NullDigestIsRefused)
     EXPECT_FALSE(GetFileDigest(tree.Text("data"), nullptr));
 }
 
-TEST(FileDigestTest, HeldFileGetsNoDigest)
+TEST(FileDigestTest, AFileBeingWrittenGetsNoDigestAndOneBeingReadGetsOne)
 {
     TempTree tree;
     tree.File("data", "held");
-    CFile holder;
-    ASSERT_TRUE(holder.Open(tree.Text("data"), CFile::modeRead));
     unsigned char digest[16] = {};
+    {
+        CFile reader;
+        ASSERT_TRUE(reader.Open(tree.Text("data"), CFile::modeRead));
+        EXPECT_TRUE(GetFileDigest(tree.Text("data"), digest));
+    }
+    CFile writer;
+    ASSERT_TRUE(writer.Open(tree.Text("data"), CFile::modeWrite));
     EXPECT_FALSE(GetFileDigest(tree.Text("data"), digest));
 }
