@@ -12,3 +12,8 @@ struct CliResult {
 };
 
 CliResult RunCli(const std::vector<std::string>& args);
+// Starts the program, waits until something is created in the existing
+// folder `watched`, then sends it `signal` and collects its result.
+CliResult RunCliSignalledOnCreation(const std::vector<std::string>& args, const std::string& watched, int signal);
+// The same, started in the folder `directory`.
+CliResult RunCliIn(const std::string& directory, const std::vector<std::string>& args);
