@@ -44,7 +44,8 @@ struct Spawned {
     std::string errPath = "/tmp/tarvik-cli-err-XXXXXX";
 };
 
-Spawned Spawn(const std::string& directory, const std::vector<std::string>& args)
+// `errDevice`: a file to open as standard error instead of a temporary file.
+Spawned Spawn(const std::string& directory, const std::vector<std::string>& args, const std::string& errDevice = {})
 {
     Spawned spawned;
     const int outFd = ::mkstemp(spawned.outPath.data()), errFd = ::mkstemp(spawned.errPath.data());
@@ -53,7 +54,10 @@ Spawned Spawn(const std::string& directory, const std::vector<std::string>& args
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    if (errDevice.empty())
+        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errDevice.c_str(), O_RDWR | O_NOCTTY, 0);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!directory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -105,4 +109,21 @@ CliResult RunCliSignalledOnCreation(const std::vector<std::string>& args, const 
         ::kill(spawned.pid, signal);
     ::close(watch);
     return Collect(spawned);
+}
+
+CliResult RunCliOnTerminal(const std::vector<std::string>& args)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        throw std::runtime_error("RunCli: pseudo-terminal");
+    const Spawned spawned = Spawn({}, args, ::ptsname(master));
+    std::string terminal;
+    char buffer[4096];
+    // Read until the last writer is gone: the terminal then reports EIO.
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+        terminal.append(buffer, static_cast<size_t>(got));
+    ::close(master);
+    CliResult result = Collect(spawned);
+    result.err = terminal;
+    return result;
 }
