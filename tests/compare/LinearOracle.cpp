@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compare/EntryKind.h"
 #include "store/FileDigest.h"
 
 namespace {
@@ -16,6 +17,35 @@ bool Present(const unsigned char* digest)
 }
 
 }  // namespace
+
+CLinearOracle::Kind CLinearOracle::KindIn(const CAttributes& item, const FolderSummary& summary)
+{
+    if (item.m_dwAttributes & 0x10)
+        return Kind::Folder;
+    if (item.m_dwAttributes & 0x400)
+        return Kind::Link;
+    if ((item.m_dwAttributes & 0x04) && !IsWindowsRoot(summary.m_strPath))
+        return Kind::Special;
+    return Kind::File;
+}
+
+void CLinearOracle::ListNew(int source, int32_t mark)
+{
+    CAttributes& a = m_source[source];
+    switch (KindIn(a, m_sourceSummary)) {
+    case Kind::Special:
+        return;
+    case Kind::Folder:
+        if (mark != 1)
+            a.m_bChanged = mark;
+        AddNewFolder(source);
+        return;
+    default:
+        m_copy.Add(source);
+        a.m_bChanged = mark;
+        std::memset(a.m_Digest, 0, DIGEST_SIZE);
+    }
+}
 
 void CLinearOracle::Compare()
 {
@@ -48,17 +78,16 @@ void CLinearOracle::FindChanges(int sourceStart, int snapshotStart, int sourcePa
     for (int a = sourceStart; a < count && m_source[a].m_nParent == sourceParent; ++a) {
         const int i = FindPartner(m_snapshot, m_snapshot.GetSize(), snapshotStart, snapshotParent, m_source[a]);
         if (i < 0) {
-            if (m_source[a].IsFolder()) {
-                AddNewFolder(a);
-            } else {
-                m_copy.Add(a);
-                m_source[a].m_bChanged = 1;
-                std::memset(m_source[a].m_Digest, 0, DIGEST_SIZE);
-            }
+            ListNew(a, 1);
             continue;
         }
         m_marks[static_cast<size_t>(i)] = 1;
-        if (m_source[a].IsFolder())
+        const Kind kind = KindIn(m_source[a], m_sourceSummary);
+        if (kind == Kind::Special)
+            continue;
+        if (kind != KindIn(m_snapshot[i], m_snapshotSummary))
+            ListNew(a, CHANGED_KIND);
+        else if (kind == Kind::Folder)
             FindChanges(m_source[a].m_nFirstChild, m_snapshot[i].m_nFirstChild, a, i);
         else
             DecideFile(a, i);
@@ -105,15 +134,8 @@ void CLinearOracle::DecideFile(int source, int snapshot)
 void CLinearOracle::AddNewFolder(int folder)
 {
     const int count = m_source.GetSize();
-    for (int d = m_source[folder].m_nFirstChild; d >= 0 && d < count && m_source[d].m_nParent == folder; ++d) {
-        if (m_source[d].IsFolder()) {
-            AddNewFolder(d);
-        } else {
-            m_source[d].m_bChanged = 1;
-            std::memset(m_source[d].m_Digest, 0, DIGEST_SIZE);
-            m_copy.Add(d);
-        }
-    }
+    for (int d = m_source[folder].m_nFirstChild; d >= 0 && d < count && m_source[d].m_nParent == folder; ++d)
+        ListNew(d, 1);
 }
 
 void CLinearOracle::FindVanished(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent)
@@ -123,11 +145,17 @@ void CLinearOracle::FindVanished(int sourceStart, int snapshotStart, int sourceP
         return;
     for (int e = snapshotStart; e < count && m_snapshot[e].m_nParent == snapshotParent; ++e) {
         const int j = FindPartner(m_source, m_source.GetSize(), sourceStart, sourceParent, m_snapshot[e]);
+        const Kind kind = KindIn(m_snapshot[e], m_snapshotSummary);
+        bool vanished = j < 0 && kind != Kind::Special;
         if (j >= 0) {
             m_marks[static_cast<size_t>(j)] = 1;
-            if (m_snapshot[e].IsFolder())
+            const Kind partnerKind = KindIn(m_source[j], m_sourceSummary);
+            if (partnerKind != Kind::Special && partnerKind != kind)
+                vanished = true;
+            else if (kind == Kind::Folder && partnerKind == Kind::Folder)
                 FindVanished(m_source[j].m_nFirstChild, m_snapshot[e].m_nFirstChild, j, e);
-        } else {
+        }
+        if (vanished) {
             m_snapshot[e].m_bVanished = 1;
             m_delete.Add(e);
         }

@@ -49,7 +49,9 @@ EntryMeta RandomMeta(Random& random, const std::vector<std::string>& realFiles)
     meta.size = static_cast<uint32_t>(Pick(random, 0, 2));
     meta.created = Pick(random, 0, 1);
     meta.modified = Pick(random, 0, 2);
-    meta.attributes = Chance(random, 0.1) ? 0x20 : 0;
+    // Mostly plain; some archive, read-only, link (0x410 on a folder) and special bits.
+    static constexpr uint32_t kAttributes[] = {0, 0, 0, 0, 0, 0, 0x20, 0x01, 0x400, 0x04};
+    meta.attributes = kAttributes[Pick(random, 0, 9)];
     meta.digestFill = static_cast<unsigned char>(Chance(random, 0.5) ? 0 : Pick(random, 1, 3));
     if (Chance(random, 0.3))
         meta.path = realFiles[static_cast<size_t>(Pick(random, 0, static_cast<int>(realFiles.size()) - 1))];
@@ -137,12 +139,15 @@ void ExpectSameEntries(const CItemTable& product, const CItemTable& oracle, cons
     }
 }
 
-void CompareWithOracle(CItemTable source, CItemTable snapshot)
+// `snapshotRoot`: a Windows root makes 0x04 an ordinary file's bit in the snapshot.
+void CompareWithOracle(CItemTable source, CItemTable snapshot, const CString& snapshotRoot = u"/r")
 {
     CLinearOracle oracle(source, snapshot);
+    oracle.m_snapshotSummary.m_strPath = snapshotRoot;
     oracle.Compare();
     CWorker worker;
     SetTables(worker, std::move(source), std::move(snapshot));
+    worker.m_Snapshot.m_strPath = snapshotRoot;
     worker.Compare();
     ASSERT_EQ(worker.m_CopyList.GetSize(), oracle.m_copy.GetSize());
     for (int k = 0; k < oracle.m_copy.GetSize(); ++k)
@@ -177,7 +182,7 @@ protected:
                 Damage(random, sourceTable);
                 Damage(random, snapshotTable);
             }
-            CompareWithOracle(std::move(sourceTable), std::move(snapshotTable));
+            CompareWithOracle(std::move(sourceTable), std::move(snapshotTable), seed % 4 == 0 ? u"C:\\Data" : u"/r");
             if (HasFatalFailure() || HasNonfatalFailure())
                 return;
         }
