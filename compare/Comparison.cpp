@@ -7,7 +7,8 @@
 // A pair of one name whose kinds differ (file, folder, link) is an entry
 // that vanished and a new one: the target must lose the old entry before
 // the new one can take its place. Special entries (FIFOs, sockets, devices)
-// are never copied and never taken for vanished.
+// are never copied and never taken for vanished, and neither is what the
+// source walk could not see: the warnings name each such folder and entry.
 
 #include <cstring>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "compare/DigestBatch.h"
 #include "compare/EntryKind.h"
 #include "compare/PairedWalk.h"
+#include "compare/UnseenEntries.h"
+#include "compare/WalkWarnings.h"
 #include "engine/Worker.h"
 
 namespace {
@@ -118,6 +121,9 @@ void CWorker::Compare()
 {
     m_nSourceCount = m_SourceItems.GetSize();
     m_nSnapshotCount = m_SnapshotItems.GetSize();
+    m_Warnings.RemoveAll();
+    for (const WalkFailure& failure : m_Source.m_Failures)
+        m_Warnings.Add(WarningLine(failure));
     if (m_nSourceCount > 0 && m_nSnapshotCount > 0) {
         m_CopyList.RemoveAll();
         m_DeleteList.RemoveAll();
@@ -226,6 +232,7 @@ void CWorker::FindVanished(int sourceStart, int snapshotStart, int sourceParent,
         return;
     const bool sourceSpecialBit = SpecialBit(m_Source);
     const bool snapshotSpecialBit = SpecialBit(m_Snapshot);
+    const CUnseenEntries unseen(m_Source.m_Failures);
     const auto vanish = [this](int snapshot) {
         m_SnapshotItems[snapshot].m_bVanished = 1;
         m_DeleteList.Add(snapshot);
@@ -233,8 +240,9 @@ void CWorker::FindVanished(int sourceStart, int snapshotStart, int sourceParent,
     const WalkTables tables{m_SnapshotItems, m_nSnapshotCount, m_SourceItems, m_nSourceCount, m_pMarks.get()};
     WalkPairs(
         tables, snapshotStart, sourceStart, snapshotParent, sourceParent, [this] { HoldWhilePaused(); },
-        [&](int snapshot, int) {
-            if (KindOf(m_SnapshotItems[snapshot], snapshotSpecialBit) != EntryKind::Special)
+        [&](int snapshot, int sourceFolder) {
+            const CAttributes& item = m_SnapshotItems[snapshot];
+            if (KindOf(item, snapshotSpecialBit) != EntryKind::Special && !unseen.Hides(sourceFolder, item.NameView()))
                 vanish(snapshot);
         },
         [&](int snapshot, int source) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "compare/EntryKind.h"
+#include "compare/WalkWarnings.h"
 #include "store/FileDigest.h"
 
 namespace {
@@ -47,8 +48,22 @@ void CLinearOracle::ListNew(int source, int32_t mark)
     }
 }
 
+bool CLinearOracle::Unseen(int sourceFolder, const CString& name) const
+{
+    for (const WalkFailure& failure : m_sourceSummary.m_Failures) {
+        if (failure.m_nIndex != sourceFolder)
+            continue;
+        if (failure.m_bListing || failure.m_strPath.Mid(failure.m_strPath.ReverseFind(u'/') + 1) == name)
+            return true;
+    }
+    return false;
+}
+
 void CLinearOracle::Compare()
 {
+    m_warnings.RemoveAll();
+    for (const WalkFailure& failure : m_sourceSummary.m_Failures)
+        m_warnings.Add(WarningLine(failure));
     if (m_source.GetSize() == 0 || m_snapshot.GetSize() == 0)
         return;
     m_copy.RemoveAll();
@@ -146,7 +161,7 @@ void CLinearOracle::FindVanished(int sourceStart, int snapshotStart, int sourceP
     for (int e = snapshotStart; e < count && m_snapshot[e].m_nParent == snapshotParent; ++e) {
         const int j = FindPartner(m_source, m_source.GetSize(), sourceStart, sourceParent, m_snapshot[e]);
         const Kind kind = KindIn(m_snapshot[e], m_snapshotSummary);
-        bool vanished = j < 0 && kind != Kind::Special;
+        bool vanished = j < 0 && kind != Kind::Special && !Unseen(sourceParent, m_snapshot[e].GetName());
         if (j >= 0) {
             m_marks[static_cast<size_t>(j)] = 1;
             const Kind partnerKind = KindIn(m_source[j], m_sourceSummary);

@@ -6,7 +6,9 @@
 // Beyond the plain pairing by name: a pair of different kinds (file, folder,
 // link) is a vanished entry plus a new one; special entries (0x04 in a table
 // not of a Windows root) are never copied nor deleted, and a special source
-// entry leaves its partner alone.
+// entry leaves its partner alone. Nothing that the source walk could not
+// see (m_Failures of the source summary) is taken for vanished, and each
+// failure is a warning line.
 
 #include <cstdint>
 #include <vector>
@@ -25,11 +27,13 @@ public:
     CIndexList m_delete;
     FolderSummary m_sourceSummary{u"/r"};
     FolderSummary m_snapshotSummary{u"/r"};
+    CStringList m_warnings;
 
 private:
     enum class Kind { File, Folder, Link, Special };
     static Kind KindIn(const CAttributes& item, const FolderSummary& summary);
     void ListNew(int source, int32_t mark);
+    bool Unseen(int sourceFolder, const CString& name) const;
     int FindPartner(const CItemTable& partners, int count, int start, int parent, const CAttributes& item) const;
     void FindChanges(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent);
     void AddNewFolder(int folder);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,16 +140,44 @@ void ExpectSameEntries(const CItemTable& product, const CItemTable& oracle, cons
     }
 }
 
-// `snapshotRoot`: a Windows root makes 0x04 an ordinary file's bit in the snapshot.
-void CompareWithOracle(CItemTable source, CItemTable snapshot, const CString& snapshotRoot = u"/r")
+// What a comparison knows beside the tables.
+struct Sides {
+    CString snapshotRoot = u"/r";  // a Windows root makes 0x04 an ordinary file's bit
+    std::vector<WalkFailure> failures;  // of the source walk
+};
+
+// Folders the source walk could not list and entries it could not describe,
+// named from the pool so that they meet snapshot names.
+std::vector<WalkFailure> RandomFailures(Random& random, const CItemTable& source, int poolSize)
+{
+    std::vector<WalkFailure> failures;
+    if (!Chance(random, 0.4))
+        return failures;
+    const auto randomFolder = [&] {
+        const int index = Pick(random, -1, source.GetSize() - 1);
+        return index < 0 || Chance(random, 0.1) || source[index].IsFolder() ? index : source[index].m_nParent;
+    };
+    for (int k = Pick(random, 1, 3); k > 0; --k) {
+        if (Chance(random, 0.3))
+            failures.push_back({u"/r/unlisted", EACCES, randomFolder(), true});
+        else
+            failures.push_back({CString::FromUtf8("/r/any/" + RandomName(random, poolSize)), EIO, randomFolder(), false});
+    }
+    return failures;
+}
+
+void CompareWithOracle(CItemTable source, CItemTable snapshot, const Sides& sides = {})
 {
     CLinearOracle oracle(source, snapshot);
-    oracle.m_snapshotSummary.m_strPath = snapshotRoot;
+    oracle.m_snapshotSummary.m_strPath = sides.snapshotRoot;
+    oracle.m_sourceSummary.m_Failures = sides.failures;
     oracle.Compare();
     CWorker worker;
     SetTables(worker, std::move(source), std::move(snapshot));
-    worker.m_Snapshot.m_strPath = snapshotRoot;
+    worker.m_Snapshot.m_strPath = sides.snapshotRoot;
+    worker.m_Source.m_Failures = sides.failures;
     worker.Compare();
+    EXPECT_EQ(Lines(worker.m_Warnings), Lines(oracle.m_warnings));
     ASSERT_EQ(worker.m_CopyList.GetSize(), oracle.m_copy.GetSize());
     for (int k = 0; k < oracle.m_copy.GetSize(); ++k)
         EXPECT_EQ(worker.m_CopyList[k], oracle.m_copy[k]) << "copy list position " << k;
@@ -182,7 +211,11 @@ protected:
                 Damage(random, sourceTable);
                 Damage(random, snapshotTable);
             }
-            CompareWithOracle(std::move(sourceTable), std::move(snapshotTable), seed % 4 == 0 ? u"C:\\Data" : u"/r");
+            Sides sides;
+            if (seed % 4 == 0)
+                sides.snapshotRoot = u"C:\\Data";
+            sides.failures = RandomFailures(random, sourceTable, shape.poolSize);
+            CompareWithOracle(std::move(sourceTable), std::move(snapshotTable), sides);
             if (HasFatalFailure() || HasNonfatalFailure())
                 return;
         }

@@ -103,3 +103,11 @@ void SetTables(CWorker& worker, CItemTable source, CItemTable snapshot)
 std::vector<std::string> CopyPaths(const CWorker& worker) { return PathsOf(worker.m_SourceItems, worker.m_CopyList); }
 
 std::vector<std::string> DeletePaths(const CWorker& worker) { return PathsOf(worker.m_SnapshotItems, worker.m_DeleteList); }
+
+std::vector<std::string> Lines(const CStringList& lines)
+{
+    std::vector<std::string> texts;
+    for (const CString& line : lines)
+        texts.push_back(line.ToFileName());
+    return texts;
+}

@@ -59,3 +59,5 @@ void SetTables(CWorker& worker, CItemTable source, CItemTable snapshot);
 // The paths of m_CopyList and m_DeleteList, as UTF-8.
 std::vector<std::string> CopyPaths(const CWorker& worker);
 std::vector<std::string> DeletePaths(const CWorker& worker);
+// A list of lines (m_Warnings), as UTF-8.
+std::vector<std::string> Lines(const CStringList& lines);
