@@ -92,7 +92,7 @@ void ListKindChange(CWorker& worker, int source)
 // copy list, which keeps its order.
 void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<PendingFile>& pending)
 {
-    digests.Compute([&worker] { worker.HoldWhilePaused(); });
+    digests.Compute([&worker] { worker.HoldWhilePaused(); }, worker.m_nDigestThreads);
     for (const PendingFile& file : pending) {
         CAttributes& item = worker.m_SourceItems[file.source];
         CAttributes& partner = worker.m_SnapshotItems[file.snapshot];
@@ -102,7 +102,10 @@ void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<Pen
             item.m_bChanged = 1;
             partner.m_bChanged = 1;
         } else {
-            // Unreadable or equal: unchanged, with the snapshot's digest.
+            // Unreadable or equal: unchanged, with the snapshot's digest. The
+            // user must hear of an unread one: the target may lack its change.
+            if (const int error = digests.ErrorOf(file.slot))
+                worker.m_Warnings.Add(UnreadDigestLine(item.GetPath(), error));
             std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
             worker.m_CopyList[file.position] = -1;
         }
@@ -164,11 +167,11 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
             listChanged(source, snapshot);
             break;
         case Verdict::ChangedToHash:
-            pending.push_back({source, snapshot, digests.Add(item.PathView()), -1});
+            pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), -1});
             listChanged(source, snapshot);
             break;
         case Verdict::DigestDecides:
-            pending.push_back({source, snapshot, digests.Add(item.PathView()), m_CopyList.GetSize()});
+            pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), m_CopyList.GetSize()});
             m_CopyList.Add(source);  // held in its place until the digest is known
             break;
         }

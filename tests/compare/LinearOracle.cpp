@@ -4,6 +4,7 @@
 
 #include "compare/EntryKind.h"
 #include "compare/WalkWarnings.h"
+#include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
 
 namespace {
@@ -130,8 +131,10 @@ void CLinearOracle::DecideFile(int source, int snapshot)
         changed = std::memcmp(a.m_Digest, i.m_Digest, DIGEST_SIZE) != 0;
     } else {
         unsigned char digest[DIGEST_SIZE];
+        SetLastError(0);
         if (!GetFileDigest(a.GetPath(), digest)) {
             changed = false;
+            m_warnings.Add(UnreadDigestLine(a.GetPath(), GetLastError()));
         } else {
             std::memcpy(a.m_Digest, digest, DIGEST_SIZE);
             changed = std::memcmp(a.m_Digest, i.m_Digest, DIGEST_SIZE) != 0;
