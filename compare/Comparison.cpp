@@ -16,43 +16,13 @@
 
 #include "compare/DigestBatch.h"
 #include "compare/EntryKind.h"
+#include "compare/FileDecision.h"
 #include "compare/PairedWalk.h"
 #include "compare/UnseenEntries.h"
 #include "compare/WalkWarnings.h"
 #include "engine/Worker.h"
 
 namespace {
-
-bool SameDigest(const unsigned char* a, const unsigned char* b) { return std::memcmp(a, b, DIGEST_SIZE) == 0; }
-
-bool SameMetadata(const CAttributes& source, const CAttributes& snapshot)
-{
-    return source.m_dwAttributes == snapshot.m_dwAttributes && source.m_tCreated == snapshot.m_tCreated &&
-           source.m_tModified == snapshot.m_tModified;
-}
-
-enum class Verdict {
-    Unchanged,
-    Changed,
-    SizeChanged,       // changed, and the source keeps no digest
-    ChangedToHash,     // changed; the source gets its file's digest if it can be read
-    DigestDecides,     // the source file's digest against the snapshot's; unreadable: unchanged
-};
-
-// The decision for a source file against its partner. Digests are read from
-// disk only where neither side's digest can decide.
-Verdict Decide(const CAttributes& source, const CAttributes& snapshot)
-{
-    if (source.m_nSize != snapshot.m_nSize)
-        return Verdict::SizeChanged;
-    if (SameMetadata(source, snapshot))
-        return Verdict::Unchanged;
-    if (!snapshot.HasDigest())
-        return source.HasDigest() ? Verdict::Changed : Verdict::ChangedToHash;
-    if (source.HasDigest())
-        return SameDigest(source.m_Digest, snapshot.m_Digest) ? Verdict::Unchanged : Verdict::Changed;
-    return Verdict::DigestDecides;
-}
 
 // A file that waits for its digest: `position` is its place in the copy
 // list when the digest decides, -1 when it is listed as changed anyway.
@@ -90,7 +60,8 @@ void ListKindChange(CWorker& worker, int source)
 // Reads the digests that the walk left waiting and settles those files:
 // digests stored, marks set, and the files found unchanged taken out of the
 // copy list, which keeps its order.
-void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<PendingFile>& pending)
+void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<PendingFile>& pending,
+                   const DecisionRules& rules)
 {
     digests.Compute([&worker] { worker.HoldWhilePaused(); }, worker.m_nDigestThreads);
     for (const PendingFile& file : pending) {
@@ -98,7 +69,7 @@ void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<Pen
         CAttributes& partner = worker.m_SnapshotItems[file.snapshot];
         if (file.position < 0) {
             digests.Get(file.slot, item.m_Digest);  // absent when unreadable
-        } else if (digests.Get(file.slot, item.m_Digest) && !SameDigest(item.m_Digest, partner.m_Digest)) {
+        } else if (digests.Get(file.slot, item.m_Digest) && !SameDigest(item.m_Digest, partner.m_Digest, rules.digestBytes)) {
             item.m_bChanged = 1;
             partner.m_bChanged = 1;
         } else {
@@ -145,6 +116,7 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
         return;  // only inside the job, where the marks of the walk exist
     const bool sourceSpecialBit = SpecialBit(m_Source);
     const bool snapshotSpecialBit = SpecialBit(m_Snapshot);
+    const DecisionRules rules = RulesFor(m_CompareOptions, m_Source, m_Snapshot);
     CDigestBatch digests;
     std::vector<PendingFile> pending;
     const auto listChanged = [this](int source, int snapshot) {
@@ -155,7 +127,7 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
     const auto decide = [&](int source, int snapshot) {
         CAttributes& item = m_SourceItems[source];
         const CAttributes& partner = m_SnapshotItems[snapshot];
-        switch (Decide(item, partner)) {
+        switch (Decide(item, partner, rules)) {
         case Verdict::Unchanged:
             std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
             break;
@@ -197,7 +169,7 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
             return false;
         });
     if (!pending.empty())
-        SettlePending(*this, digests, pending);
+        SettlePending(*this, digests, pending, rules);
 }
 
 void CWorker::AddNewFolder(int folder)

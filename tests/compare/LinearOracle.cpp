@@ -114,11 +114,18 @@ void CLinearOracle::DecideFile(int source, int snapshot)
 {
     CAttributes& a = m_source[source];
     CAttributes& i = m_snapshot[snapshot];
+    // A table read from a snapshot file knows the low 32 bits of each size
+    // and four bytes of each digest.
+    const bool loaded = m_sourceSummary.m_bLoaded || m_snapshotSummary.m_bLoaded;
+    const size_t digestBytes = loaded && (m_options.m_bShortDigests || m_options.m_bContent) ? 4 : DIGEST_SIZE;
+    const bool sameSize = loaded ? static_cast<uint32_t>(a.m_nSize) == static_cast<uint32_t>(i.m_nSize) : a.m_nSize == i.m_nSize;
+    const bool sameTimes = a.m_dwAttributes == i.m_dwAttributes &&
+                           (m_options.m_bIgnoreCreationTime || a.m_tCreated == i.m_tCreated) && a.m_tModified == i.m_tModified;
     bool changed;
-    if (a.m_nSize != i.m_nSize) {
+    if (!sameSize) {
         changed = true;
         std::memset(a.m_Digest, 0, DIGEST_SIZE);
-    } else if (a.m_dwAttributes == i.m_dwAttributes && a.m_tCreated == i.m_tCreated && a.m_tModified == i.m_tModified) {
+    } else if (sameTimes && !(m_options.m_bContent && Present(i.m_Digest))) {
         changed = false;
     } else if (!Present(i.m_Digest) && !Present(a.m_Digest)) {
         unsigned char digest[DIGEST_SIZE];
@@ -128,7 +135,7 @@ void CLinearOracle::DecideFile(int source, int snapshot)
     } else if (!Present(i.m_Digest)) {
         changed = true;
     } else if (Present(a.m_Digest)) {
-        changed = std::memcmp(a.m_Digest, i.m_Digest, DIGEST_SIZE) != 0;
+        changed = std::memcmp(a.m_Digest, i.m_Digest, digestBytes) != 0;
     } else {
         unsigned char digest[DIGEST_SIZE];
         SetLastError(0);
@@ -137,7 +144,7 @@ void CLinearOracle::DecideFile(int source, int snapshot)
             m_warnings.Add(UnreadDigestLine(a.GetPath(), GetLastError()));
         } else {
             std::memcpy(a.m_Digest, digest, DIGEST_SIZE);
-            changed = std::memcmp(a.m_Digest, i.m_Digest, DIGEST_SIZE) != 0;
+            changed = std::memcmp(a.m_Digest, i.m_Digest, digestBytes) != 0;
         }
     }
     if (changed) {

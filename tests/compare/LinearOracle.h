@@ -8,12 +8,13 @@
 // not of a Windows root) are never copied nor deleted, and a special source
 // entry leaves its partner alone. Nothing that the source walk could not
 // see (m_Failures of the source summary) is taken for vanished, and each
-// failure is a warning line.
+// failure is a warning line. The file decision follows m_options.
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/Attributes.h"
+#include "engine/Worker.h"
 
 class CLinearOracle {
 public:
@@ -27,6 +28,7 @@ public:
     CIndexList m_delete;
     FolderSummary m_sourceSummary{u"/r"};
     FolderSummary m_snapshotSummary{u"/r"};
+    CompareOptions m_options;
     CStringList m_warnings;
 
 private:
