@@ -159,6 +159,7 @@ uint64_t CFile::GetLength() const
 
 size_t CFile::ReadFromSystem(void* buffer, size_t count)
 {
+    faults::Note(faults::Op::Read);
     auto* out = static_cast<unsigned char*>(buffer);
     size_t got = 0;
     while (got < count) {

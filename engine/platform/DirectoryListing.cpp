@@ -53,6 +53,7 @@ void Fill(const struct statx& st, const char* name, CFindData& entry)
 bool CDirectoryListing::Open(const CString& folder)
 {
     Close();
+    faults::Note(faults::Op::List);
     CLongPath at;
     if (!at.Open(folder))
         return false;

@@ -27,6 +27,25 @@ bool Any();
 // offset from which on the operation fails.
 int Find(Op op, const CString& path, uint64_t* afterBytes = nullptr);
 
+// Called by the platform layer at every listing opened (List) and every
+// read that reaches the system (Read); counted while a counter of that kind
+// is installed.
+void Note(Op op);
+
+// Counts the operations of one kind for its lifetime (tests of pause and
+// stop). One counter per kind at a time.
+class ScopedCounter {
+public:
+    explicit ScopedCounter(Op op);
+    ~ScopedCounter();
+    ScopedCounter(const ScopedCounter&) = delete;
+    ScopedCounter& operator=(const ScopedCounter&) = delete;
+    uint64_t Count() const;
+
+private:
+    const Op m_op;
+};
+
 // Installs a fault for the lifetime of the object.
 class ScopedFault {
 public:
