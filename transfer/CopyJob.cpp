@@ -174,7 +174,8 @@ bool CCopyJob::CopyFile(int index, const CString& source, const CString& destina
 {
     CAttributes& item = m_worker.m_SourceItems[index];
     CFile input;
-    if (!input.Open(source, CFile::modeRead)) {
+    // Never through a link that took the file's place since it was described.
+    if (!input.Open(source, CFile::modeRead | CFile::modeNoFollow)) {
         AddError(source + u" " + FormatSystemError());
         return false;
     }
@@ -186,7 +187,7 @@ bool CCopyJob::CopyFile(int index, const CString& source, const CString& destina
         return false;
     const CString temporary = TemporaryPathOf(destination, slash);
     CFile output;
-    if (!output.Open(temporary, CFile::modeCreate | CFile::modeWrite)) {
+    if (!output.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow)) {
         AddError(destination + u" - " + FormatSystemError());
         return false;
     }

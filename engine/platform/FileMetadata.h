@@ -3,7 +3,8 @@
 // through a link), the permission bits and last-write time a copy is given,
 // links made with a given target text, and the move of a finished copy over
 // whatever stands at its final name (a link there is replaced, not followed).
-// Each call returns false with the last error set when it fails.
+// Each call returns false with the last error set when it fails; paths of
+// any length work.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,10 +37,8 @@ bool SetModifiedTime(const CString& path, const EntryMetadata& metadata);
 // on a link (the system would change the link's target).
 bool SetPermissions(const CString& path, const EntryMetadata& metadata);
 
-// The target text of the link at `path`, byte for byte.
-bool ReadLinkTarget(const CString& path, CString& target);
-
-// Makes a link at `path` whose target text is `target`, byte for byte.
+// Makes a link at `path` whose target text is `target`, byte for byte (a
+// target that holds a NUL fails with ENOENT).
 bool CreateSymbolicLink(const CString& target, const CString& path);
 
 // Moves `from` to `to`, replacing a file or link at `to` in one step.

@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 #include "engine/platform/SystemError.h"
-#include "engine/platform/SystemPath.h"
+#include "engine/platform/LongPath.h"
 
 namespace {
 
@@ -23,10 +22,10 @@ bool Fail()
 bool CFolderHandle::Open(const CString& path)
 {
     Close();
-    std::string bytes;
-    if (!ToSystemPath(path, bytes))
+    CLongPath at;
+    if (!at.Open(path))
         return false;
-    m_fd = ::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_fd = ::openat(at.Folder(), at.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return m_fd >= 0 || Fail();
 }
 

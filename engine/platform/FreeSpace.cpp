@@ -1,22 +1,28 @@
 #include "engine/platform/FreeSpace.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 #include "engine/platform/FaultSeam.h"
+#include "engine/platform/LongPath.h"
 #include "engine/platform/SystemError.h"
-#include "engine/platform/SystemPath.h"
 
 bool GetVolumeSpace(const CString& folder, VolumeSpace& space)
 {
-    std::string bytes;
-    if (!ToSystemPath(folder, bytes))
+    CLongPath at;
+    if (!at.Open(folder))
         return false;
+    const int fd = ::openat(at.Folder(), at.Name(), O_PATH | O_CLOEXEC);
     struct statvfs volume {};
-    if (::statvfs(bytes.c_str(), &volume) != 0) {
-        SetLastError(errno);
+    const bool asked = fd >= 0 && ::fstatvfs(fd, &volume) == 0;
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!asked) {
+        SetLastError(error);
         return false;
     }
     space.blockSize = volume.f_frsize != 0 ? volume.f_frsize : 1;

@@ -5,8 +5,11 @@
 
 #include <gmock/gmock.h>
 
-#include "transfer/CopyJob.h"
+#include "engine/platform/CFile.h"
+#include "engine/platform/FileMetadata.h"
+#include "tests/support/DeepChain.h"
 #include "tests/transfer/CopyFixture.h"
+#include "transfer/CopyJob.h"
 
 using ::testing::IsEmpty;
 
@@ -209,6 +212,40 @@ TEST_F(CopyEntriesTest, ANameWithNoRoomForTheTemporaryPrefixStillArrives)
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_EQ(tree.Read("out/" + longest), "long");
     EXPECT_EQ(tree.Read("out/" + cyrillic), "cyrillic");
+}
+
+// Reads through the platform layer, which reaches paths of any length.
+std::string ReadDeep(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(CString::FromFileName(path), CFile::modeRead))
+        return "<cannot open>";
+    std::string content(1024, '\0');
+    content.resize(file.Read(content.data(), content.size()));
+    return content;
+}
+
+TEST_F(CopyEntriesTest, ATreeFarDeeperThanAnyPathArrivesWhole)
+{
+    tree.Folder("src");
+    tree.Folder("out");
+    const DeepChain source(tree.Path("src"), 1500, "d");
+    const DeepChain removesTheCopy(tree.Path("out"), 1, "d");
+    source.File(1500, "bottom", "abc");
+    source.File(1499, "above", "xyz");
+    ScanSource();
+    CopyTo();
+
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_EQ(worker.m_nCopied, 2);
+    const std::string bottom = tree.Path("out") + source.Bottom().substr(tree.Path("src").size()) + "/bottom";
+    ASSERT_GT(bottom.size(), 3000u);
+    EXPECT_EQ(ReadDeep(bottom), "abc");
+    EntryMetadata copy, original;
+    ASSERT_TRUE(ReadEntryMetadata(CString::FromFileName(bottom), copy));
+    ASSERT_TRUE(ReadEntryMetadata(CString::FromFileName(source.Bottom() + "/bottom"), original));
+    EXPECT_EQ(copy.modifiedNanoseconds, original.modifiedNanoseconds);
+    EXPECT_EQ(copy.permissions, original.permissions);
 }
 
 }  // namespace
