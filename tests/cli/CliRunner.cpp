@@ -45,7 +45,9 @@ struct Spawned {
 };
 
 // `errDevice`: a file to open as standard error instead of a temporary file.
-Spawned Spawn(const std::string& directory, const std::vector<std::string>& args, const std::string& errDevice = {})
+// `prefix`: a program and its words that start the command line program.
+Spawned Spawn(const std::string& directory, const std::vector<std::string>& args, const std::string& errDevice = {},
+              const std::vector<std::string>& prefix = {})
 {
     Spawned spawned;
     const int outFd = ::mkstemp(spawned.outPath.data()), errFd = ::mkstemp(spawned.errPath.data());
@@ -62,13 +64,14 @@ Spawned Spawn(const std::string& directory, const std::vector<std::string>& args
     if (!directory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
-    std::vector<std::string> words{TARVIK_CLI_PATH};
+    std::vector<std::string> words = prefix;
+    words.push_back(TARVIK_CLI_PATH);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&spawned.pid, TARVIK_CLI_PATH, &actions, nullptr, argv.data(), environ) != 0)
+    if (::posix_spawn(&spawned.pid, words.front().c_str(), &actions, nullptr, argv.data(), environ) != 0)
         spawned.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(outFd);
@@ -126,4 +129,9 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args)
     CliResult result = Collect(spawned);
     result.err = terminal;
     return result;
+}
+
+CliResult RunCliAsNobody(const std::vector<std::string>& args)
+{
+    return Collect(Spawn({}, args, {}, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}));
 }

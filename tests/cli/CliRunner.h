@@ -18,5 +18,8 @@ CliResult RunCliSignalledOnCreation(const std::vector<std::string>& args, const 
 // Runs the program with standard error on a pseudo-terminal; `err` holds
 // what the terminal received.
 CliResult RunCliOnTerminal(const std::vector<std::string>& args);
+// Runs the program as the unprivileged user nobody, for files that root
+// could read whatever their permissions.
+CliResult RunCliAsNobody(const std::vector<std::string>& args);
 // The same, started in the folder `directory`.
 CliResult RunCliIn(const std::string& directory, const std::vector<std::string>& args);

@@ -63,7 +63,7 @@ protected:
     void ApplyTo(const std::string& transfer, const std::string& target)
     {
         ASSERT_EQ(Shell("cp -a '" + tree.Path(transfer) + "/.' '" + tree.Path(target) + "/'"), 0);
-        ASSERT_EQ(Shell("cd '" + tree.Path(target) + "' && sh RemoveFiles.sh >/dev/null"), 0);
+        ASSERT_EQ(Shell("sh '" + tree.Path(target) + "/RemoveFiles.sh' >/dev/null"), 0);
     }
     // The snapshot describes the source: a comparison finds nothing to do.
     void ExpectInStep()
@@ -255,16 +255,36 @@ TEST_F(CopyCommandTest, AnInterruptedCopyPrintsItsOutcomeAndExitsWithThree)
     }
 }
 
-TEST_F(CopyCommandTest, EmptyDestinationIsRefusedAsTheWindowWouldLogIt)
+TEST_F(CopyCommandTest, RefusalsChangeNothingAndExitWithFour)
 {
     tree.File("T/a.txt", "a");
+    tree.File("T/sub/b.txt", "b");
     ASSERT_EQ(Snapshot().exitCode, 0);
-    const CliResult copy = RunCli({"copy", Snap(), tree.Path("T"), ""});
-    EXPECT_EQ(copy.exitCode, 1);
-    const Lines lines = copy.Lines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3),
-              (Lines{"Во время копирования возникли проблеммы.", "Количество ошибок: 1", "Не указан путь назначения"}));
+    tree.File("T/new.txt", "new");
+    const struct {
+        const char* what;
+        std::string destination;
+        std::string message;
+    } cases[] = {
+        {"no destination", "", "Не указан путь назначения"},
+        {"the source itself", tree.Path("T/sub/.."), "Совпадают пути источника и назначения."},
+        {"inside the source", tree.Path("T/sub/transfer"), tree.Path("T")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), c.destination});
+        EXPECT_EQ(copy.exitCode, 4) << copy.out;
+        EXPECT_EQ(copy.out, "");
+        EXPECT_TRUE(copy.err.starts_with("tarvik-cli: refused: ")) << copy.err;
+        EXPECT_TRUE(Contains(copy.err, c.message)) << copy.err;
+        EXPECT_FALSE(tree.Exists("T/sub/transfer/new.txt"));
+        EXPECT_FALSE(tree.Exists("~snap.fsi"));
+    }
+    tree.File("T/RemoveFiles.sh", "the user's own file");
+    const CliResult reserved = RunCli({"copy", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(reserved.exitCode, 4);
+    EXPECT_TRUE(Contains(reserved.err, "RemoveFiles.sh")) << reserved.err;
+    EXPECT_FALSE(tree.Exists("out/new.txt"));
 }
 
 TEST_F(CopyCommandTest, UsageAndUnreadableInputFailCleanly)
