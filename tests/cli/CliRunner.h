@@ -11,6 +11,8 @@ struct CliResult {
     std::vector<std::string> Lines() const;  // standard output, line by line
 };
 
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 CliResult RunCli(const std::vector<std::string>& args);
 // Starts the program, waits until something is created in the existing
 // folder `watched`, then sends it `signal` and collects its result.

@@ -19,8 +19,6 @@ namespace {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class CopyCommandTest : public ::testing::Test {
 protected:
     // The target as it was when its snapshot was taken.
@@ -248,6 +246,8 @@ TEST_F(CopyCommandTest, AnInterruptedCopyPrintsItsOutcomeAndExitsWithThree)
         EXPECT_EQ(copy.exitCode, 3) << copy.err;
         EXPECT_TRUE(Contains(copy.out, "Snapshot not updated: the copy was interrupted.")) << copy.out;
         EXPECT_TRUE(Contains(copy.out, "Interrupted: the transfer is incomplete")) << copy.out;
+        EXPECT_FALSE(tree.Exists("out/big.bin")) << "no half file under its name";
+        EXPECT_FALSE(tree.Exists("out/.~tarvik-part.big.bin")) << "the file in progress is removed";
         EXPECT_EQ(tree.Read("snap.fsi"), before);
         EXPECT_FALSE(tree.Exists("~snap.fsi"));
         tree.Remove("out");

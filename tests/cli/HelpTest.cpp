@@ -14,8 +14,6 @@ namespace {
 
 const std::vector<std::string> kCommands = {"scan", "snapshot", "show", "compare", "copy"};
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // Operands that make each command fail quickly for want of its input.
 std::vector<std::string> FailingOperands(const std::string& command)
 {

@@ -32,8 +32,6 @@ struct SnapshotSetting {
     }
 };
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 }  // namespace
 
 TEST(StoreCommandsTest, TimeSpanShowsHoursWithinADay)

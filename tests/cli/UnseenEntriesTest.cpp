@@ -12,8 +12,6 @@
 
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class UnseenEntriesTest : public ::testing::Test {
 protected:
     void SetUp() override
