@@ -60,13 +60,14 @@ bool CParallelDigests::WaitFor(int index)
 void CParallelDigests::Work()
 {
     const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
+    CString path;  // reused: one allocation fewer per file
     const int size = m_table.GetSize();
     while (!Stopped() && !AskCheckpoint()) {
         const int index = m_nNext.fetch_add(1);
         if (index >= size)
             break;
         if (m_wanted(m_table[index]))
-            HashOne(index, buffer.get());
+            HashOne(m_table[index], path, buffer.get());
         if (!Stopped())
             MarkDone(index);
     }
@@ -89,10 +90,10 @@ void CParallelDigests::Stop()
     m_doneChanged.notify_all();
 }
 
-void CParallelDigests::HashOne(int index, unsigned char* buffer)
+void CParallelDigests::HashOne(CAttributes& item, CString& path, unsigned char* buffer)
 {
-    CAttributes& item = m_table[index];
-    GetEntryDigest(item.GetPath(), item.IsLink(), item.m_Digest, buffer, [this](size_t got) { return AfterBlock(got); });
+    path.Str().assign(item.PathView());
+    GetEntryDigest(path, item.IsLink(), item.m_Digest, buffer, [this](size_t got) { return AfterBlock(got); });
 }
 
 bool CParallelDigests::AfterBlock(size_t got)

@@ -58,7 +58,7 @@ private:
     // True, and the work stopped, when the check point asks for a stop.
     bool AskCheckpoint();
     void Stop();
-    void HashOne(int index, unsigned char* buffer);
+    void HashOne(CAttributes& item, CString& path, unsigned char* buffer);
     bool AfterBlock(size_t got);
     void MarkDone(int index);
 
