@@ -96,7 +96,7 @@ const void* CDirectoryListing::NextRecord()
 {
     if (m_nBufferPos >= m_nBufferEnd) {
         if (!m_pBuffer)
-            m_pBuffer = std::make_unique<unsigned char[]>(kListingBuffer);
+            m_pBuffer = std::make_unique_for_overwrite<unsigned char[]>(kListingBuffer);
         const ssize_t got = ::getdents64(m_fd, m_pBuffer.get(), kListingBuffer);
         if (got < 0)
             m_nError = errno;
