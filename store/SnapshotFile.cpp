@@ -5,15 +5,16 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "engine/Pacing.h"
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
-#include "engine/platform/FileReplace.h"
+#include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
-#include "store/FileDigest.h"
+#include "store/ParallelDigests.h"
 #include "store/SnapshotFormat.h"
 #include "store/SnapshotNames.h"
 
@@ -153,6 +154,18 @@ void WriteHeader(CFile& file, const FolderSummary& summary)
     WriteInt32(file, summary.m_nFiles);
 }
 
+// A save fills in the digest of a file or link that has none; folders and
+// special entries have none to fill in.
+bool NeedsDigest(const CAttributes& item) { return HasContentDigest(item) && !item.HasDigest(); }
+
+// The save runs to its end once started: its digest threads hold while
+// paused and never stop.
+bool HoldUntilGoOn(CWorker& worker)
+{
+    worker.HoldWhilePaused();
+    return false;
+}
+
 // 0, or the errno value when the save cannot begin. A folder under the
 // snapshot's name is never replaced.
 int CreateTemporary(CFile& file, const CString& path, const CString& temporary)
@@ -208,20 +221,26 @@ bool CWorker::SaveTable(bool snapshot)
     CItemTable& table = snapshot ? m_SnapshotItems : m_SourceItems;
     const FolderSummary& summary = snapshot ? m_Snapshot : m_Source;
     CRecordReports reports(*this, REPORT_SAVE);
+    // The digests to fill in are read ahead of the records on the digest
+    // threads; a record waits only for its own.
+    std::optional<CParallelDigests> digests;
+    if (checksums && std::any_of(table.begin(), table.end(), NeedsDigest)) {
+        digests.emplace(table, DigestThreadCount(m_nDigestThreads), NeedsDigest,
+                        [this] { return HoldUntilGoOn(*this); }, nullptr);
+        digests->Start();
+    }
     try {
         WriteHeader(file, summary);
         const int size = table.GetSize();
         for (int i = 0; i < size; ++i) {
-            CAttributes& item = table[i];
-            // A folder never opens, so it is not tried.
-            if (checksums && !item.IsFolder() && !item.HasDigest())
-                GetFileDigest(item.GetPath(), item.m_Digest);
-            item.Write(file);
+            if (digests)
+                digests->WaitFor(i);
+            table[i].Write(file);
             reports.After(i, size);
             HoldWhilePaused();
         }
         file.Close();
-        if (!ReplaceFile(temporary, m_strPath))
+        if (!ReplaceEntry(temporary, m_strPath))
             m_SnapshotFile.m_nError = GetLastError();
     } catch (const CFileException& error) {
         m_SnapshotFile.m_nError = error.m_nError;

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "engine/platform/CFile.h"
+#include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileReplace.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
@@ -25,7 +26,7 @@ int InstallSnapshotUpdate(const CString& file)
 {
     const CString update = SnapshotUpdateName(file);
     const CString backup = SnapshotBackupName(file);
-    if (!ReplaceFile(file, backup)) {
+    if (!ReplaceEntry(file, backup)) {
         const int error = GetLastError();
         RemoveFile(update);
         return error;
@@ -33,7 +34,7 @@ int InstallSnapshotUpdate(const CString& file)
     if (ReplaceFile(update, file))
         return 0;
     const int error = GetLastError();
-    ReplaceFile(backup, file);  // the snapshot back under its name
+    ReplaceEntry(backup, file);  // the snapshot back under its name
     RemoveFile(update);
     return error;
 }

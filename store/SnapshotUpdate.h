@@ -16,6 +16,7 @@
 // folder (tried and removed again) and `file` is no folder; else the errno.
 int CheckSnapshotCreatable(const CString& file);
 
-// 0, or the errno of the step that failed. On failure the snapshot keeps
-// its content under its name and the saved update file is removed.
+// 0, or the errno of the step that failed. The saved file is on the medium
+// before it takes the snapshot's place. On failure the snapshot keeps its
+// content under its name and the saved update file is removed.
 int InstallSnapshotUpdate(const CString& file);

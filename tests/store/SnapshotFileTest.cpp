@@ -240,6 +240,37 @@ TEST(SnapshotFileTest, SaveTakesTheChecksumOptionOnceAndReplacesTheOldFile)
     EXPECT_FALSE(tree.Exists(".~tarvik-part.out.fsi"));
 }
 
+TEST(SnapshotFileTest, DigestsFilledInOnSeveralThreadsGiveTheSameFile)
+{
+    TempTree tree;
+    for (int i = 0; i < 60; ++i)
+        tree.File("t/f" + std::to_string(i), PatternContent(static_cast<size_t>(i) * 5000, static_cast<unsigned>(i)));
+    tree.Link("t/link", "abc");
+    tree.Fifo("t/fifo");
+    std::string first;
+    for (const unsigned threads : {1u, 4u, 16u}) {
+        SCOPED_TRACE(threads);
+        CWorker worker;
+        worker.m_bChecksums = false;
+        RunJob(worker, OP_SCAN_SOURCE, tree.Text("t"));
+        ASSERT_EQ(worker.m_SourceItems.GetSize(), 62);
+        worker.m_bChecksums = true;
+        worker.m_nDigestThreads = threads;
+        const std::string bytes = SaveToBytes(worker, tree, OP_SAVE_SOURCE);
+        for (const CAttributes& item : worker.m_SourceItems) {
+            if (item.GetName() == CString(u"link"))
+                EXPECT_EQ(DigestText(item.m_Digest), "900150983cd24fb0d6963f7d28e17f72") << "the target text's digest";
+            else if (item.GetName() == CString(u"fifo"))
+                EXPECT_FALSE(item.HasDigest());
+            else
+                EXPECT_TRUE(item.HasDigest()) << Utf8(item.GetName());
+        }
+        if (first.empty())
+            first = bytes;
+        EXPECT_EQ(bytes, first);
+    }
+}
+
 TEST(SnapshotFileTest, ShortJobsPostOnlyTheFirstProgressAndTheFinalReport)
 {
     const ScopedClock clock(FrozenClock);
