@@ -30,10 +30,12 @@ The cycle:
 
 constexpr std::string_view kExitCodes = R"(Exit codes (every command):
   0  done, nothing to report
-  1  done, with error lines or warnings: the transfer is usable but
-     incomplete, and the snapshot was not updated
+  1  done, with error lines or warnings (a transfer is then usable but may
+     be incomplete, and the snapshot is not updated); or a file or folder
+     named on the command line could not be opened
   2  usage: an unknown command or option, a missing operand
-  3  interrupted by SIGINT (Ctrl+C) or SIGTERM; the outcome so far is printed
+  3  interrupted by SIGINT (Ctrl+C) or SIGTERM; the outcome so far is
+     printed (a second signal ends the program at once)
   4  refused before anything changed: a damaged snapshot, overlapping
      folders, a locked destination, a reserved name, no room, more
      deletions than --max-delete allows
