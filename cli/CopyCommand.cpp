@@ -18,10 +18,9 @@
 #include "cli/Outcome.h"
 #include "cli/SnapshotUpdateStep.h"
 #include "cli/StopSignals.h"
-#include "engine/platform/FileSystem.h"
-#include "engine/platform/SystemError.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
+#include "transfer/TransferChecks.h"
 
 namespace {
 
@@ -36,15 +35,6 @@ struct CopyRequest {
     std::optional<unsigned> maxDelete;
 };
 
-// The copy dialog creates a missing destination before the copy starts.
-bool MakeDestination(const CString& folder)
-{
-    if (folder.IsEmpty() || PathFileExists(folder) || CreateDirectoryWithParents(folder) == ERROR_SUCCESS)
-        return true;
-    PrintFileError("cannot create destination folder", folder, GetLastError());
-    return false;
-}
-
 // The update is checked before anything runs: a snapshot that cannot be
 // updated is better known before the copy than after it.
 bool CanUpdate(const CString& snapshot)
@@ -54,14 +44,6 @@ bool CanUpdate(const CString& snapshot)
         return false;
     }
     return true;
-}
-
-uint64_t BytesToCopy(const CWorker& worker)
-{
-    uint64_t bytes = 0;
-    for (const int index : worker.m_CopyList)
-        bytes += worker.m_SourceItems[index].m_nSize;
-    return bytes;
 }
 
 // The lines of the main window's log, then the comparison's warnings.
@@ -164,9 +146,8 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     facts.mostDeleted = DeletesMostOfTheTarget(worker, facts.deletions, request);
     if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
         return RefuseOverLimit(facts.deletions, *request.maxDelete);
-    if (!MakeDestination(request.destination))
-        return EXIT_PROBLEMS;
-    CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker));
+    // The copy creates a missing destination itself, once it found nothing to refuse.
+    CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker, 1));
     if (worker.m_bCopyRefused)
         return RefuseCopy(worker);
     facts.interrupted = StopSignalled();
@@ -177,9 +158,9 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {
         out.Flush();
+        // The save runs to its end: a signal now leaves the outcome as it is.
         updated = UpdateSnapshot(worker, request.snapshot);
         updateFailed = !updated;
-        facts.interrupted = StopSignalled();
     }
     PrintNextSteps(out, worker, facts, request, updateFailed ? "it could not be written" : noUpdate, updated);
     return ExitCode(worker, facts, updateFailed);

@@ -277,7 +277,7 @@ TEST_F(CopyCommandTest, RefusalsChangeNothingAndExitWithFour)
         EXPECT_EQ(copy.out, "");
         EXPECT_TRUE(copy.err.starts_with("tarvik-cli: refused: ")) << copy.err;
         EXPECT_TRUE(Contains(copy.err, c.message)) << copy.err;
-        EXPECT_FALSE(tree.Exists("T/sub/transfer/new.txt"));
+        EXPECT_FALSE(tree.Exists("T/sub/transfer")) << "not even the destination is made";
         EXPECT_FALSE(tree.Exists("~snap.fsi"));
     }
     tree.File("T/RemoveFiles.sh", "the user's own file");
