@@ -28,6 +28,13 @@ The cycle:
   target.fsi.
 )";
 
+constexpr std::string_view kShortWorkflow = R"(The cycle (tarvik-cli --help tells it in full):
+  target:  tarvik-cli snapshot TARGET target.fsi
+  source:  tarvik-cli compare target.fsi SOURCE
+           tarvik-cli copy --update-snapshot target.fsi SOURCE TRANSFER
+  target:  cp -a TRANSFER/. TARGET/ && sh TARGET/RemoveFiles.sh
+)";
+
 constexpr std::string_view kExitCodes = R"(Exit codes (every command):
   0  done, nothing to report
   1  done, with error lines or warnings (a transfer is then usable but may
@@ -154,6 +161,8 @@ void PrintCommandHelp(const CommandHelp& help)
     Print(help.usage);
     Print("\n\n");
     Print(help.details);
+    Print("\n");
+    Print(kShortWorkflow);
     Print("\n");
     Print(kExitCodes);
 }
