@@ -6,7 +6,7 @@ bool CFolderListing::List(const CString& path, const std::function<bool()>& chec
 {
     m_entries.clear();
     m_names.clear();
-    if (!m_listing.Open(path)) {
+    if (!m_listing.Open(path, false)) {
         m_nError = GetLastError();
         return false;
     }

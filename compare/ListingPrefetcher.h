@@ -29,7 +29,8 @@
 // The whole listing of one folder, names kept one after the other.
 class CFolderListing {
 public:
-    // False, and nothing listed, when the folder cannot be listed.
+    // False, and nothing listed, when the folder cannot be listed (a link
+    // at the path never is).
     // `checkpoint` (may be empty) is asked after every entry; its true ends
     // the listing early.
     bool List(const CString& path, const std::function<bool()>& checkpoint);
