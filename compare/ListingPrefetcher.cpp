@@ -6,7 +6,7 @@ bool CFolderListing::List(const CString& path, const std::function<bool()>& chec
 {
     m_entries.clear();
     m_names.clear();
-    if (!m_listing.Open(path)) {
+    if (!m_listing.Open(path, false)) {
         m_nError = GetLastError();
         return false;
     }
@@ -85,12 +85,12 @@ const CFolderListing& CListingPrefetcher::Take()
 
 void CListingPrefetcher::WakeHelpers()
 {
-    // Sleeping helpers are woken together once there is room for a batch:
-    // a wake-up for every folder would cost more than its listing.
-    if (m_nSleeping > 0 && Room() >= WAKE_ROOM) {
-        m_nSleeping = 0;
-        ++m_nWakeRound;
-        m_workChanged.notify_all();
+    // Sleeping helpers are woken together once there is room for a batch (a
+    // wake-up for every folder would cost more than its listing). The walk
+    // wakes one of them, which wakes the others.
+    if (m_nSleeping > 0 && !m_bWakeAsked && Room() >= WAKE_ROOM) {
+        m_bWakeAsked = true;
+        m_workChanged.notify_one();
     }
 }
 
@@ -141,6 +141,12 @@ void CListingPrefetcher::Help()
             return;
         ++m_nSleeping;
         const uint64_t round = m_nWakeRound;
-        m_workChanged.wait(lock, [&] { return m_bStopping || m_nWakeRound != round; });
+        m_workChanged.wait(lock, [&] { return m_bStopping || m_bWakeAsked || m_nWakeRound != round; });
+        if (m_nWakeRound == round && m_bWakeAsked) {
+            m_bWakeAsked = false;
+            m_nSleeping = 0;
+            ++m_nWakeRound;
+            m_workChanged.notify_all();
+        }
     }
 }

@@ -29,7 +29,8 @@
 // The whole listing of one folder, names kept one after the other.
 class CFolderListing {
 public:
-    // False, and nothing listed, when the folder cannot be listed.
+    // False, and nothing listed, when the folder cannot be listed (a link
+    // at the path never is).
     // `checkpoint` (may be empty) is asked after every entry; its true ends
     // the listing early.
     bool List(const CString& path, const std::function<bool()>& checkpoint);
@@ -85,7 +86,7 @@ private:
         bool done = false;  // under the lock
     };
     void Help();
-    // Under the lock: wakes every sleeping helper when there is room for a batch.
+    // Under the lock: wakes a sleeping helper when there is room for a batch.
     void WakeHelpers();
     // Under the lock: how many pending folders may be listed without leaving the window.
     size_t Room() const;
@@ -104,6 +105,7 @@ private:
     uint64_t m_nWaitingFor = UINT64_MAX;      // the sequence the walk sleeps on
     unsigned m_nSleeping = 0;                 // helpers waiting for the next wake-up round
     uint64_t m_nWakeRound = 0;
+    bool m_bWakeAsked = false;                // one sleeper is to start the next round
     std::atomic<bool> m_bStopping{false};  // set under the lock, read without it
     const std::function<void()> m_holdWhilePaused;
     const std::function<bool()> m_checkpoint;

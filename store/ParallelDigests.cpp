@@ -39,6 +39,8 @@ bool CParallelDigests::HashAll()
     for (std::thread& helper : m_helpers)
         helper.join();
     m_helpers.clear();
+    if (m_afterBlock && m_nThreads > 1)
+        m_afterBlock(m_nHashed.load());  // the last blocks may have found the hook busy
     return !Stopped();
 }
 
@@ -99,9 +101,11 @@ void CParallelDigests::HashOne(CAttributes& item, CString& path, unsigned char* 
 bool CParallelDigests::AfterBlock(size_t got)
 {
     m_nHashed.fetch_add(got);
-    if (m_afterBlock) {
-        const std::lock_guard lock(m_hookMutex);
-        m_afterBlock(m_nHashed.load());  // read under the lock: each call sees at least what the last saw
+    // A thread that finds the hook busy passes on: the one in it reads the
+    // total under the lock, so each call sees at least what the last saw.
+    if (m_afterBlock && m_hookMutex.try_lock()) {
+        m_afterBlock(m_nHashed.load());
+        m_hookMutex.unlock();
     }
     return !Stopped() && !AskCheckpoint();
 }
