@@ -7,6 +7,7 @@
 #include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
+#include "engine/platform/WriteBack.h"
 #include "store/Md5.h"
 #include "transfer/BlockHasher.h"
 #include "transfer/CopyLeftovers.h"
@@ -193,6 +194,7 @@ bool CCopyJob::CopyFile(int index, const CString& source, const CString& destina
     }
     if (!WriteDestination(input, output, destination, item, digest ? &*digest : nullptr))
         return false;
+    StartWriteBack(temporary);
     if (!PutInPlace(temporary, destination, metadata))
         return false;
     ++m_worker.m_nCopied;
