@@ -7,13 +7,13 @@
 #include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
-#include "engine/platform/WriteBack.h"
 #include "store/Md5.h"
 #include "transfer/BlockHasher.h"
 #include "transfer/CopyLeftovers.h"
 #include "transfer/ReservedNames.h"
 #include "transfer/RootPath.h"
 #include "transfer/TransferChecks.h"
+#include "transfer/WriteBackQueue.h"
 
 CString FolderCreationText(int code)
 {
@@ -103,11 +103,13 @@ int CCopyJob::Run()
     m_bDigests = m_worker.m_bChecksums;
     // A second block lets the hasher work on one while the next is copied.
     m_pBuffers = std::make_unique<unsigned char[]>(m_bDigests ? 2 * COPY_BLOCK : COPY_BLOCK);
+    m_pWriteBack = std::make_unique<CWriteBackQueue>();
     PrepareTotals();
     m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
     const bool complete = CopyAll();
     ApplyFolderPermissions();
+    m_pWriteBack.reset();
     m_pHasher.reset();
     m_pBuffers.reset();
     // Set before the scripts: an incomplete transfer holds back their deletions.
@@ -194,9 +196,9 @@ bool CCopyJob::CopyFile(int index, const CString& source, const CString& destina
     }
     if (!WriteDestination(input, output, destination, item, digest ? &*digest : nullptr))
         return false;
-    StartWriteBack(temporary);
     if (!PutInPlace(temporary, destination, metadata))
         return false;
+    m_pWriteBack->Add(destination);
     ++m_worker.m_nCopied;
     if (digest)
         digest->Final(item.m_Digest);

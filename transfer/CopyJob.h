@@ -36,6 +36,7 @@ class CBlockHasher;
 class CFile;
 class CMd5;
 class CWorker;
+class CWriteBackQueue;
 struct EntryMetadata;
 
 inline constexpr size_t COPY_BLOCK = 0x20000;  // 128 KiB
@@ -92,6 +93,7 @@ private:
     bool m_bDigests = false;
     std::unique_ptr<unsigned char[]> m_pBuffers;
     std::unique_ptr<CBlockHasher> m_pHasher;
+    std::unique_ptr<CWriteBackQueue> m_pWriteBack;
     uint64_t m_nTotal = 0;
     uint64_t m_nDone = 0;
     uint64_t m_nFileDone = 0;
