@@ -72,6 +72,8 @@ private:
                   const EntryMetadata& metadata);
     // Where source entry `index` goes.
     CString DestinationOf(int index) const;
+    // The folder of entry `index` in the source table, -1 at the root.
+    int ParentOf(int index) const;
     bool MakeFolderOf(int index, const CString& destination, int slash);
     void ApplyFolderPermissions();
     // Writes the open temporary file and removes it again unless it arrived whole.
@@ -103,4 +105,6 @@ private:
     CProgressValue m_totalValue;
     // Source folders whose destination folders this job made, parents first.
     std::vector<int> m_createdFolders;
+    // By source index: the folder's destination folder is known to stand in place.
+    std::vector<bool> m_folderReady;
 };
