@@ -238,7 +238,7 @@ TEST(WalkEntriesTest, ListingHelpersListNothingWhileTheJobIsPaused)
             --holding;
         });
         for (int i = 0; i < 20; ++i)
-            prefetcher.Enqueue(i, tree.Text("f" + std::to_string(i)));
+            prefetcher.Enqueue(tree.Text("f" + std::to_string(i)));
         {
             std::unique_lock lock(mutex);
             ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return holding == kHelpers; }));
@@ -249,9 +249,9 @@ TEST(WalkEntriesTest, ListingHelpersListNothingWhileTheJobIsPaused)
             paused = false;
         }
         changed.notify_all();
-        CFolderListing listing;
         for (int i = 0; i < 20; ++i) {
-            ASSERT_TRUE(prefetcher.Take(i, tree.Text("f" + std::to_string(i)), listing));
+            const CFolderListing& listing = prefetcher.Take();
+            ASSERT_EQ(listing.GetError(), 0);
             ASSERT_EQ(listing.Size(), 1u);
         }
     }
