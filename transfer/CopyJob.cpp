@@ -13,6 +13,7 @@
 #include "transfer/ReservedNames.h"
 #include "transfer/RootPath.h"
 #include "transfer/TransferChecks.h"
+#include "transfer/WriteBackQueue.h"
 
 CString FolderCreationText(int code)
 {
@@ -102,11 +103,14 @@ int CCopyJob::Run()
     m_bDigests = m_worker.m_bChecksums;
     // A second block lets the hasher work on one while the next is copied.
     m_pBuffers = std::make_unique<unsigned char[]>(m_bDigests ? 2 * COPY_BLOCK : COPY_BLOCK);
+    m_pWriteBack = std::make_unique<CWriteBackQueue>();
+    m_folderReady.assign(static_cast<size_t>(m_worker.m_SourceItems.GetSize()), false);
     PrepareTotals();
     m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
     const bool complete = CopyAll();
     ApplyFolderPermissions();
+    m_pWriteBack.reset();
     m_pHasher.reset();
     m_pBuffers.reset();
     // Set before the scripts: an incomplete transfer holds back their deletions.
@@ -195,6 +199,7 @@ bool CCopyJob::CopyFile(int index, const CString& source, const CString& destina
         return false;
     if (!PutInPlace(temporary, destination, metadata))
         return false;
+    m_pWriteBack->Add(destination);
     ++m_worker.m_nCopied;
     if (digest)
         digest->Final(item.m_Digest);
@@ -235,7 +240,7 @@ CString CCopyJob::DestinationOf(int index) const
 {
     const CItemTable& items = m_worker.m_SourceItems;
     int staged = -1;
-    for (int entry = index; entry >= 0; entry = items[entry].m_nParent < entry ? items[entry].m_nParent : -1) {
+    for (int entry = index; entry >= 0; entry = ParentOf(entry)) {
         if (items[entry].m_bChanged == CHANGED_KIND)
             staged = entry;
     }
@@ -254,23 +259,46 @@ void CCopyJob::StartFileReports(const CString& source)
         m_worker.PostFile(source);
 }
 
+int CCopyJob::ParentOf(int index) const
+{
+    const int parent = m_worker.m_SourceItems[index].m_nParent;
+    return parent < index ? parent : -1;  // a parent always stands before its entries
+}
+
 bool CCopyJob::MakeFolderOf(int index, const CString& destination, int slash)
 {
-    const CString folder = destination.Left(slash);
-    if (PathFileExists(folder))
-        return true;
-    // The folders about to be made, to give them their sources' permissions at the end.
-    std::vector<int> missing;
-    const CItemTable& items = m_worker.m_SourceItems;
-    for (int parent = items[index].m_nParent; parent >= 0 && parent < index && !PathFileExists(DestinationOf(parent));
-         parent = items[parent].m_nParent)
-        missing.push_back(parent);
-    const int code = CreateDirectoryWithParents(folder);
-    if (code != ERROR_SUCCESS) {
-        AddError(folder + u" - " + FolderCreationText(code));
-        return false;
+    // The folders on the way that this job has not yet seen in place, innermost first.
+    std::vector<int> unseen;
+    for (int parent = ParentOf(index); parent >= 0 && !m_folderReady[parent]; parent = ParentOf(parent))
+        unseen.push_back(parent);
+    // A link on the way (an earlier copy carried a link where the source now
+    // has a folder) is replaced, never followed out of the destination.
+    std::vector<int> missing;  // parents first
+    for (auto parent = unseen.rbegin(); parent != unseen.rend(); ++parent) {
+        const CString folder = DestinationOf(*parent);
+        EntryMetadata metadata;
+        if (!ReadEntryMetadata(folder, metadata)) {
+            missing.push_back(*parent);
+        } else if (metadata.kind == EntryKind::Link) {
+            if (!RemoveFile(folder)) {
+                AddError(folder + u" - " + FormatSystemError());
+                return false;
+            }
+            missing.push_back(*parent);
+        }
     }
-    m_createdFolders.insert(m_createdFolders.end(), missing.rbegin(), missing.rend());
+    const CString folder = destination.Left(slash);
+    if (!PathFileExists(folder)) {
+        const int code = CreateDirectoryWithParents(folder);
+        if (code != ERROR_SUCCESS) {
+            AddError(folder + u" - " + FolderCreationText(code));
+            return false;
+        }
+        // To be given their sources' permissions at the end.
+        m_createdFolders.insert(m_createdFolders.end(), missing.begin(), missing.end());
+    }
+    for (const int parent : unseen)
+        m_folderReady[parent] = true;
     return true;
 }
 

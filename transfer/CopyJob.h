@@ -36,6 +36,7 @@ class CBlockHasher;
 class CFile;
 class CMd5;
 class CWorker;
+class CWriteBackQueue;
 struct EntryMetadata;
 
 inline constexpr size_t COPY_BLOCK = 0x20000;  // 128 KiB
@@ -71,6 +72,8 @@ private:
                   const EntryMetadata& metadata);
     // Where source entry `index` goes.
     CString DestinationOf(int index) const;
+    // The folder of entry `index` in the source table, -1 at the root.
+    int ParentOf(int index) const;
     bool MakeFolderOf(int index, const CString& destination, int slash);
     void ApplyFolderPermissions();
     // Writes the open temporary file and removes it again unless it arrived whole.
@@ -92,6 +95,7 @@ private:
     bool m_bDigests = false;
     std::unique_ptr<unsigned char[]> m_pBuffers;
     std::unique_ptr<CBlockHasher> m_pHasher;
+    std::unique_ptr<CWriteBackQueue> m_pWriteBack;
     uint64_t m_nTotal = 0;
     uint64_t m_nDone = 0;
     uint64_t m_nFileDone = 0;
@@ -101,4 +105,6 @@ private:
     CProgressValue m_totalValue;
     // Source folders whose destination folders this job made, parents first.
     std::vector<int> m_createdFolders;
+    // By source index: the folder's destination folder is known to stand in place.
+    std::vector<bool> m_folderReady;
 };

@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "engine/platform/FaultSeam.h"
 #include "tests/transfer/CopyFixture.h"
@@ -134,25 +133,6 @@ TEST_F(CopyChecksTest, TooLittleRoomThroughTheFaultSeamIsRefused)
     ExpectRefused(tree.Text("new/out"), tree.Path("new/out"), "недостаточно места");
     EXPECT_FALSE(tree.Exists("new"));
 }
-
-// A real small file system, where the machine lets the test mount one.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& folder) : m_folder(folder)
-    {
-        m_bMounted = std::system(("mount -t tmpfs -o size=1m tmpfs '" + folder + "' 2>/dev/null").c_str()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_bMounted)
-            std::system(("umount '" + m_folder + "'").c_str());
-    }
-    bool Mounted() const { return m_bMounted; }
-
-private:
-    std::string m_folder;
-    bool m_bMounted = false;
-};
 
 TEST_F(CopyChecksTest, TooLittleRoomOnARealDiskIsRefusedAndWhatFitsIsCopied)
 {

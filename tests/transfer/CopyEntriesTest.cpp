@@ -114,15 +114,20 @@ TEST_F(CopyEntriesTest, WhatStandsAtTheDestinationIsReplacedNeverFollowed)
 {
     tree.File("src/a.txt", "new content");
     tree.Link("src/l", "a.txt");
+    tree.File("src/sub/deeper/b.txt", "bravo");
     tree.File("victim.txt", "must stay");
     tree.Folder("victim-folder");
     ScanSource();
     tree.Folder("out");
     tree.Link("out/a.txt", tree.Path("victim.txt"));
     tree.Link("out/l", tree.Path("victim-folder"));
+    tree.Link("out/sub", tree.Path("victim-folder"));  // a folder on the way
     CopyTo();
 
     EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_TRUE(FactsOf(tree, "out/sub").folder);
+    EXPECT_EQ(tree.Read("out/sub/deeper/b.txt"), "bravo");
+    EXPECT_FALSE(tree.Exists("victim-folder/deeper"));
     EXPECT_FALSE(FactsOf(tree, "out/a.txt").link);
     EXPECT_EQ(tree.Read("out/a.txt"), "new content");
     EXPECT_EQ(FactsOf(tree, "out/l").target, "a.txt");

@@ -5,10 +5,6 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <functional>
-#include <future>
-#include <mutex>
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
@@ -74,25 +70,6 @@ TEST_F(CopyFaultTest, FullDiskThroughTheFaultSeamDropsTheFileAndGoesOn)
     EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - " + SystemText(ENOSPC)));
     ExpectBigDroppedSmallCopied();
 }
-
-// A real small file system, where the machine lets the test mount one.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& folder) : m_folder(folder)
-    {
-        m_bMounted = std::system(("mount -t tmpfs -o size=1m tmpfs '" + folder + "' 2>/dev/null").c_str()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_bMounted)
-            std::system(("umount '" + m_folder + "'").c_str());
-    }
-    bool Mounted() const { return m_bMounted; }
-
-private:
-    std::string m_folder;
-    bool m_bMounted = false;
-};
 
 TEST_F(CopyFaultTest, FullDiskForRealDropsTheFileAndGoesOn)
 {

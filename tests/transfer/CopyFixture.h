@@ -56,6 +56,21 @@ std::string Utf8(const CString& text);
 std::string Md5Of(std::string_view content);
 std::string DigestOf(const CAttributes& item);
 
+// A real file system of 1 MiB mounted over `folder`, where the machine
+// lets the test mount one.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& folder);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return m_bMounted; }
+
+private:
+    std::string m_folder;
+    bool m_bMounted = false;
+};
+
 // Clocks for pacing: every report due, or none.
 uint32_t RacingTicks();
 uint32_t FrozenTicks();
