@@ -113,12 +113,15 @@ bool AddRemoval(CLines& lines, const Removal& removal, bool posixRoot)
     const RelativePath& path = removal.m_path;
     if (posixRoot && (removal.m_kind == EntryKind::Link || !removal.m_links.empty()))
         return false;
+    // Each line acts only on the kind the snapshot saw, so that a second run,
+    // after a kind change was put in place, leaves the new entry alone: DEL
+    // on a folder deletes the files in it. "R\*" exists only for a folder.
     switch (removal.m_kind) {
     case EntryKind::File:
     case EntryKind::Link:
-        return lines.Add("DEL /F /Q /A \"", path, "\"");
+        return lines.Add("IF NOT EXIST \"", path, "\\*\" DEL /F /Q /A \"", path, "\"");
     case EntryKind::FolderLink:
-        return lines.Add("RMDIR \"", path, "\"");
+        return lines.Add("IF EXIST \"", path, "\\*\" RMDIR \"", path, "\"");
     case EntryKind::Folder:
         break;
     }
@@ -128,7 +131,8 @@ bool AddRemoval(CLines& lines, const Removal& removal, bool posixRoot)
         if (!AddRemoval(lines, link, posixRoot))
             return false;
     }
-    return lines.Add("DEL /F /S /Q /A \"", path, "\\*\"") && lines.Add("RMDIR /S /Q \"", path, "\"");
+    return lines.Add("IF EXIST \"", path, "\\*\" DEL /F /S /Q /A \"", path, "\\*\"") &&
+           lines.Add("IF EXIST \"", path, "\\*\" RMDIR /S /Q \"", path, "\"");
 }
 
 }  // namespace
