@@ -29,10 +29,11 @@ std::string Opening()
 
 // The interpreter reads the script line by line from the file, so after it
 // deleted the script it would end at the next line, before a pause there.
-// So the pause comes first on the last line and the deletion after it; the
-// (goto) then ends the script without reading on, which would report that
-// the script cannot be found.
-constexpr std::string_view kClosing = "pause & DEL /F /Q /A \"%~nx0\" & (goto) 2>nul";
+// So the pause comes first on the last line and the deletion after it; POPD
+// drops the drive that PUSHD gave a network folder, and the (goto) ends the
+// script without reading on, which would report that the script cannot be
+// found.
+constexpr std::string_view kClosing = "pause & DEL /F /Q /A \"%~nx0\" & POPD & (goto) 2>nul";
 
 bool IsNameable(std::u16string_view name)
 {

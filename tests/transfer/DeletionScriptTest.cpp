@@ -51,7 +51,7 @@ TEST_F(DeletionScriptTest, EmptyListGivesTheOpeningAndClosingLinesOnly)
               "\xF3\xE4\xE0\xEB\xE5\xED\xEE & pause & EXIT /B 1)\r\n"
               "IF EXIST \"RemoveFiles.sh\" DEL /F /Q /A \"RemoveFiles.sh\"\r\n"
               "IF EXIST \"RemoveFiles.tarvik-manifest\" DEL /F /Q /A \"RemoveFiles.tarvik-manifest\"\r\n"
-              "pause & DEL /F /Q /A \"%~nx0\" & (goto) 2>nul");
+              "pause & DEL /F /Q /A \"%~nx0\" & POPD & (goto) 2>nul");
     const std::string shell = Shell();
     EXPECT_TRUE(shell.starts_with("#!/bin/sh\nset -u\nhere=$(dirname -- \"$0\" && echo x) || exit 1\n"
                                   "CDPATH= cd -P -- \"${here%??}\" || exit 1\n"));
@@ -236,7 +236,7 @@ TEST_F(DeletionScriptTest, IncompleteTransferHoldsBackDeletionsAndMoves)
     EXPECT_THAT(Errors(), ElementsAre("Удаление отложено: передача неполная, скрипт удаления записан без удалений"));
     EXPECT_THAT(BatchBody(Batch()), IsEmpty());
     EXPECT_THAT(ShellBody(Shell()), IsEmpty());
-    EXPECT_TRUE(Batch().ends_with("pause & DEL /F /Q /A \"%~nx0\" & (goto) 2>nul"));
+    EXPECT_TRUE(Batch().ends_with("pause & DEL /F /Q /A \"%~nx0\" & POPD & (goto) 2>nul"));
 
     // Nothing to hold back: nothing to say.
     worker.m_Errors.RemoveAll();

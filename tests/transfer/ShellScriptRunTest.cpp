@@ -19,6 +19,12 @@ protected:
         source = CDeclaredTable(tree.Text("src").Str());
         tree.Folder("elsewhere");
     }
+    // Makes files below tree/target: path and content.
+    void Files(std::initializer_list<std::pair<const char*, const char*>> files)
+    {
+        for (const auto& [path, content] : files)
+            tree.File("target/" + std::string(path), content);
+    }
     // Declares a snapshot entry by its name bytes.
     void Saw(std::string_view relative, uint32_t attributes = 0) { snapshot.Add(CString::FromFileName(relative).Str(), attributes); }
     void Writes(const std::vector<std::string>& vanished)
@@ -101,15 +107,10 @@ TEST_F(ShellScriptRunTest, CaseRenameDeletesOnlyWhereTheTwoNamesAreTwoEntries)
 {
     // A drive that ignores case shows one entry under both names: a hard link and a
     // folder link stand in for it here.
-    tree.File("target/readme.txt", "new content");
+    Files({{"readme.txt", "new"}, {"other.txt", "old"}, {"OTHER.TXT", "new"}, {"docs/a.txt", "new"},
+           {"docs/old.txt", "old"}, {"pics/p.jpg", "old"}, {"Pics/p.jpg", "new"}});
     RunShell("ln '" + tree.Path("target/readme.txt") + "' '" + tree.Path("target/README.TXT") + "'");
-    tree.File("target/other.txt", "old");
-    tree.File("target/OTHER.TXT", "new");
-    tree.File("target/docs/a.txt", "new");
-    tree.File("target/docs/old.txt", "old");
     tree.Link("target/Docs", "docs");
-    tree.File("target/pics/p.jpg", "old");
-    tree.File("target/Pics/p.jpg", "new");
     for (const char* name : {"readme.txt", "other.txt", "docs/a.txt", "docs/old.txt", "pics/p.jpg"})
         Saw(name);
     for (const char16_t* name : {u"README.TXT", u"OTHER.TXT", u"Docs/a.txt", u"Pics/p.jpg"})
@@ -123,16 +124,10 @@ TEST_F(ShellScriptRunTest, CaseRenameDeletesOnlyWhereTheTwoNamesAreTwoEntries)
 
 TEST_F(ShellScriptRunTest, KindChangesEndAsTheSourceHoldsThem)
 {
-    tree.File("target/keep.txt", "keep");
-    tree.File("target/x", "old file");
-    tree.File("target/y/f", "old folder");
+    Files({{"keep.txt", "keep"}, {"x", "old file"}, {"y/f", "old folder"}, {"m", "old file"}, {"n", "old file"}});
     tree.Link("target/l", "keep.txt");
-    tree.File("target/m", "old file");
-    tree.File("target/n", "old file");
     // What the copy staged (n became an empty folder, which a transfer does not carry).
-    tree.File("target/.~tarvik-new.x/in.txt", "new");
-    tree.File("target/.~tarvik-new.y", "new file");
-    tree.File("target/.~tarvik-new.l", "new file");
+    Files({{".~tarvik-new.x/in.txt", "new"}, {".~tarvik-new.y", "new file"}, {".~tarvik-new.l", "new file"}});
     tree.Link("target/.~tarvik-new.m", "keep.txt");
     for (const char* name : {"keep.txt", "x", "y/f", "m", "n"})
         Saw(name);
