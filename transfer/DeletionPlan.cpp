@@ -124,7 +124,7 @@ Removal CDeletionPlanner::PlainRemoval(int index, RelativePath path) const
 
 Removal CDeletionPlanner::CaseRename(int index, RelativePath path, int partner)
 {
-    Removal removal = PlainRemoval(index, path);
+    Removal removal = RemovalOf(path, m_snapshot[index]);
     const auto partnerPath = SourcePath(partner);
     removal.m_partner = partnerPath ? *partnerPath : path;
     removal.m_bPartnerLink = m_source[partner].IsLink();
@@ -153,7 +153,8 @@ std::optional<int> CDeletionPlanner::SourceFolder(const RelativePath& path)
 {
     if (path.size() == 1)
         return -1;
-    if (m_sourceFolders.empty()) {
+    if (!m_bFoldersIndexed) {
+        m_bFoldersIndexed = true;
         for (int i = 0; i < m_source.GetSize(); ++i) {
             const std::u16string_view sourcePath = m_source[i].PathView();
             if (IsRealFolder(m_source[i]) && IsBelowRoot(sourcePath, m_sourceRoot))

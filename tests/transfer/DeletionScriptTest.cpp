@@ -158,8 +158,9 @@ TEST_F(DeletionScriptTest, PathsOutsideTheSnapshotRootGetNoLineInEitherScript)
         worker.WriteDeleteScript();
         EXPECT_EQ(Errors(), expected);
         EXPECT_THAT(BatchBody(Batch()), IsEmpty());
-        if (c.root.starts_with(u"/"))
+        if (c.root.starts_with(u"/")) {
             EXPECT_THAT(ShellBody(Shell()), IsEmpty());
+        }
     }
 }
 

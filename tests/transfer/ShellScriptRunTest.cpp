@@ -53,7 +53,7 @@ TEST_F(ShellScriptRunTest, RunFromAnotherFolderDeletesExactlyTheVanishedEntries)
                                            "100% done", "Фото/Old/x.jpg"};
     for (const std::string& name : gone)
         tree.File("target/" + name, "gone");
-    for (const std::string& name : {"Docs/Sub/a.txt", "Фото/2023/Old", "starZ.txt", "100 done", "keep.txt"})
+    for (const char* name : {"Docs/Sub/a.txt", "Фото/2023/Old", "starZ.txt", "100 done", "keep.txt"})
         tree.File("target/" + std::string(name), "keep");
     tree.Link("target/link", "keep.txt");
     tree.Link("target/dangling", "nowhere");
