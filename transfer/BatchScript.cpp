@@ -104,7 +104,8 @@ private:
 bool AddRemoval(CLines& lines, const Removal& removal, bool posixRoot)
 {
     if (removal.m_partner) {
-        // On a target that ignores case it is the entry that the copy brought.
+        // On a target that ignores case it is the entry that the copy
+        // brought, often still under the old name.
         for (const Removal& inside : removal.m_inside) {
             if (!AddRemoval(lines, inside, posixRoot))
                 return false;

@@ -124,7 +124,7 @@ Removal CDeletionPlanner::PlainRemoval(int index, RelativePath path) const
 
 Removal CDeletionPlanner::CaseRename(int index, RelativePath path, int partner)
 {
-    Removal removal = RemovalOf(path, m_snapshot[index]);
+    Removal removal = PlainRemoval(index, path);
     const auto partnerPath = SourcePath(partner);
     removal.m_partner = partnerPath ? *partnerPath : path;
     removal.m_bPartnerLink = m_source[partner].IsLink();

@@ -88,8 +88,9 @@ TEST_F(BatchScriptWineTest, TheTargetEndsHoldingExactlyTheSourcesFiles)
         tree.File("target/" + std::string(name), "gone");
     RunShell("chmod 444 '" + tree.Path("target/readonly.txt") + "' '" + tree.Path("target/Фото/Old/a.jpg") + "'");
     // What the source still holds: a file named like a vanished folder, one beside a name
-    // with a %, a case rename that the copy brought (the target ignores case).
-    for (const char* name : {"Фото/2023/Old", "Docs/Sub/a.txt", "100 done.txt", "README.TXT"})
+    // with a %, and a case rename that the copy brought: on a target that ignores case
+    // the new content went into the file of the old name.
+    for (const char* name : {"Фото/2023/Old", "Docs/Sub/a.txt", "100 done.txt", "readme.txt"})
         tree.File("target/" + std::string(name), "keep");
     // Kind changes as the copy staged them.
     tree.File("target/.~tarvik-new.x/in.txt", "new");
@@ -107,7 +108,7 @@ TEST_F(BatchScriptWineTest, TheTargetEndsHoldingExactlyTheSourcesFiles)
     ASSERT_THAT(Errors(), ::testing::IsEmpty());
 
     const auto expected = UnorderedElementsAre("Фото/", "Фото/2023/", "Фото/2023/Old", "Docs/", "Docs/Sub/",
-                                               "Docs/Sub/a.txt", "100 done.txt", "README.TXT", "x/", "x/in.txt", "y");
+                                               "Docs/Sub/a.txt", "100 done.txt", "readme.txt", "x/", "x/in.txt", "y");
     RunInTarget();
     EXPECT_THAT(ListTree(tree, "target"), expected) << tree.Read("output.txt");
     EXPECT_EQ(tree.Read("target/y"), "new");

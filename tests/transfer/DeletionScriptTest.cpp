@@ -189,17 +189,23 @@ TEST_F(DeletionScriptTest, LinesLongerThanTheInterpreterReadsAreLeftOut)
 TEST_F(DeletionScriptTest, CaseRenamesAreLeftToTheCopyWhereTheTargetIgnoresCase)
 {
     source.Add(u"README.TXT").Add(u"фото.JPG").Add(u"KIND/x").Add(u"Docs/a.txt").Add(u"Docs/SUB/b.txt");
-    for (const bool windows : {true, false}) {
-        SCOPED_TRACE(windows ? "Windows root" : "POSIX root");
-        snapshot = CDeclaredTable(windows ? u"C:\\Data" : u"/data/target", windows ? u'\\' : u'/');
+    const auto declare = [this] {
         snapshot.Add(u"readme.txt").Add(u"ФОТО.jpg").Add(u"kind");
         snapshot.Add(u"docs/a.txt").Add(u"docs/old.txt").Add(u"docs/Sub/b.txt").Add(u"docs/Sub/gone.txt").Add(u"docs/Gone/x");
-        WriteScripts({u"readme.txt", u"ФОТО.jpg", u"kind", u"docs"});
-        EXPECT_THAT(Errors(), IsEmpty());
-        // A file that became a folder is another entry, whatever the case.
-        EXPECT_EQ(BatchBody(Batch()),
-                  File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
-    }
+    };
+    const std::vector<std::u16string> vanished = {u"readme.txt", u"ФОТО.jpg", u"kind", u"docs"};
+    UseWindowsRoot();
+    declare();
+    WriteScripts(vanished);
+    EXPECT_THAT(Errors(), IsEmpty());
+    // A file that became a folder is another entry, whatever the case.
+    EXPECT_EQ(BatchBody(Batch()), File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
+
+    snapshot = CDeclaredTable(u"/data/target");
+    declare();
+    WriteScripts(vanished);
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_EQ(BatchBody(Batch()), File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
     EXPECT_THAT(ShellBody(Shell()),
                 ElementsAre("[ 'readme.txt' -ef 'README.TXT' ] || remove file 'readme.txt'",
                             "[ 'ФОТО.jpg' -ef 'фото.JPG' ] || remove file 'ФОТО.jpg'", "remove file 'kind'",
