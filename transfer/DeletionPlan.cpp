@@ -153,7 +153,8 @@ std::optional<int> CDeletionPlanner::SourceFolder(const RelativePath& path)
 {
     if (path.size() == 1)
         return -1;
-    if (m_sourceFolders.empty()) {
+    if (!m_bFoldersIndexed) {
+        m_bFoldersIndexed = true;
         for (int i = 0; i < m_source.GetSize(); ++i) {
             const std::u16string_view sourcePath = m_source[i].PathView();
             if (IsRealFolder(m_source[i]) && IsBelowRoot(sourcePath, m_sourceRoot))
@@ -169,8 +170,10 @@ std::optional<int> CDeletionPlanner::SourceFolder(const RelativePath& path)
 int CDeletionPlanner::CasePartner(int folder, int index)
 {
     auto [children, added] = m_foldedChildren.try_emplace(folder);
-    if (added)
-        ForEachChild(m_source, folder, [&](int child) { children->second.emplace(FoldCase(m_source[child].NameView()), child); });
+    if (added) {
+        ForEachChild(m_source, folder,
+                     [&](int child) { children->second.emplace(FoldCase(m_source[child].NameView()), child); });
+    }
     const CAttributes& entry = m_snapshot[index];
     const auto [first, last] = children->second.equal_range(FoldCase(entry.NameView()));
     for (auto candidate = first; candidate != last; ++candidate) {

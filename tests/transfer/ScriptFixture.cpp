@@ -5,7 +5,8 @@
 #include <deque>
 #include <filesystem>
 
-CDeclaredTable::CDeclaredTable(std::u16string root, char16_t separator) : m_root(std::move(root)), m_separator(separator) {}
+CDeclaredTable::CDeclaredTable(std::u16string root, char16_t separator)
+    : m_root(std::move(root)), m_separator(separator) {}
 
 CDeclaredTable& CDeclaredTable::Add(std::u16string_view relative, uint32_t attributes, int32_t changed)
 {
@@ -114,17 +115,18 @@ std::vector<std::string> ShellBody(std::string_view script)
         return line.starts_with("rm -f -- 'RemoveFiles.bat'");
     });
     std::vector<std::string> body;
-    std::copy_if(functionsEnd, closing, std::back_inserter(body), [](const std::string& line) { return !line.empty(); });
+    std::copy_if(functionsEnd, closing, std::back_inserter(body),
+                 [](const std::string& line) { return !line.empty(); });
     return body;
 }
 
 std::set<std::string> ListTree(const TempTree& tree, std::string_view relative)
 {
     namespace fs = std::filesystem;
-    const fs::path top = tree.Path(relative);
+    const std::string top = tree.Path(relative);
     std::set<std::string> entries;
     for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string path = fs::relative(it->path(), top).string();
+        const std::string path = it->path().string().substr(top.size() + 1);
         if (it->is_symlink())
             entries.insert(path + " -> " + fs::read_symlink(it->path()).string());
         else if (it->is_directory())
