@@ -15,11 +15,13 @@ packages=(
   qt6-translations-l10n          # Qt's own texts in Russian ("Да", "Нет", "Отмена")
   fonts-dejavu-core              # the dialog font (DejaVu Sans, with Cyrillic) that the window layout is measured in
   xvfb xauth                     # a screenshot of the main window under a real X server in the tests
+  wine wine64 locales            # RemoveFiles.bat run by a real command interpreter (wine's cmd) under a Russian locale
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(
     findutils coreutils openssl  # find, cp, md5sum, openssl md5: the peers of walk, copy and digest
     rsync mtree-netbsd           # the peers of the comparison
+    fd-find                      # fdfind: the peer of a scan without digests
   )
 fi
 
