@@ -13,7 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
-#include "cli/DeletionCount.h"
+#include "transfer/DeletionCount.h"
 #include "cli/JobRunner.h"
 #include "cli/Outcome.h"
 #include "cli/SnapshotUpdateStep.h"

@@ -8,18 +8,16 @@
 
 std::string WhyNoUpdate(const CWorker& worker, const CopyFacts& facts)
 {
-    if (facts.interrupted)
-        return "the copy was interrupted";
-    if (!worker.m_Errors.IsEmpty() || !worker.m_bTransferComplete)
-        return "the copy had error lines";
-    if (!worker.m_Warnings.IsEmpty())
-        return "the comparison had warnings";
-    if (facts.deletions > 0 && !facts.deleteScript)
+    switch (FindSnapshotUpdateBlock(worker, facts)) {
+    case SnapshotUpdateBlock::None: return {};
+    case SnapshotUpdateBlock::Interrupted: return "the copy was interrupted";
+    case SnapshotUpdateBlock::CopyErrors: return "the copy had error lines";
+    case SnapshotUpdateBlock::CompareWarnings: return "the comparison had warnings";
+    case SnapshotUpdateBlock::DeletionsWithoutScript:
         return "deletions are pending and no deletion script was written (--no-delete-script)";
-    if (facts.mostDeleted)
-        return "it would delete more than half of the snapshot's entries";
-    if (worker.GetCount(9) == 0 && facts.deletions == 0)
-        return "nothing was copied or deleted";
+    case SnapshotUpdateBlock::MostDeleted: return "it would delete more than half of the snapshot's entries";
+    case SnapshotUpdateBlock::NothingChanged: return "nothing was copied or deleted";
+    }
     return {};
 }
 

@@ -4,20 +4,9 @@
 
 #include <string>
 
-#include "engine/Worker.h"
+#include "store/SnapshotUpdateRule.h"
 
-struct CopyFacts {
-    bool interrupted = false;
-    bool deleteScript = true;   // the scripts were asked for
-    int deletions = 0;          // entries the script deletes
-    bool mostDeleted = false;   // more than half of the snapshot, no --max-delete given
-};
-
-// Empty when the snapshot may be updated, else why not: the update must
-// describe the target once the transfer is applied, so it follows only a
-// complete copy without error lines and without comparison warnings, whose
-// deletions (if any) are in the script and were not more than half of the
-// snapshot without the user's limit, and that changes something.
+// Empty when the snapshot may be updated (store/SnapshotUpdateRule.h), else why not.
 std::string WhyNoUpdate(const CWorker& worker, const CopyFacts& facts);
 
 // Saves the source table and puts it in place of `snapshot`, the old one

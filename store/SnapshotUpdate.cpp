@@ -26,7 +26,9 @@ int InstallSnapshotUpdate(const CString& file)
 {
     const CString update = SnapshotUpdateName(file);
     const CString backup = SnapshotBackupName(file);
-    if (!ReplaceEntry(file, backup)) {
+    // A snapshot saved under a new name (the window's folder snapshot) has no file to keep yet.
+    const bool current = PathFileExists(file);
+    if (current && !ReplaceEntry(file, backup)) {
         const int error = GetLastError();
         RemoveFile(update);
         return error;
@@ -34,7 +36,8 @@ int InstallSnapshotUpdate(const CString& file)
     if (ReplaceFile(update, file))
         return 0;
     const int error = GetLastError();
-    ReplaceEntry(backup, file);  // the snapshot back under its name
+    if (current)
+        ReplaceEntry(backup, file);  // the snapshot back under its name
     RemoveFile(update);
     return error;
 }

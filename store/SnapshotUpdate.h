@@ -16,7 +16,8 @@
 // folder (tried and removed again) and `file` is no folder; else the errno.
 int CheckSnapshotCreatable(const CString& file);
 
-// 0, or the errno of the step that failed. The saved file is on the medium
+// 0, or the errno of the step that failed. When `file` does not exist yet,
+// the saved file takes its name and there is no backup. The saved file is on the medium
 // before it takes the snapshot's place. On failure the snapshot keeps its
 // content under its name and the saved update file is removed.
 int InstallSnapshotUpdate(const CString& file);

@@ -42,6 +42,16 @@ TEST(SnapshotUpdateTest, EveryUpdateKeepsTheSnapshotBeforeItAsTheOneBackup)
     }
 }
 
+TEST(SnapshotUpdateTest, AnUpdateUnderANewNameLeavesNoBackup)
+{
+    TempTree tree;
+    tree.File(".~tarvik-new.work.fsi", "update");
+    ASSERT_EQ(InstallSnapshotUpdate(tree.Text("work.fsi")), 0);
+    EXPECT_EQ(tree.Read("work.fsi"), "update");
+    EXPECT_FALSE(tree.Exists("~work.fsi"));
+    EXPECT_FALSE(tree.Exists(".~tarvik-new.work.fsi"));
+}
+
 TEST(SnapshotUpdateTest, AFailedUpdateLeavesTheSnapshotUnderItsName)
 {
     TempTree tree;

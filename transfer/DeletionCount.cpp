@@ -1,4 +1,4 @@
-#include "cli/DeletionCount.h"
+#include "transfer/DeletionCount.h"
 
 #include <vector>
 
