@@ -97,4 +97,5 @@ private:
     std::map<uint32_t, std::function<void(const WorkerReport&)>> m_messages;
     QMenu m_systemMenu;
     CWindowReportTarget m_reportTarget{this};
+    bool m_bEnded = false;
 };

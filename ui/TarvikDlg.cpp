@@ -56,6 +56,7 @@ void CTarvikDlg::DeclareMessageMap()
     OnCommandId(IDC_BROWSE_SOURCE, &CTarvikDlg::OnBrowseSource);
     OnCommandId(IDC_OPEN_SNAPSHOT, &CTarvikDlg::OnOpenSnapshot);
     OnCommandId(IDC_COMPARE, &CTarvikDlg::OnCompare);
+    OnCommandId(IDC_SAVE, &CTarvikDlg::OnSave);
     OnMessage(WM_WORKER_COUNT, &CTarvikDlg::OnWorkerCount);
     OnMessage(WM_WORKER_PROGRESS, &CTarvikDlg::OnWorkerProgress);
     OnCommandId(IDC_PAUSE, &CTarvikDlg::OnPause);

@@ -61,6 +61,7 @@ protected:
     void OnOpenSnapshot();
     void OnBrowseSource();
     void OnCompare();
+    void OnSave();
     void OnPause();
     void OnStop();
 
@@ -76,7 +77,10 @@ private:
     void StartJob(int op, const CString& path);
     void ShowProgressControls(bool show);
     void SetButtonIcon(int id, int icon);
+    void StartSnapshotUpdate();
+    void FinishSnapshotUpdate();
 
     CString m_strCommandLine;
     CLogModel m_InfoLines{m_ImageList};
+    CString m_strUpdatingSnapshot;  // the snapshot file whose update the running save writes
 };

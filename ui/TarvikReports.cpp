@@ -13,6 +13,7 @@ int CompletionStage(intptr_t kind)
     case REPORT_SCAN_SNAPSHOT: return STAGE_SNAPSHOT_CREATED;
     case REPORT_SCAN_SOURCE: return STAGE_SCAN_DONE;
     case REPORT_COMPARE: return STAGE_COMPARE_DONE;
+    case REPORT_SAVE: return STAGE_SNAPSHOT_CREATED;
     default: return -1;
     }
 }
@@ -37,6 +38,8 @@ void CTarvikDlg::OnWorkerCount(const WorkerReport& report)
     UpdateData(false);
     if (const int stage = CompletionStage(kind); stage >= 0)
         SetStage(stage);
+    if (kind == REPORT_SAVE)
+        FinishSnapshotUpdate();
 }
 
 void CTarvikDlg::OnWorkerProgress(const WorkerReport& report)
