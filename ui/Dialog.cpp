@@ -18,9 +18,11 @@ CDialog::~CDialog() = default;
 
 bool CDialog::Create()
 {
+    m_bEnded = false;
     if (!m_pUnits && !Build())
         return false;
-    show();
+    if (!m_bEnded)
+        show();
     return true;
 }
 
