@@ -177,7 +177,7 @@ int RunCopyCommand(const Arguments& args)
     if (!parsed)
         return EXIT_USAGE;
     CopyRequest request;
-    request.snapshot = AbsolutePath(parsed->operands[0]);
+    request.snapshot = FileThroughLinks(parsed->operands[0]);
     request.source = AbsolutePath(parsed->operands[1]);
     request.destination = AbsolutePath(parsed->operands[2]);
     request.update = parsed->Has(kUpdateSnapshot);

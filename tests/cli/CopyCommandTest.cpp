@@ -125,6 +125,21 @@ TEST_F(CopyCommandTest, ThreeUpdateCyclesInARowKeepOneBackup)
     }
 }
 
+TEST_F(CopyCommandTest, AnUpdateThroughALinkReplacesTheFileItLeadsTo)
+{
+    MakeTarget();
+    tree.Folder("usb");
+    ASSERT_EQ(RunCli({"snapshot", tree.Path("T"), tree.Path("usb/snap.fsi")}).exitCode, 0);
+    tree.Link("snap-link.fsi", tree.Path("usb/snap.fsi"));
+    const std::string before = tree.Read("usb/snap.fsi");
+    tree.File("T/added.txt", "added");
+    const CliResult copy = RunCli({"copy", "--update-snapshot", tree.Path("snap-link.fsi"), tree.Path("T"), tree.Path("out")});
+    ASSERT_EQ(copy.exitCode, 0) << copy.err << copy.out;
+    EXPECT_EQ(tree.Read("usb/~snap.fsi"), before);
+    EXPECT_NE(tree.Read("usb/snap.fsi"), before);
+    EXPECT_EQ(Shell("test -L '" + tree.Path("snap-link.fsi") + "'"), 0) << "the link stays a link";
+}
+
 TEST_F(CopyCommandTest, ATransferThatOnlyDeletesSaysSoAndUpdatesTheSnapshot)
 {
     MakeTarget();
