@@ -13,7 +13,6 @@
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
-#include "cli/DeletionCount.h"
 #include "cli/JobRunner.h"
 #include "cli/Outcome.h"
 #include "cli/SnapshotUpdateStep.h"
@@ -65,12 +64,6 @@ void PrintCopyLines(COutput& out, const CWorker& worker)
     PrintWarnings(out, worker);
 }
 
-// Many deletions mostly mean a wrong or empty source (an unmounted drive).
-bool DeletesMostOfTheTarget(const CWorker& worker, int deletions, const CopyRequest& request)
-{
-    return !request.maxDelete && deletions > 0 && int64_t{deletions} * 2 > worker.m_SnapshotItems.GetSize();
-}
-
 // How the transfer is applied on the target computer.
 std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
 {
@@ -82,7 +75,7 @@ std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
            Printable(target) + "\", then run RemoveFiles.bat there";
 }
 
-void PrintNextSteps(COutput& out, const CWorker& worker, const CopyFacts& facts, const CopyRequest& request,
+void PrintNextSteps(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request,
                     const std::string& noUpdate, bool updated)
 {
     const bool changes = worker.GetCount(9) > 0 || facts.deletions > 0;
@@ -97,7 +90,7 @@ void PrintNextSteps(COutput& out, const CWorker& worker, const CopyFacts& facts,
                  Printable(SnapshotBackupName(request.snapshot)) + "\" (move it back if you do not apply the transfer).");
     else if (request.update && !noUpdate.empty())
         out.Line("Snapshot not updated: " + noUpdate + ".");
-    if (facts.interrupted) {
+    if (facts.stopped) {
         out.Line("Interrupted: the transfer is incomplete and holds back its deletions; run copy again.");
         return;
     }
@@ -114,9 +107,9 @@ void PrintNextSteps(COutput& out, const CWorker& worker, const CopyFacts& facts,
         out.Line("The snapshot was not updated (no --update-snapshot): the next compare lists these changes again.");
 }
 
-int ExitCode(const CWorker& worker, const CopyFacts& facts, bool updateFailed)
+int ExitCode(const CWorker& worker, const TransferFacts& facts, bool updateFailed)
 {
-    if (facts.interrupted)
+    if (facts.stopped)
         return EXIT_INTERRUPTED;
     const bool problems = !worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty() || updateFailed || facts.mostDeleted;
     return problems ? EXIT_PROBLEMS : EXIT_DONE;
@@ -140,21 +133,21 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 {
     if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
         return code;
-    CopyFacts facts;
+    TransferFacts facts;
     facts.deleteScript = worker.m_bDeleteScript;
     facts.deletions = CountDeletedEntries(worker);
-    facts.mostDeleted = DeletesMostOfTheTarget(worker, facts.deletions, request);
+    facts.mostDeleted = !request.maxDelete && DeletesMostOfTheSnapshot(worker, facts.deletions);
     if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
         return RefuseOverLimit(facts.deletions, *request.maxDelete);
     // The copy creates a missing destination itself, once it found nothing to refuse.
     CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker, 1));
     if (worker.m_bCopyRefused)
         return RefuseCopy(worker);
-    facts.interrupted = StopSignalled();
+    facts.stopped = StopSignalled();
 
     COutput out;
     PrintCopyLines(out, worker);
-    const std::string noUpdate = WhyNoUpdate(worker, facts);
+    const std::string noUpdate = UpdateBlockText(FindUpdateBlock(worker, facts));
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {
         out.Flush();
