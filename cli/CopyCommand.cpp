@@ -75,36 +75,40 @@ std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
            Printable(target) + "\", then run RemoveFiles.bat there";
 }
 
-void PrintNextSteps(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request,
-                    const std::string& noUpdate, bool updated)
+// A transfer that only deletes, and one that deletes most of the target.
+void PrintDeletionNotes(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request)
 {
-    const bool changes = worker.GetCount(9) > 0 || facts.deletions > 0;
     if (worker.GetCount(9) == 0 && facts.deletions > 0)
         out.Line(WithNumber("Nothing to copy; the deletion script deletes ", facts.deletions, " entries."));
     if (facts.mostDeleted)
         out.Line(WithNumber("Warning: the deletion script deletes ", facts.deletions, " of the snapshot's ") +
                  WithNumber("", worker.m_SnapshotItems.GetSize(), " entries. Check that \"") + Printable(request.source) +
                  "\" is the right folder before you apply the transfer; if so, run copy again with --max-delete=N.");
+}
+
+void PrintUpdateLine(COutput& out, const CopyRequest& request, const std::string& noUpdate, bool updated, bool changed)
+{
     if (updated)
         out.Line("Snapshot \"" + Printable(request.snapshot) + "\" updated; the previous one is kept as \"" +
                  Printable(SnapshotBackupName(request.snapshot)) + "\" (move it back if you do not apply the transfer).");
     else if (request.update && !noUpdate.empty())
         out.Line("Snapshot not updated: " + noUpdate + ".");
-    if (facts.stopped) {
+    else if (!request.update && changed)
+        out.Line("The snapshot was not updated (no --update-snapshot): the next compare lists these changes again.");
+}
+
+// The closing line: what to do next.
+void PrintNextStep(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request)
+{
+    if (facts.stopped)
         out.Line("Interrupted: the transfer is incomplete and holds back its deletions; run copy again.");
-        return;
-    }
-    if (!changes && worker.m_Errors.IsEmpty()) {
+    else if (worker.GetCount(9) == 0 && facts.deletions == 0 && worker.m_Errors.IsEmpty())
         out.Line("Next: nothing to do; the target is in step with the source.");
-        return;
-    }
-    if (!worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty())
-        out.Line("The transfer is usable but incomplete. Next: " + ApplyLine(worker, request) +
+    else if (!worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty())
+        out.Line("The transfer is usable but may be incomplete. Next: " + ApplyLine(worker, request) +
                  "; then mend what the lines above name and run compare and copy again.");
     else
         out.Line("Next: " + ApplyLine(worker, request) + ".");
-    if (!request.update)
-        out.Line("The snapshot was not updated (no --update-snapshot): the next compare lists these changes again.");
 }
 
 int ExitCode(const CWorker& worker, const TransferFacts& facts, bool updateFailed)
@@ -155,7 +159,10 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
         updated = UpdateSnapshot(worker, request.snapshot);
         updateFailed = !updated;
     }
-    PrintNextSteps(out, worker, facts, request, updateFailed ? "it could not be written" : noUpdate, updated);
+    PrintDeletionNotes(out, worker, facts, request);
+    const bool changed = worker.GetCount(9) > 0 || facts.deletions > 0;
+    PrintUpdateLine(out, request, updateFailed ? "it could not be written" : noUpdate, updated, changed);
+    PrintNextStep(out, worker, facts, request);
     return ExitCode(worker, facts, updateFailed);
 }
 
