@@ -4,6 +4,7 @@
 # plugins, the platform plugins and Qt's translations.
 set(CPACK_PACKAGE_NAME tarvik)
 set(CPACK_PACKAGE_VENDOR Tarvik)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${TARVIK_FILE_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "Keeps a folder on one computer in step with a folder on another computer that is not connected: \
