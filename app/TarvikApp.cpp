@@ -2,27 +2,11 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include "app/FileTypeRegistration.h"
+#include "app/QtTranslation.h"
 #include "res/VersionInfo.h"
 #include "app/StandInDlg.h"
-
-namespace {
-
-// Qt's own texts (the standard buttons' "Да", "Нет", "Отмена") in Russian,
-// whatever the desktop's language: the program's own texts are Russian too.
-void InstallQtTranslation(QCoreApplication& application)
-{
-    auto* translator = new QTranslator(&application);
-    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-}
-
-}  // namespace
 
 bool CTarvikApp::InitInstance()
 {
