@@ -6,7 +6,7 @@
 #include "app/FileTypeRegistration.h"
 #include "app/QtTranslation.h"
 #include "res/VersionInfo.h"
-#include "app/StandInDlg.h"
+#include "ui/TarvikDlg.h"
 
 bool CTarvikApp::InitInstance()
 {

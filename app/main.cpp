@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "app/CommandLine.h"
 #include "app/TarvikApp.h"
+#include "ui/CommandLine.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ int main(int argc, char** argv)
     // Fractional desktop scale factors (1.25, 1.5) are followed as they are.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
-    // Qt has taken its own options (-platform, -style ...) out of argv.
-    CTarvikApp app(CommandLine({argv + 1, argv + argc}));
+    // Qt has taken its own options (-platform, -style ...) out of argv; the rest is the command line.
+    CTarvikApp app(CommandLineText(argc, argv));
     app.InitInstance();
     return 0;
 }

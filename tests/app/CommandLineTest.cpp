@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "ui/CommandLine.h"
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -26,23 +26,24 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, expected);
-        std::vector<std::string> bytes;
+        std::vector<std::string> bytes{"tarvik"};
         for (const QString& argument : arguments)
             bytes.push_back(argument.toStdString());
         std::vector<char*> argv;
         for (std::string& argument : bytes)
             argv.push_back(argument.data());
 
-        QCOMPARE(QString::fromStdU16String(CommandLine(argv).Str()), expected);
+        const CString line = CommandLinePath(CommandLineText(static_cast<int>(argv.size()), argv.data()));
+        QCOMPARE(QString::fromStdU16String(line.Str()), expected);
     }
 
     void keepsBytesThatAreNotUtf8()
     {
         std::string path = "/tmp/\xff\xfe snapshot.fsi";
         std::string quoted = "\"" + path + "\"";
-        char* argv[] = {quoted.data()};
+        const char* argv[] = {"tarvik", quoted.c_str()};
 
-        QCOMPARE(CommandLine(argv).ToFileName(), path);
+        QCOMPARE(CommandLinePath(CommandLineText(2, argv)).ToFileName(), path);
     }
 };
 
