@@ -74,7 +74,11 @@ void RunCacheTool(const QString& tool, const QString& folder)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, {folder});
-    process.waitForFinished(CACHE_TOOL_TIMEOUT_MS);
+    // A tool that hangs must not hold the start; the caches it writes are replaced whole.
+    if (!process.waitForFinished(CACHE_TOOL_TIMEOUT_MS) && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 }  // namespace
