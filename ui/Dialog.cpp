@@ -60,6 +60,7 @@ void CDialog::BuildControls()
     for (const ControlTemplate& control : m_template->m_controls) {
         QWidget* widget = CreateControl(control, *m_pUnits, this);
         const int id = control.m_nId;
+        m_ordered.push_back(widget);
         if (id != IDC_STATIC)
             m_controls[id] = widget;
         auto* button = qobject_cast<QAbstractButton*>(widget);

@@ -40,6 +40,8 @@ public:
     QWidget* GetDlgItem(int id) const;
     template <class Widget>
     Widget* GetItem(int id) const { return qobject_cast<Widget*>(GetDlgItem(id)); }
+    // The widgets of the template's controls, in template order (statics included).
+    const std::vector<QWidget*>& Controls() const { return m_ordered; }
     CRadioGroup* RadioGroup(int firstId);
     bool UpdateData(bool bSaveAndValidate = true);
 
@@ -89,6 +91,7 @@ private:
     QString m_strTemplateError;
     std::unique_ptr<CDialogUnits> m_pUnits;
     std::map<int, QWidget*> m_controls;
+    std::vector<QWidget*> m_ordered;
     std::vector<CRadioGroup> m_radioGroups;
     std::map<int, std::function<void()>> m_commands;
     std::map<uint32_t, std::function<void(const WorkerReport&)>> m_messages;

@@ -25,7 +25,12 @@ void ClickControl(CDialog& dialog, int id)
 
 bool WaitForJobEnd(CTarvikDlg& dialog, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return !dialog.m_Worker.IsRunning() && dialog.m_Progress->isHidden(); }, timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            return !dialog.m_Worker.IsRunning() && dialog.m_Progress->isHidden() &&
+                   dialog.GetDlgItem(IDC_NEW_SNAPSHOT)->isEnabled();
+        },
+        timeoutMs);
 }
 
 CString MakeSnapshotFile(const TempTree& tree, std::string_view folder, std::string_view file)

@@ -17,8 +17,9 @@ std::unique_ptr<CTarvikDlg> OpenMainWindow(const CString& commandLine = {});
 // Clicks control `id` of the dialog with the mouse.
 void ClickControl(CDialog& dialog, int id);
 
-// True once the window has handled the final report of its job (the progress
-// controls are hidden again and the job's thread has ended).
+// True once the window has handled the final report of its job: the job's
+// thread has ended, the progress controls are hidden and "*" is enabled again
+// (every completion enters a stage that enables it).
 bool WaitForJobEnd(CTarvikDlg& dialog, int timeoutMs = 60000);
 
 // Saves a snapshot of `folder` (relative to the tree) as the file `file` (relative).
