@@ -134,12 +134,13 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::OnSysCommand(unsigned) {}
 
-bool CDialog::event(QEvent* event)
+void CDialog::customEvent(QEvent*)
 {
-    if (event->type() != CWindowReportTarget::EventType())
-        return QDialog::event(event);
+    // The only custom events of a dialog are the report target's wake-ups. The
+    // event is not read: it was made on the job's thread, and Qt's hand-over is
+    // invisible to the thread sanitizer. Each wake-up takes the oldest report;
+    // a wake-up that finds none has had its report taken by an earlier one.
     DispatchReport();
-    return true;
 }
 
 void CDialog::DispatchReport()

@@ -75,7 +75,7 @@ protected:
         m_messages[message] = [this, handler](const WorkerReport& report) { (static_cast<Dialog*>(this)->*handler)(report); };
     }
 
-    bool event(QEvent* event) override;
+    void customEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void accept() override { OnCommand(IDOK); }

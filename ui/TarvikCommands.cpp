@@ -72,10 +72,10 @@ void CTarvikDlg::OnPause()
 
 void CTarvikDlg::OnStop()
 {
-    if (m_Worker.m_bPaused) {
-        m_Worker.SetPaused(false);
+    if (m_Worker.m_bPaused)
         SetButtonIcon(IDC_PAUSE, IDI_PAUSE);
-    }
+    // Lifts the pause and asks the stop in one step: a paused job that was let
+    // go first would run on until it saw the request.
     m_Worker.RequestStop();
 }
 

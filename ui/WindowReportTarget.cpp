@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 
-QEvent::Type CWindowReportTarget::EventType()
+namespace {
+
+QEvent::Type WakeEventType()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
+
+}  // namespace
 
 void CWindowReportTarget::Post(WorkerReport report)
 {
@@ -15,7 +19,7 @@ void CWindowReportTarget::Post(WorkerReport report)
         m_reports.push_back(std::move(report));
     }
     // A plain QEvent, made and freed inside Qt: it carries nothing of ours.
-    QCoreApplication::postEvent(m_pWindow, new QEvent(EventType()));
+    QCoreApplication::postEvent(m_pWindow, new QEvent(WakeEventType()));
 }
 
 bool CWindowReportTarget::TakeNext(WorkerReport& report)

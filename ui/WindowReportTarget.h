@@ -1,8 +1,9 @@
 #pragma once
 // The report target of a window: Post (any thread) queues the report and
-// posts an event to the window; the window takes the reports on its own
-// thread, one per event, in the order they were posted. The queue is ours,
-// under our own lock, so that the hand-over is plain to the thread sanitizer.
+// posts a custom event to the window; the window takes the reports on its
+// own thread, one per event, in the order they were posted. The queue is
+// ours, under our own lock, so that the hand-over is plain to the thread
+// sanitizer; the event only wakes the window and is never read.
 
 #include <QEvent>
 #include <QObject>
@@ -19,8 +20,6 @@ public:
     void Post(WorkerReport report) override;
     // The oldest report not yet taken; false when none is left.
     bool TakeNext(WorkerReport& report);
-
-    static QEvent::Type EventType();
 
 private:
     QObject* const m_pWindow;

@@ -7,10 +7,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
-#include <atomic>
 #include <thread>
 
 #include "engine/Reports.h"
+#include "tests/ui/WindowTestSupport.h"
 #include "ui/Dialog.h"
 #include "ui/QtText.h"
 
@@ -97,13 +97,6 @@ bool Open(CDialog& dialog)
         return false;
     dialog.activateWindow();
     return QTest::qWaitForWindowActive(&dialog);
-}
-
-void Click(CDialog& dialog, int id)
-{
-    auto* button = dialog.GetItem<QAbstractButton>(id);
-    // Inside the check box's own mark, which a click on its middle may miss.
-    QTest::mouseClick(button, Qt::LeftButton, {}, qobject_cast<QCheckBox*>(button) ? QPoint(4, button->height() / 2) : QPoint());
 }
 
 QString Text(const CDialog& dialog, int id) { return dialog.GetItem<QLineEdit>(id)->text(); }
@@ -203,8 +196,8 @@ private slots:
 
         dialog.GetItem<QLineEdit>(10)->setText("Путь / 2");
         dialog.GetItem<QLineEdit>(11)->setText(" -7 ");
-        Click(dialog, 12);
-        Click(dialog, 22);
+        ClickControl(dialog, 12);
+        ClickControl(dialog, 22);
         QVERIFY(dialog.UpdateData(true));
         QCOMPARE(ToQString(dialog.m_strName), QString("Путь / 2"));
         QCOMPARE(dialog.m_nNumber, -7);
@@ -232,8 +225,8 @@ private slots:
     {
         CExchangeDlg dialog;
         QVERIFY(Open(dialog));
-        Click(dialog, 50);
-        Click(dialog, 51);  // no entry: dropped
+        ClickControl(dialog, 50);
+        ClickControl(dialog, 51);  // no entry: dropped
         QCOMPARE(dialog.m_nGo, 1);
         dialog.GetDlgItem(10)->setFocus();
         QTest::keyClick(dialog.GetDlgItem(10), Qt::Key_Return);  // no default button: IDOK

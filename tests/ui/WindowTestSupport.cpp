@@ -1,6 +1,8 @@
 #include "tests/ui/WindowTestSupport.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 
 #include "tests/support/RecordingTarget.h"
@@ -20,7 +22,9 @@ void ClickControl(CDialog& dialog, int id)
     auto* button = dialog.GetItem<QAbstractButton>(id);
     if (!button)
         qFatal("no button %d", id);
-    QTest::mouseClick(button, Qt::LeftButton);
+    // Inside a check box's own mark, which a click on its middle may miss.
+    const bool box = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, box ? QPoint(4, button->height() / 2) : QPoint());
 }
 
 bool WaitForJobEnd(CTarvikDlg& dialog, int timeoutMs)
