@@ -37,6 +37,15 @@ QTreeView* CreateItemView(const ControlTemplate& control, QWidget* parent)
     return view;
 }
 
+QWidget* CreateGroupBox(const ControlTemplate& control, QWidget* parent)
+{
+    auto* box = new QGroupBox(control.m_strText, parent);
+    // The title sits on the frame's top line, half a line below the control's top, as the template expects.
+    box->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+                                      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
+    return box;
+}
+
 QWidget* CreatePushButton(const ControlTemplate& control, QWidget* parent)
 {
     auto* button = new QPushButton(control.Has("picture") ? QString() : control.m_strText, parent);
@@ -69,7 +78,7 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent)
 {
     switch (control.m_kind) {
     case ControlKind::GroupBox:
-        return new QGroupBox(control.m_strText, parent);
+        return CreateGroupBox(control, parent);
     case ControlKind::Label: {
         auto* label = new QLabel(control.m_strText, parent);
         label->setTextFormat(Qt::PlainText);

@@ -10,16 +10,6 @@
 
 namespace {
 
-// "Description (*.a)|*.a|Other|*.b||" as Qt's name filters.
-QStringList NameFilters(const CString& filter)
-{
-    const QStringList parts = ToQString(filter).split(u'|', Qt::SkipEmptyParts);
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << (parts[i].contains(u'(') ? parts[i] : parts[i] + " (" + parts[i + 1] + ")");
-    return filters;
-}
-
 QMessageBox::Icon MessageIcon(unsigned type)
 {
     switch (type & 0xF0) {
@@ -79,6 +69,15 @@ public:
 IUserPrompts* g_pTestPrompts = nullptr;
 
 }  // namespace
+
+QStringList NameFilters(const CString& filter)
+{
+    const QStringList parts = ToQString(filter).split(u'|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << (parts[i].contains(u'(') ? parts[i] : parts[i] + " (" + parts[i + 1] + ")");
+    return filters;
+}
 
 IUserPrompts& UserPrompts()
 {

@@ -3,6 +3,7 @@
 // the file dialogs and the message boxes. The program answers with Qt's
 // dialogs; tests install answers of their own.
 
+#include <QStringList>
 #include <QWidget>
 
 #include "engine/platform/CString.h"
@@ -39,6 +40,8 @@ protected:
 };
 
 IUserPrompts& UserPrompts();
+// "Description (*.a)|*.a|Other|*.b||" as Qt's name filters.
+QStringList NameFilters(const CString& filter);
 // Tests answer by script; null goes back to Qt's dialogs.
 void SetUserPromptsForTests(IUserPrompts* prompts);
 

@@ -2,12 +2,9 @@
 // puts it, every text fitting its control in the dialog font, no overlaps
 // the template does not make, and a screenshot for a person to look at.
 
-#include <QCheckBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
@@ -27,28 +24,26 @@ bool AllInFont(const QFontMetrics& metrics, const QString& text)
     return true;
 }
 
+QRect ButtonTextRoom(QStyle::SubElement element, const ControlTemplate& control, QWidget* widget)
+{
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    option.rect = widget->rect();
+    option.text = control.m_strText;
+    return widget->style()->subElementRect(element, &option, widget);
+}
+
 // The rectangle in which the control draws its text.
 QRect TextRoom(const ControlTemplate& control, QWidget* widget)
 {
     QStyle* style = widget->style();
     switch (control.m_kind) {
     case ControlKind::PushButton:
-    case ControlKind::RadioButton: {
-        QStyleOptionButton option;
-        option.initFrom(widget);
-        option.rect = widget->rect();
-        option.text = control.m_strText;
-        if (qobject_cast<QCheckBox*>(widget) || !qobject_cast<QPushButton*>(widget))
-            return style->subElementRect(QStyle::SE_RadioButtonContents, &option, widget);
-        return style->subElementRect(QStyle::SE_PushButtonContents, &option, widget);
-    }
-    case ControlKind::CheckBox: {
-        QStyleOptionButton option;
-        option.initFrom(widget);
-        option.rect = widget->rect();
-        option.text = control.m_strText;
-        return style->subElementRect(QStyle::SE_CheckBoxContents, &option, widget);
-    }
+    case ControlKind::RadioButton:
+        return ButtonTextRoom(qobject_cast<QPushButton*>(widget) ? QStyle::SE_PushButtonContents : QStyle::SE_RadioButtonContents,
+                              control, widget);
+    case ControlKind::CheckBox:
+        return ButtonTextRoom(QStyle::SE_CheckBoxContents, control, widget);
     case ControlKind::GroupBox: {
         QStyleOptionGroupBox option;
         option.initFrom(widget);

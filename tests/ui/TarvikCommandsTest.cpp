@@ -100,6 +100,35 @@ private:
     bool m_bReleased = false;
 };
 
+// A new snapshot of 200 files (listing only), paused by the window's button
+// while the walk was held between two entries, and the walk let go again:
+// it goes on to its next check point and holds there.
+class CPausedSnapshot {
+public:
+    CPausedSnapshot() : m_nEntries(FillTree(m_tree, "target", 200)) { m_prompts.AnswerFolder(m_tree.Text("target")); }
+
+    bool Pause()
+    {
+        m_pDialog = OpenMainWindow();
+        m_gate.m_pWorker = &m_pDialog->m_Worker;
+        ClickControl(*m_pDialog, IDC_CHECKSUMS);
+        ClickControl(*m_pDialog, IDC_NEW_SNAPSHOT);
+        if (!m_gate.WaitUntilHeld(m_nEntriesWhenHeld))
+            return false;
+        ClickControl(*m_pDialog, IDC_PAUSE);
+        const bool paused = m_pDialog->m_Worker.m_bPaused && ShowsIcon(*m_pDialog, IDC_PAUSE, IDI_CONTINUE);
+        m_gate.Release();
+        return paused;
+    }
+
+    TempTree m_tree;
+    const int m_nEntries;
+    CScriptedPrompts m_prompts;
+    CWalkGate m_gate{40};  // before the window: the window's job ends first
+    std::unique_ptr<CTarvikDlg> m_pDialog;
+    int m_nEntriesWhenHeld = 0;
+};
+
 }  // namespace
 
 class TarvikCommandsTest : public QObject {
@@ -182,17 +211,18 @@ private slots:
     {
         TempTree tree;
         FillTree(tree, "target", 4);
-        const CString file = MakeSnapshotFile(tree, "target", "saved.fsi");
-        tree.Remove("target");
-        const int sourceEntries = FillTree(tree, "source", 5);  // one file more than the snapshot
         CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("source"));
-        const auto dialog = OpenMainWindow(u"\"" + file + u"\"");
+        prompts.AnswerFolder(tree.Text("target"));
+        prompts.AnswerFolder(tree.Text("target"));
+        const auto dialog = OpenMainWindow();
+        ClickControl(*dialog, IDC_NEW_SNAPSHOT);
         QVERIFY(WaitForJobEnd(*dialog));
+        tree.File("target/b/new", "new");  // the one change of the source against its snapshot
+        const int sourceEntries = dialog->m_Worker.GetCount(0) + 1;
 
         ClickControl(*dialog, IDC_BROWSE_SOURCE);
         QCOMPARE(LogTexts(*dialog).last(), QString("Просмотр папки запущен..."));
-        QCOMPARE(ControlText(*dialog, IDC_SOURCE_PATH), ToQString(tree.Text("source")));
+        QCOMPARE(ControlText(*dialog, IDC_SOURCE_PATH), ToQString(tree.Text("target")));
         QCOMPARE(dialog->m_Worker.m_nOp, OP_SCAN_SOURCE);
         for (const int id : {IDC_PROGRESS, IDC_PAUSE, IDC_STOP})
             QVERIFY(!IsShown(*dialog, id));
@@ -207,7 +237,7 @@ private slots:
         QVERIFY(dialog->m_Worker.m_strPath.IsEmpty());
         QVERIFY(WaitForJobEnd(*dialog));
         QCOMPARE(dialog->m_Worker.GetCount(6), 1);
-        QVERIFY(ToQString(dialog->m_Worker.GetCopyPath(0)).endsWith("/b/f4"));
+        QCOMPARE(ToQString(dialog->m_Worker.GetCopyPath(0)), ToQString(tree.Text("target/b/new")));
     }
 
     void aCancelledChooserChangesNothing_data()
@@ -290,75 +320,42 @@ private slots:
 
     void pauseHoldsTheWalkAndStopEndsItWithWhatItFound()
     {
-        TempTree tree;
-        const int entries = FillTree(tree, "target", 200);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("target"));
-        const auto dialog = OpenMainWindow();
-        CWalkGate gate(40);
-        gate.m_pWorker = &dialog->m_Worker;
-        ClickControl(*dialog, IDC_CHECKSUMS);  // the listing alone
-        ClickControl(*dialog, IDC_NEW_SNAPSHOT);
-        int entriesWhenHeld = 0;
-        QVERIFY(gate.WaitUntilHeld(entriesWhenHeld));
-
-        ClickControl(*dialog, IDC_PAUSE);
-        QVERIFY(dialog->m_Worker.m_bPaused);
-        QVERIFY(ShowsIcon(*dialog, IDC_PAUSE, IDI_CONTINUE));
-        gate.Release();  // the walk goes on to its next check point, and holds there
-
-        ClickControl(*dialog, IDC_STOP);
-        QVERIFY(dialog->m_Worker.m_bStop);
-        QVERIFY(!dialog->m_Worker.m_bPaused);
-        QVERIFY(ShowsIcon(*dialog, IDC_PAUSE, IDI_PAUSE));
-        QVERIFY(WaitForJobEnd(*dialog));
-        QCOMPARE(gate.TicksSinceRelease(), 0);
+        CPausedSnapshot walk;
+        QVERIFY(walk.Pause());
+        CTarvikDlg& dialog = *walk.m_pDialog;
+        ClickControl(dialog, IDC_STOP);
+        QVERIFY(dialog.m_Worker.m_bStop);
+        QVERIFY(!dialog.m_Worker.m_bPaused);
+        QVERIFY(ShowsIcon(dialog, IDC_PAUSE, IDI_PAUSE));
+        QVERIFY(WaitForJobEnd(dialog));
+        QCOMPARE(walk.m_gate.TicksSinceRelease(), 0);
         // The entry that reached the held check point, and nothing after it.
-        QCOMPARE(dialog->m_Worker.m_SnapshotItems.GetSize(), entriesWhenHeld + 1);
-        QVERIFY(entriesWhenHeld + 1 < entries);
+        QCOMPARE(dialog.m_Worker.m_SnapshotItems.GetSize(), walk.m_nEntriesWhenHeld + 1);
+        QVERIFY(walk.m_nEntriesWhenHeld + 1 < walk.m_nEntries);
     }
 
     void continueLetsThePausedWalkFinish()
     {
-        TempTree tree;
-        const int entries = FillTree(tree, "target", 200);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("target"));
-        const auto dialog = OpenMainWindow();
-        CWalkGate gate(40);
-        gate.m_pWorker = &dialog->m_Worker;
-        ClickControl(*dialog, IDC_CHECKSUMS);
-        ClickControl(*dialog, IDC_NEW_SNAPSHOT);
-        int entriesWhenHeld = 0;
-        QVERIFY(gate.WaitUntilHeld(entriesWhenHeld));
-        ClickControl(*dialog, IDC_PAUSE);
-        gate.Release();
-        ClickControl(*dialog, IDC_PAUSE);
-        QVERIFY(!dialog->m_Worker.m_bPaused);
-        QVERIFY(ShowsIcon(*dialog, IDC_PAUSE, IDI_PAUSE));
-        QVERIFY(WaitForJobEnd(*dialog));
-        QVERIFY(!dialog->m_Worker.m_bStop);
-        QCOMPARE(dialog->m_Worker.m_SnapshotItems.GetSize(), entries);
+        CPausedSnapshot walk;
+        QVERIFY(walk.Pause());
+        CTarvikDlg& dialog = *walk.m_pDialog;
+        ClickControl(dialog, IDC_PAUSE);
+        QVERIFY(!dialog.m_Worker.m_bPaused);
+        QVERIFY(ShowsIcon(dialog, IDC_PAUSE, IDI_PAUSE));
+        QVERIFY(WaitForJobEnd(dialog));
+        QVERIFY(!dialog.m_Worker.m_bStop);
+        QCOMPARE(dialog.m_Worker.m_SnapshotItems.GetSize(), walk.m_nEntries);
     }
 
     void closingWhileAJobIsPausedStopsItAndWaits()
     {
-        TempTree tree;
-        FillTree(tree, "target", 200);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("target"));
-        const auto dialog = OpenMainWindow();
-        CWalkGate gate(40);
-        gate.m_pWorker = &dialog->m_Worker;
-        ClickControl(*dialog, IDC_NEW_SNAPSHOT);
-        int entriesWhenHeld = 0;
-        QVERIFY(gate.WaitUntilHeld(entriesWhenHeld));
-        ClickControl(*dialog, IDC_PAUSE);
-        gate.Release();
-        QVERIFY(dialog->close());
-        QVERIFY(!dialog->m_Worker.IsRunning());  // ended, not abandoned
-        QVERIFY(dialog->m_Worker.m_bStop);
-        QCOMPARE(dialog->m_Worker.m_SnapshotItems.GetSize(), entriesWhenHeld + 1);
+        CPausedSnapshot walk;
+        QVERIFY(walk.Pause());
+        CTarvikDlg& dialog = *walk.m_pDialog;
+        QVERIFY(dialog.close());
+        QVERIFY(!dialog.m_Worker.IsRunning());  // ended, not abandoned
+        QVERIFY(dialog.m_Worker.m_bStop);
+        QCOMPARE(dialog.m_Worker.m_SnapshotItems.GetSize(), walk.m_nEntriesWhenHeld + 1);
     }
 };
 

@@ -1,5 +1,6 @@
 // The main window: its start state, the log, the stages, closing and the About box.
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,9 +218,25 @@ private slots:
         QVERIFY(dialog->isVisible());
     }
 
+    void aRightClickOnTheWindowShowsTheSystemMenu_data()
+    {
+        QTest::addColumn<int>("control");
+        QTest::newRow("the window itself") << -2;
+        QTest::newRow("a label") << -1;
+        QTest::newRow("a button") << int(IDC_NEW_SNAPSHOT);
+        QTest::newRow("the log") << int(IDC_INFO_LIST);
+    }
     void aRightClickOnTheWindowShowsTheSystemMenu()
     {
+        QFETCH(int, control);
         const auto dialog = OpenMainWindow();
+        QWidget* target = dialog.get();
+        if (control == -1)
+            target = dialog->Controls()[1];  // "Снимкок :"
+        else if (control >= 0)
+            target = dialog->GetDlgItem(control);
+        if (auto* view = qobject_cast<QAbstractScrollArea*>(target))
+            target = view->viewport();
         bool shown = false;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -227,8 +244,9 @@ private slots:
             if (menu)
                 menu->close();
         });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), dialog->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(dialog.get(), &event);
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
         QVERIFY(shown);
     }
 
