@@ -3,10 +3,14 @@
 // root into an item table, breadth-first, with the table itself as the
 // queue, then (for a snapshot with digests) hashes every file.
 //
-// A folder that cannot be listed, or that is the same folder as one of its
-// ancestors (a link cycle), stays in the table without entries. Helper
-// threads may list folders ahead of the walk (compare/ListingPrefetcher.h);
-// the table comes out the same either way.
+// Symbolic links are entries of their own and are never walked through. A
+// folder that cannot be listed stays in the table without entries (or with
+// those listed before the failure), and an entry that cannot be described
+// is left out; both are recorded in the summary's failures, so that nothing
+// the walk could not see is ever taken for vanished. A folder that is the
+// same folder as one of its ancestors (a bind mount) is listed but never
+// walked into. Helper threads may list folders ahead of the walk
+// (compare/ListingPrefetcher.h); the table comes out the same either way.
 
 #include <cstdint>
 #include <string>
@@ -24,10 +28,11 @@ class CWorker;
 
 class CFolderScanner {
 public:
-    static constexpr unsigned MAX_LISTING_HELPERS = 3;
+    static constexpr unsigned MAX_LISTING_HELPERS = 16;
 
+    // `digestThreads` (at least 1) hash the files of the digest phase.
     CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
-                   unsigned listingHelpers);
+                   unsigned listingHelpers, unsigned digestThreads = 1);
     // Helpers for this machine: one fewer than its cores, at most MAX_LISTING_HELPERS.
     static unsigned DefaultListingHelpers();
 
@@ -40,11 +45,11 @@ private:
     bool ListFolder(const CString& path, int index);
     // Appends m_entry, found in the folder at `folderPath`.
     bool Append(const CString& folderPath, int parent);
+    void NoteFailure(std::u16string_view path, int error, int index, bool listing);
     // True when folder `index` is the same folder as one of its ancestors or the root.
     bool IsOwnAncestor(int index) const;
     void HashFiles();
-    // False when a stop was asked; a read error stores no digest.
-    bool HashFile(CAttributes& item, unsigned char* buffer);
+    void PostProgress();
     int Found() const { return m_summary.m_nFolders + m_summary.m_nFiles; }
 
     CWorker& m_worker;
@@ -59,6 +64,7 @@ private:
     std::unordered_map<int, FileIdentity> m_folderIdentities;
     std::unordered_set<int> m_cycles;  // folders that are one of their own ancestors
     const unsigned m_nListingHelpers;
+    const unsigned m_nDigestThreads;
     std::unique_ptr<CListingPrefetcher> m_prefetcher;
     CFolderListing m_listing;
     CFindData m_entry;

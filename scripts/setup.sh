@@ -25,6 +25,7 @@ if [[ "${1:-}" == "--bench" ]]; then
   packages+=(
     findutils coreutils openssl  # find, cp, md5sum, openssl md5: the peers of walk, copy and digest
     rsync mtree-netbsd           # the peers of the comparison
+    fd-find                      # fdfind: the peer of a scan without digests
   )
 fi
 

@@ -8,35 +8,74 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <set>
+#include <vector>
 #include <utility>
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
-#include "engine/platform/SystemPath.h"
+#include "engine/platform/LongPath.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
-// The files this process holds open: a second open of one of them fails as
-// a sharing violation would.
+// The files this process holds open: readers share a file, a writer holds
+// it alone. An open that would break that fails as a sharing violation would.
+// Files are spread over shards, each with a lock and a short list that keeps
+// its room, so that threads opening many files at once seldom meet.
 class ShareTable {
 public:
-    bool Claim(uint64_t device, uint64_t inode)
+    bool Claim(uint64_t device, uint64_t inode, bool writing)
     {
-        const std::lock_guard lock(m_mutex);
-        return m_held.emplace(device, inode).second;
+        Shard& shard = ShardOf(device, inode);
+        const std::lock_guard lock(shard.mutex);
+        Held* held = shard.Find(device, inode);
+        if (held == nullptr) {
+            shard.held.push_back({device, inode, writing ? kWriter : 1});
+            return true;
+        }
+        if (writing || held->count == kWriter)
+            return false;
+        ++held->count;
+        return true;
     }
     void Release(uint64_t device, uint64_t inode)
     {
-        const std::lock_guard lock(m_mutex);
-        m_held.erase({device, inode});
+        Shard& shard = ShardOf(device, inode);
+        const std::lock_guard lock(shard.mutex);
+        Held* held = shard.Find(device, inode);
+        if (held != nullptr && (held->count == kWriter || --held->count == 0)) {
+            *held = shard.held.back();
+            shard.held.pop_back();
+        }
     }
 
 private:
-    std::mutex m_mutex;
-    std::set<std::pair<uint64_t, uint64_t>> m_held;
+    static constexpr int kWriter = -1;  // else the number of readers
+    static constexpr size_t kShards = 64;
+    struct Held {
+        uint64_t device;
+        uint64_t inode;
+        int count;
+    };
+    struct alignas(64) Shard {
+        std::mutex mutex;
+        std::vector<Held> held;
+        Held* Find(uint64_t device, uint64_t inode)
+        {
+            for (Held& h : held) {
+                if (h.inode == inode && h.device == device)
+                    return &h;
+            }
+            return nullptr;
+        }
+    };
+    Shard& ShardOf(uint64_t device, uint64_t inode)
+    {
+        return m_shards[(inode * 0x9E3779B97F4A7C15ull + device) >> 58];  // the top 6 bits
+    }
+
+    Shard m_shards[kShards];
 };
 
 ShareTable& Shares()
@@ -50,6 +89,8 @@ int RefusalFor(const struct stat& st)
 {
     if (S_ISREG(st.st_mode))
         return 0;
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;  // seen only when links are not followed
     return S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
 }
 
@@ -75,31 +116,40 @@ CFile::~CFile() { Abort(); }
 bool CFile::Open(const CString& path, unsigned flags)
 {
     Abort();
-    std::string bytes;
-    if (!ToSystemPath(path, bytes))
+    CLongPath at;
+    if (!at.Open(path))
         return false;
     if (const int error = faults::Find(faults::Op::Open, path))
         return Fail(error);
 
     const bool writing = (flags & modeWrite) != 0;
+    const int follow = (flags & modeNoFollow) ? AT_SYMLINK_NOFOLLOW : 0;
     struct stat st {};
-    if (::stat(bytes.c_str(), &st) == 0) {
-        if (const int refusal = RefusalFor(st))
-            return Fail(refusal);
-    } else if (!writing || errno != ENOENT) {
-        return Fail(errno);
+    // A write open may create the file, so what is there is checked first:
+    // a device is never opened. A read open is checked on its descriptor.
+    if (writing) {
+        if (::fstatat(at.Folder(), at.Name(), &st, follow) == 0) {
+            if (const int refusal = RefusalFor(st))
+                return Fail(refusal);
+        } else if (errno != ENOENT) {
+            return Fail(errno);
+        }
     }
 
-    const int openFlags = O_CLOEXEC | O_NOCTTY | (writing ? O_WRONLY | O_CREAT : O_RDONLY);
-    const int fd = ::open(bytes.c_str(), openFlags, 0666);
+    // O_NONBLOCK: a FIFO swapped in since any check never blocks the open.
+    const int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? O_NOFOLLOW : 0) |
+                          (writing ? O_WRONLY | O_CREAT : O_RDONLY);
+    const int fd = ::openat(at.Folder(), at.Name(), openFlags, 0666);
     if (fd < 0)
         return Fail(errno);
-    const int refusal = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
+    int refusal = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
+    if (refusal == 0 && ::fcntl(fd, F_SETFL, 0) != 0)  // a regular file: blocking reads again
+        refusal = errno;
     if (refusal != 0) {
         ::close(fd);
         return Fail(refusal);
     }
-    if (!Shares().Claim(st.st_dev, st.st_ino)) {
+    if (!Shares().Claim(st.st_dev, st.st_ino, writing)) {
         ::close(fd);
         return Fail(EBUSY);
     }
@@ -135,6 +185,7 @@ uint64_t CFile::GetLength() const
 
 size_t CFile::ReadFromSystem(void* buffer, size_t count)
 {
+    faults::Note(faults::Op::Read);
     auto* out = static_cast<unsigned char*>(buffer);
     size_t got = 0;
     while (got < count) {

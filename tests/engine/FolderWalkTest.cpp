@@ -8,6 +8,7 @@
 #include "engine/Worker.h"
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/Ticks.h"
+#include "tests/engine/WalkTestSupport.h"
 #include "tests/support/DigestText.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
@@ -17,48 +18,6 @@ namespace {
 // MD5 of "abc" and of empty input.
 constexpr const char* kAbc = "900150983cd24fb0d6963f7d28e17f72";
 constexpr const char* kEmpty = "d41d8cd98f00b204e9800998ecf8427e";
-
-std::map<std::string, const CAttributes*> ByPath(const TempTree& tree, const CItemTable& table)
-{
-    std::map<std::string, const CAttributes*> entries;
-    for (const CAttributes& item : table)
-        entries[item.GetPath().ToFileName().substr(tree.Root().size() + 1)] = &item;
-    return entries;
-}
-
-// Every tick is a second later: every paced report is due.
-std::atomic<uint32_t> g_ticks{0};
-uint32_t FastTicks() { return g_ticks += 1000; }
-
-class FastClock {
-public:
-    FastClock() { SetTickSourceForTests(FastTicks); }
-    ~FastClock() { SetTickSourceForTests(nullptr); }
-};
-
-// Acts on the worker from inside a report, on the worker's thread: the job
-// is at a known point when that happens.
-class ActingTarget final : public IReportTarget {
-public:
-    ActingTarget(CWorker& worker, uint32_t message, intptr_t wParam, bool pause)
-        : m_worker(worker), m_message(message), m_wParam(wParam), m_bPause(pause) {}
-    void Post(WorkerReport report) override
-    {
-        if (!m_bDone && report.message == m_message && report.wParam == m_wParam) {
-            m_bDone = true;
-            m_bPause ? m_worker.SetPaused(true) : m_worker.RequestStop();
-        }
-        m_recorder.Post(std::move(report));
-    }
-    CRecordingTarget m_recorder;
-
-private:
-    CWorker& m_worker;
-    const uint32_t m_message;
-    const intptr_t m_wParam;
-    const bool m_bPause;
-    bool m_bDone = false;
-};
 
 }  // namespace
 
@@ -277,8 +236,9 @@ TEST(FolderWalkTest, ContinuingAfterAPauseFinishesTheJob)
 TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
 {
     TempTree tree;
-    // Wide and deep, with empty folders, a cycle and a folder that cannot be listed.
-    for (int i = 0; i < 40; ++i) {
+    // Wide and deep (more folders than the helpers may list ahead), with
+    // empty folders, links and a folder that cannot be listed.
+    for (int i = 0; i < 300; ++i) {
         const std::string folder = "d" + std::to_string(i % 7) + "/e" + std::to_string(i) + "/f" + std::to_string(i % 3);
         tree.File(folder + "/file" + std::to_string(i), PatternContent(static_cast<size_t>(i), static_cast<unsigned>(i)));
         tree.Folder("d" + std::to_string(i % 7) + "/empty" + std::to_string(i));
@@ -286,7 +246,7 @@ TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
     tree.Link("d1/back", "..");
     const faults::ScopedFault locked(faults::Op::List, tree.Text("d2"), EACCES);
     std::vector<std::vector<std::string>> tables;
-    for (const unsigned helpers : {0u, 1u, 3u}) {
+    for (const unsigned helpers : {0u, 1u, 3u, 15u}) {
         CWorker worker;
         worker.m_strPath = tree.RootText();
         CFolderScanner(worker, worker.m_SourceItems, worker.m_Source, REPORT_SCAN_SOURCE, helpers).Run(false);
@@ -297,7 +257,7 @@ TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
         EXPECT_EQ(worker.m_Source.m_nFolders + worker.m_Source.m_nFiles, worker.m_SourceItems.GetSize());
         tables.push_back(rows);
     }
-    EXPECT_GT(tables[0].size(), 100u);
-    EXPECT_EQ(tables[1], tables[0]);
-    EXPECT_EQ(tables[2], tables[0]);
+    EXPECT_GT(tables[0].size(), 1000u);
+    for (size_t k = 1; k < tables.size(); ++k)
+        EXPECT_EQ(tables[k], tables[0]) << "run " << k;
 }

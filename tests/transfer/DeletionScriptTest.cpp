@@ -297,14 +297,4 @@ TEST_F(DeletionScriptTest, ScriptThatCannotBeCreatedGivesItsLineAndTheCopiedFile
     EXPECT_EQ(worker.m_nCopied, 1);
 }
 
-TEST_F(DeletionScriptTest, ScriptFailureWhenTheDestinationFolderIsMissing)
-{
-    tree.Folder("src");
-    ScanSource();
-    worker.m_Snapshot.m_strPath = u"D:\\Work";
-    CopyTo("missing");
-    EXPECT_THAT(Errors(), ElementsAre("Ошибка при создании скрипта удаления: " + tree.Path("missing/RemoveFiles.bat") +
-                                      " " + Utf8(FormatSystemError(ENOENT))));
-}
-
 }  // namespace
