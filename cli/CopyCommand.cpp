@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::string_view kMaxDelete = "--max-delete";
+constexpr NumberOption kMaxDelete{"--max-delete"};
 constexpr std::string_view kUpdateSnapshot = "--update-snapshot";
 
 struct CopyRequest {
@@ -181,7 +181,7 @@ int RunCopyCommand(const Arguments& args)
     request.source = AbsolutePath(parsed->operands[1]);
     request.destination = AbsolutePath(parsed->operands[2]);
     request.update = parsed->Has(kUpdateSnapshot);
-    request.maxDelete = parsed->Number(kMaxDelete);
+    request.maxDelete = parsed->Number(kMaxDelete.name);
     if (request.update && !CanUpdate(request.snapshot))
         return EXIT_REFUSED;
 
