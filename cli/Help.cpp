@@ -49,8 +49,8 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
 )";
 
 #define TARVIK_DIGEST_THREADS_HELP \
-    "  --digest-threads=N  read file digests on N threads (default: one per\n" \
-    "                      processor; 1 suits a single spinning disk)\n"
+    "  --digest-threads=N  read file digests on N threads, at most 256 (default:\n" \
+    "                      one per processor; 1 suits a single spinning disk)\n"
 
 #define TARVIK_COMPARE_OPTIONS_HELP \
     "  --ignore-creation-time\n" \

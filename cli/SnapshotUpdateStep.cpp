@@ -4,19 +4,18 @@
 #include "cli/JobRunner.h"
 #include "cli/SnapshotFileReport.h"
 #include "store/SnapshotNames.h"
-#include "store/SnapshotUpdate.h"
 
-std::string WhyNoUpdate(const CWorker& worker, const CopyFacts& facts)
+std::string UpdateBlockText(UpdateBlock block)
 {
-    switch (FindSnapshotUpdateBlock(worker, facts)) {
-    case SnapshotUpdateBlock::None: return {};
-    case SnapshotUpdateBlock::Interrupted: return "the copy was interrupted";
-    case SnapshotUpdateBlock::CopyErrors: return "the copy had error lines";
-    case SnapshotUpdateBlock::CompareWarnings: return "the comparison had warnings";
-    case SnapshotUpdateBlock::DeletionsWithoutScript:
+    switch (block) {
+    case UpdateBlock::None: return {};
+    case UpdateBlock::Stopped: return "the copy was interrupted";
+    case UpdateBlock::Errors: return "the copy had error lines";
+    case UpdateBlock::Warnings: return "the comparison had warnings";
+    case UpdateBlock::NoDeletionScript:
         return "deletions are pending and no deletion script was written (--no-delete-script)";
-    case SnapshotUpdateBlock::MostDeleted: return "it would delete more than half of the snapshot's entries";
-    case SnapshotUpdateBlock::NothingChanged: return "nothing was copied or deleted";
+    case UpdateBlock::MostDeleted: return "it would delete more than half of the snapshot's entries";
+    case UpdateBlock::NothingChanged: return "nothing was copied or deleted";
     }
     return {};
 }

@@ -1,13 +1,14 @@
 #pragma once
-// `copy --update-snapshot`: whether the snapshot may follow the transfer,
-// and the update itself (see store/SnapshotUpdate.h for its order).
+// `copy --update-snapshot`: why the snapshot does not follow a transfer, in
+// the outcome's words, and the update itself (store/SnapshotUpdate.h).
 
 #include <string>
 
-#include "store/SnapshotUpdateRule.h"
+#include "engine/Worker.h"
+#include "store/SnapshotUpdate.h"
 
-// Empty when the snapshot may be updated (store/SnapshotUpdateRule.h), else why not.
-std::string WhyNoUpdate(const CWorker& worker, const CopyFacts& facts);
+// Empty for UpdateBlock::None.
+std::string UpdateBlockText(UpdateBlock block);
 
 // Saves the source table and puts it in place of `snapshot`, the old one
 // becoming the backup. False after a message on stderr; the snapshot is then

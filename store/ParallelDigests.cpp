@@ -54,9 +54,14 @@ void CParallelDigests::Start()
 
 bool CParallelDigests::WaitFor(int index)
 {
+    const auto k = static_cast<size_t>(index);
+    if (m_done[k].load(std::memory_order_acquire) != 0)
+        return true;  // the usual case once the helpers are ahead: no lock
+    m_nWaitingFor.store(index);  // seen by the helper that marks it, or it is seen marked below
     std::unique_lock lock(m_doneMutex);
-    m_doneChanged.wait(lock, [&] { return m_done[static_cast<size_t>(index)].load() != 0 || Stopped(); });
-    return m_done[static_cast<size_t>(index)].load() != 0;
+    m_doneChanged.wait(lock, [&] { return m_done[k].load() != 0 || Stopped(); });
+    m_nWaitingFor.store(-1);
+    return m_done[k].load() != 0;
 }
 
 void CParallelDigests::Work()
@@ -114,9 +119,11 @@ void CParallelDigests::MarkDone(int index)
 {
     if (!m_done)
         return;
-    {
-        const std::lock_guard lock(m_doneMutex);
-        m_done[static_cast<size_t>(index)] = 1;
+    m_done[static_cast<size_t>(index)].store(1);
+    // Only the entry the caller sleeps on wakes it; the lock orders the
+    // wake-up after a caller's last test before its sleep.
+    if (m_nWaitingFor.load() == index) {
+        { const std::lock_guard lock(m_doneMutex); }
+        m_doneChanged.notify_all();
     }
-    m_doneChanged.notify_all();
 }

@@ -76,6 +76,7 @@ private:
     std::unique_ptr<std::atomic<uint8_t>[]> m_done;
     std::mutex m_doneMutex;
     std::condition_variable m_doneChanged;
+    std::atomic<int> m_nWaitingFor{-1};  // the entry the caller sleeps on
     std::vector<std::thread> m_helpers;
 };
 

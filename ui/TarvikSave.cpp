@@ -1,6 +1,6 @@
 // The main window's "Сохранить": the copy dialog, the copy's outcome in the
 // log, and the snapshot update that follows a transfer the target can take
-// whole (store/SnapshotUpdateRule.h): the source table saved beside the
+// whole (FindUpdateBlock): the source table saved beside the
 // snapshot, then put in its place with the old snapshot as the one backup.
 
 #include <string>
@@ -9,8 +9,6 @@
 #include "engine/platform/SystemError.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
-#include "store/SnapshotUpdateRule.h"
-#include "transfer/DeletionCount.h"
 #include "ui/CopyDlg.h"
 #include "ui/FileDialog.h"
 #include "ui/TarvikDlg.h"
@@ -65,22 +63,22 @@ void LogStoppedCopy(CTarvikDlg& window, const CWorker& worker)
 }
 
 // Why the snapshot stays as it is; empty when nothing keeps it.
-CString NotUpdatedLine(SnapshotUpdateBlock block, int deletions)
+CString NotUpdatedLine(UpdateBlock block, int deletions)
 {
     switch (block) {
-    case SnapshotUpdateBlock::None:
-    case SnapshotUpdateBlock::NothingChanged:
+    case UpdateBlock::None:
+    case UpdateBlock::NothingChanged:
         return {};
-    case SnapshotUpdateBlock::Interrupted:
+    case UpdateBlock::Stopped:
         return u"Снимок не обновлён: копирование прервано, получатель не получит всех изменений.";
-    case SnapshotUpdateBlock::CopyErrors:
+    case UpdateBlock::Errors:
         return u"Снимок не обновлён: из-за ошибок копирования получатель не получит всех изменений, "
                u"следующее сравнение найдёт их снова.";
-    case SnapshotUpdateBlock::CompareWarnings:
+    case UpdateBlock::Warnings:
         return u"Снимок не обновлён: при сравнении часть источника не удалось прочитать.";
-    case SnapshotUpdateBlock::DeletionsWithoutScript:
+    case UpdateBlock::NoDeletionScript:
         return WithCount(u"Снимок не обновлён: скрипт удаления не создан, а удалить нужно объектов: ", deletions);
-    case SnapshotUpdateBlock::MostDeleted:
+    case UpdateBlock::MostDeleted:
         return u"Снимок не обновлён: скрипт удаления удалит больше половины объектов снимка.";
     }
     return {};
@@ -99,8 +97,8 @@ void CTarvikDlg::OnSave()
     const CopyDialogOutcome outcome = RunCopyDialog(*this, m_Worker);
     if (outcome.m_nResult != IDOK && !outcome.m_bStopped)
         return;
-    CopyFacts facts;
-    facts.interrupted = outcome.m_bStopped;
+    TransferFacts facts;
+    facts.stopped = outcome.m_bStopped;
     facts.deleteScript = m_Worker.m_bDeleteScript;
     facts.deletions = CountDeletedEntries(m_Worker);
     if (outcome.m_bStopped)
@@ -108,8 +106,8 @@ void CTarvikDlg::OnSave()
     else
         LogCopyOutcome(*this, m_Worker);
 
-    const SnapshotUpdateBlock block = FindSnapshotUpdateBlock(m_Worker, facts);
-    if (block != SnapshotUpdateBlock::None) {
+    const UpdateBlock block = FindUpdateBlock(m_Worker, facts);
+    if (block != UpdateBlock::None) {
         if (const CString line = NotUpdatedLine(block, facts.deletions); !line.IsEmpty())
             AddLogLine(line, false, IMG_WARNING);
         return;
