@@ -120,6 +120,12 @@ private slots:
         QCOMPARE(dialog->m_TotalProgress->maximum(), 1000);
         QCOMPARE(dialog->m_FileProgress->maximum(), 1000);
         QVERIFY(!tree.Exists("transfer"));  // made only by OK
+        // Tab goes through the controls in template order.
+        std::vector<QWidget*> chain;
+        for (QWidget* widget = dialog->nextInFocusChain(); widget != dialog.get(); widget = widget->nextInFocusChain())
+            if (std::find(dialog->Controls().begin(), dialog->Controls().end(), widget) != dialog->Controls().end())
+                chain.push_back(widget);
+        QVERIFY(chain == dialog->Controls());
     }
 
     void ACancelledChooserAtTheStartClosesTheDialogUnseen()
