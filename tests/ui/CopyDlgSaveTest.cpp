@@ -143,6 +143,41 @@ private slots:
                                                ", прежний сохранён как " + ToQString(tree.Text("snaps/~work.fsi")));
     }
 
+    void aStepOfTheUpdateThatFailsIsNamedAndTheSnapshotStays()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 1);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        tree.File("snaps/~work.fsi/a folder in the backup's place");
+        const std::string before = tree.Read("snaps/work.fsi");
+        prompts.AnswerMessage(IDYES);
+        Save(*window, prompts, tree);
+        QVERIFY(WaitForJobEnd(*window));
+
+        const QString last = LogTexts(*window).last();
+        QVERIFY2(last.startsWith("Снимок не обновлён: " + ToQString(tree.Text("snaps/work.fsi")) + " - Ошибка "),
+                 qPrintable(last));
+        QCOMPARE(tree.Read("snaps/work.fsi"), before);
+        QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi", "~work.fsi"}));
+        QVERIFY(tree.Exists("snaps/~work.fsi/a folder in the backup's place"));
+    }
+
+    void aCancelledChooserLogsNothing()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 1);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        const int lines = window->GetLog().GetLineCount();
+        prompts.AnswerFolder({});
+        ClickControl(*window, IDC_SAVE);
+        QCOMPARE(window->GetLog().GetLineCount(), lines);
+        QCOMPARE(window->m_Worker.m_nOp, OP_COMPARE);
+        QVERIFY(MessagesAsked(prompts).empty());
+        QVERIFY(window->findChild<CCopyDlg*>() == nullptr);  // gone with its outcome
+    }
+
     void aCopyWithErrorsLogsThemAndKeepsTheSnapshot_data()
     {
         QTest::addColumn<int>("vanished");
