@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -85,16 +86,18 @@ std::set<std::string> Entries(const TempTree& tree, const std::string& folder)
     return names;
 }
 
-// True when the snapshot file describes the source as it is now: comparing
+// True when the snapshot file describes `folder` as it is now: comparing
 // them finds nothing to copy and nothing to delete.
-bool DescribesTheSource(const TempTree& tree, const std::string& file)
+bool Describes(const TempTree& tree, const std::string& file, const std::string& folder)
 {
     CWorker worker;
     RunJob(worker, OP_LOAD_SNAPSHOT, tree.Text(file));
-    RunJob(worker, OP_SCAN_SOURCE, tree.Text("source"));
+    RunJob(worker, OP_SCAN_SOURCE, tree.Text(folder));
     RunJob(worker, OP_COMPARE, {});
     return worker.GetCount(0) == worker.GetCount(3) && worker.m_CopyList.IsEmpty() && worker.m_DeleteList.IsEmpty();
 }
+
+bool DescribesTheSource(const TempTree& tree, const std::string& file) { return Describes(tree, file, "source"); }
 
 const QString kUpdateQuestion = QStringLiteral("Обновить снимок ?");
 
@@ -141,6 +144,25 @@ private slots:
         QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi", "~work.fsi"}));
         QCOMPARE(LogTexts(*window).last(), "Снимок обновлён: " + ToQString(tree.Text("snaps/work.fsi")) +
                                                ", прежний сохранён как " + ToQString(tree.Text("snaps/~work.fsi")));
+    }
+
+    void theTransferAppliedToTheTargetLeavesNothingToCopy()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 2, 2);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        prompts.AnswerMessage(IDYES);
+        Save(*window, prompts, tree);
+        QVERIFY(WaitForJobEnd(*window));
+        QVERIFY(!Describes(tree, "snaps/work.fsi", "target"));
+
+        // On the target, as the README says: the transfer's content into the folder, then its script.
+        const std::string apply = "cp -a '" + tree.Path("transfer") + "/.' '" + tree.Path("target") + "' && sh '" +
+                                  tree.Path("target/RemoveFiles.sh") + "' >/dev/null";
+        QCOMPARE(std::system(apply.c_str()), 0);
+        QVERIFY(Describes(tree, "snaps/work.fsi", "target"));
+        QVERIFY(!tree.Exists("target/RemoveFiles.sh"));
     }
 
     void aStepOfTheUpdateThatFailsIsNamedAndTheSnapshotStays()
