@@ -1,0 +1,32 @@
+#pragma once
+// Shared by the view tests: a folder compared with the snapshot taken of it
+// before it changed, tables run through the real jobs, and look-ups of
+// items by their text.
+
+#include <QAbstractItemModel>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "engine/Worker.h"
+#include "tests/support/TempTree.h"
+
+class CComparedFolder {
+public:
+    using Step = std::function<void(const TempTree&)>;
+
+    // Builds the tree with `before`, scans it as the snapshot, alters it
+    // with `change`, scans it as the source and compares.
+    CComparedFolder(const Step& before, const Step& change);
+
+    TempTree m_Tree;
+    CWorker m_Worker;
+};
+
+// Runs one job of the worker to its final report; false when none came.
+bool RunToEnd(CWorker& worker, int op, const CString& path);
+
+// The item under `parent` whose text is `name`; invalid when there is none.
+QModelIndex FindChild(const QAbstractItemModel& model, const QModelIndex& parent, const QString& name);
+// The texts of the items under `parent`, in model order.
+QStringList ChildTexts(const QAbstractItemModel& model, const QModelIndex& parent);
