@@ -1,6 +1,5 @@
 #include <QAbstractItemModelTester>
 #include <QImage>
-#include <QPixmap>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
@@ -14,18 +13,6 @@
 Q_DECLARE_METATYPE(std::vector<CAttributes>)
 
 namespace {
-
-// One plain colour per image index, so an icon tells which index it is.
-QList<QIcon> ColouredIcons()
-{
-    QList<QIcon> icons;
-    for (int image = IMG_COPY; image <= IMG_ERROR; ++image) {
-        QPixmap pixmap(16, 16);
-        pixmap.fill(QColor::fromHsv(image * 50, 255, 255));
-        icons << QIcon(pixmap);
-    }
-    return icons;
-}
 
 CItemTable TableOf(const std::vector<CAttributes>& entries)
 {
@@ -96,24 +83,7 @@ private:
     std::unique_ptr<CComparedFolder> m_pCompared;
 };
 
-void ItemTreeModelTest::initTestCase()
-{
-    m_pCompared = std::make_unique<CComparedFolder>(
-        [](const TempTree& tree) {
-            tree.File("same.txt", "same");
-            tree.File("changed.txt", "old");
-            tree.File("gone/inner.txt", "inner");
-            tree.File("gone/sub/deep.txt", "deep");
-            tree.File("keep/a.txt", "a");
-            tree.Folder("keep/empty");
-        },
-        [](const TempTree& tree) {
-            tree.File("changed.txt", "a longer content");
-            tree.File("new.txt", "new");
-            tree.File("keep/added.txt", "added");
-            tree.Remove("gone");
-        });
-}
+void ItemTreeModelTest::initTestCase() { m_pCompared = CompareSample(); }
 
 void ItemTreeModelTest::marksAfterComparison_data()
 {
@@ -123,6 +93,7 @@ void ItemTreeModelTest::marksAfterComparison_data()
     QTest::newRow("source unchanged file") << false << QStringList{"same.txt"} << IMG_FILE;
     QTest::newRow("source changed file") << false << QStringList{"changed.txt"} << IMG_COPY;
     QTest::newRow("source new file") << false << QStringList{"new.txt"} << IMG_COPY;
+    QTest::newRow("source new file, name not UTF-8") << false << QStringList{QString::fromUtf16(u"n\xdcff")} << IMG_COPY;
     QTest::newRow("source folder with a new file") << false << QStringList{"keep"} << IMG_FOLDER;
     QTest::newRow("source new file in a folder") << false << QStringList{"keep", "added.txt"} << IMG_COPY;
     QTest::newRow("source old file in a folder") << false << QStringList{"keep", "a.txt"} << IMG_FILE;
@@ -152,11 +123,10 @@ void ItemTreeModelTest::marksAfterComparison()
     }
     QVERIFY(item.isValid());
     QCOMPARE(item.data(ROLE_IMAGE).toInt(), image);
-    const QImage shown = item.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
-    QCOMPARE(shown.pixel(8, 8), QColor::fromHsv(image * 50, 255, 255).rgb());
+    QCOMPARE(ShownColour(item), ColourOf(image));
     const int entry = item.data(ROLE_ENTRY).toInt();
     const CItemTable& table = snapshot ? worker.m_SnapshotItems : worker.m_SourceItems;
-    QCOMPARE(item.data().toString(), QString::fromStdString(table[entry].GetName().ToFileName()));
+    QCOMPARE(item.data().toString(), Text(table[entry].GetName()));
 }
 
 void ItemTreeModelTest::entryImageRules_data()
@@ -206,7 +176,7 @@ void ItemTreeModelTest::itemsInTableOrder()
     const CItemTable& table = worker.m_SourceItems;
     const int folder = checked.model.EntryOf(dir);
     for (int i = table[folder].m_nFirstChild; i < table.GetSize() && table[i].m_nParent == folder; ++i)
-        expected << QString::fromUtf16(table[i].NameView().data(), table[i].m_nNameLen);
+        expected << Text(table[i].GetName());
     QCOMPARE(expected.size(), 4);
     QVERIFY(expected.contains(QString::fromUtf16(u"c\xdcff")));
     QCOMPARE(ChildTexts(checked.model, dir), expected);

@@ -1,9 +1,11 @@
 #include "tests/ui/views/ViewFixture.h"
 
+#include <QPixmap>
 #include <stdexcept>
 
 #include "engine/Reports.h"
 #include "tests/support/RecordingTarget.h"
+#include "ui/ImageIndex.h"
 
 bool RunToEnd(CWorker& worker, int op, const CString& path)
 {
@@ -39,3 +41,44 @@ QStringList ChildTexts(const QAbstractItemModel& model, const QModelIndex& paren
         texts << model.index(row, 0, parent).data().toString();
     return texts;
 }
+
+std::unique_ptr<CComparedFolder> CompareSample()
+{
+    return std::make_unique<CComparedFolder>(
+        [](const TempTree& tree) {
+            tree.File("same.txt", "same");
+            tree.File("changed.txt", "old");
+            tree.File("gone/inner.txt", "inner");
+            tree.File("gone/sub/deep.txt", "deep");
+            tree.File("keep/a.txt", "a");
+            tree.Folder("keep/empty");
+        },
+        [](const TempTree& tree) {
+            tree.File("changed.txt", "a longer content");
+            tree.File("new.txt", "new");
+            tree.File("n\xff", "not UTF-8");
+            tree.File("keep/added.txt", "added");
+            tree.Remove("gone");
+        });
+}
+
+QRgb ColourOf(int image) { return QColor::fromHsv(image * 50, 255, 255).rgb(); }
+
+QList<QIcon> ColouredIcons()
+{
+    QList<QIcon> icons;
+    for (int image = IMG_COPY; image <= IMG_ERROR; ++image) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(QColor(ColourOf(image)));
+        icons << QIcon(pixmap);
+    }
+    return icons;
+}
+
+QRgb ShownColour(const QModelIndex& index)
+{
+    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    return icon.isNull() ? QRgb(0) : icon.pixmap(16, 16).toImage().pixel(8, 8);
+}
+
+QString Text(const CString& text) { return QString::fromUtf16(text.GetString(), text.GetLength()); }

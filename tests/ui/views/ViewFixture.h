@@ -4,9 +4,12 @@
 // items by their text.
 
 #include <QAbstractItemModel>
+#include <QIcon>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "engine/Worker.h"
 #include "tests/support/TempTree.h"
@@ -22,6 +25,19 @@ public:
     TempTree m_Tree;
     CWorker m_Worker;
 };
+
+// The sample used by the view tests. Snapshot: same.txt, changed.txt,
+// gone/inner.txt, gone/sub/deep.txt, keep/a.txt, keep/empty/. Then
+// changed.txt grows, new.txt, "n\xff" (not UTF-8) and keep/added.txt
+// appear, and gone/ is removed.
+std::unique_ptr<CComparedFolder> CompareSample();
+
+// One plain colour per image index, so an icon tells which index it is.
+QList<QIcon> ColouredIcons();
+QRgb ColourOf(int image);
+QRgb ShownColour(const QModelIndex& index);  // centre of the item's icon
+
+QString Text(const CString& text);
 
 // Runs one job of the worker to its final report; false when none came.
 bool RunToEnd(CWorker& worker, int op, const CString& path);
