@@ -17,16 +17,6 @@ const QString& SeparatorText()
     return text;
 }
 
-void AppendPaths(const CItemTable& table, const CIndexList& list, std::vector<char16_t>& text,
-                 std::vector<size_t>& starts)
-{
-    for (const int index : list) {
-        const std::u16string_view path = table[index].PathView();
-        starts.push_back(text.size());
-        text.insert(text.end(), path.begin(), path.end());
-    }
-}
-
 }  // namespace
 
 CChangesListModel::CChangesListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -34,15 +24,8 @@ CChangesListModel::CChangesListModel(QObject* parent) : QAbstractListModel(paren
 void CChangesListModel::Fill(const CWorker& worker)
 {
     beginResetModel();
-    m_nCopy = worker.GetCount(6);
-    m_nDelete = worker.GetCount(7);
-    m_Text.clear();
-    m_PathStart.clear();
-    m_PathStart.reserve(static_cast<size_t>(m_nCopy) + static_cast<size_t>(m_nDelete) + 1);
-    AppendPaths(worker.m_SourceItems, worker.m_CopyList, m_Text, m_PathStart);
-    AppendPaths(worker.m_SnapshotItems, worker.m_DeleteList, m_Text, m_PathStart);
-    m_PathStart.push_back(m_Text.size());
-    m_Text.shrink_to_fit();
+    m_CopyPaths.Assign(worker.m_SourceItems, worker.m_CopyList, worker.m_Source.m_strPath);
+    m_DeletePaths.Assign(worker.m_SnapshotItems, worker.m_DeleteList, worker.m_Snapshot.m_strPath);
     m_bFilled = true;
     endResetModel();
 }
@@ -56,40 +39,33 @@ void CChangesListModel::SetIcons(QList<QIcon> icons)
 
 int CChangesListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_bFilled ? 0 : m_nCopy + m_nDelete + 3;
+    return parent.isValid() || !m_bFilled ? 0 : CopyCount() + DeleteCount() + 3;
 }
 
 CChangesListModel::RowKind CChangesListModel::KindOf(int row) const
 {
     if (row == 0)
         return RowKind::CopyHeading;
-    if (row <= m_nCopy)
+    if (row <= CopyCount())
         return RowKind::CopyPath;
-    if (row == m_nCopy + 1)
+    if (row == CopyCount() + 1)
         return RowKind::Separator;
-    return row == m_nCopy + 2 ? RowKind::DeleteHeading : RowKind::DeletePath;
-}
-
-QString CChangesListModel::PathText(int path) const
-{
-    const size_t start = m_PathStart[static_cast<size_t>(path)];
-    const size_t end = m_PathStart[static_cast<size_t>(path) + 1];
-    return QString::fromUtf16(m_Text.data() + start, static_cast<qsizetype>(end - start));
+    return row == CopyCount() + 2 ? RowKind::DeleteHeading : RowKind::DeletePath;
 }
 
 QString CChangesListModel::RowText(int row) const
 {
     switch (KindOf(row)) {
     case RowKind::CopyHeading:
-        return QStringLiteral("Необходимо скопировать: %1").arg(m_nCopy);
+        return QStringLiteral("Необходимо скопировать: %1").arg(CopyCount());
     case RowKind::CopyPath:
-        return PathText(row - 1);
+        return m_CopyPaths.GetAt(row - 1);
     case RowKind::Separator:
         return SeparatorText();
     case RowKind::DeleteHeading:
-        return QStringLiteral("Необходимо удалить: %1").arg(m_nDelete);
+        return QStringLiteral("Необходимо удалить: %1").arg(DeleteCount());
     case RowKind::DeletePath:
-        return PathText(row - 3);
+        return m_DeletePaths.GetAt(row - CopyCount() - 3);
     }
     return QString();
 }

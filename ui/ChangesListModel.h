@@ -4,14 +4,14 @@
 // recorded path of each vanished entry. One row of text per line, with no
 // object per row.
 //
-// The rows hold their own copy of the paths (all in one buffer), so the
-// list stays as the comparison left it while later jobs rewrite the tables.
+// The rows hold their own copy of the paths, so the list stays as the
+// comparison left it while later jobs rewrite the tables.
 
 #include <QAbstractListModel>
 #include <QIcon>
 #include <QList>
-#include <cstddef>
-#include <vector>
+
+#include "ui/PathList.h"
 
 class CWorker;
 
@@ -33,12 +33,12 @@ public:
 private:
     enum class RowKind { CopyHeading, CopyPath, Separator, DeleteHeading, DeletePath };
     RowKind KindOf(int row) const;
-    QString PathText(int path) const;
+
+    int CopyCount() const { return m_CopyPaths.GetSize(); }
+    int DeleteCount() const { return m_DeletePaths.GetSize(); }
 
     bool m_bFilled = false;
-    int m_nCopy = 0;
-    int m_nDelete = 0;
-    std::vector<char16_t> m_Text;    // the copy paths, then the delete paths
-    std::vector<size_t> m_PathStart; // where each path begins in m_Text, and the end
+    CPathList m_CopyPaths;
+    CPathList m_DeletePaths;
     QList<QIcon> m_Icons;
 };

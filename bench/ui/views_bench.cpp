@@ -6,6 +6,7 @@
 //     and scrolling it to its middle and to its end;
 //   - the top level of a flat table of --rows entries in a tree view;
 //   - the expansion of a folder of --folder files.
+// And the memory the changes list holds per row (its own copy of the paths).
 // Prints the best milliseconds of --runs runs of each.
 //
 //   tarvik-bench-views [--rows N] [--folder N] [--runs R]
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -26,6 +28,7 @@
 #include "engine/Worker.h"
 #include "ui/ChangesListModel.h"
 #include "ui/ItemTreeModel.h"
+#include "ui/UniformRows.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ class CPaintedView final : public View {
 public:
     CPaintedView()
     {
+        UseUniformRows(*this);
         this->resize(900, 500);
         this->show();
         WaitForPaint();
@@ -63,6 +67,16 @@ public:
     void WaitForPaint()
     {
         while (!m_bPainted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        m_bPainted = false;
+    }
+    // For the set-up between measurements: a change that may need no paint.
+    void Settle(const std::function<void()>& change)
+    {
+        change();
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_bPainted && timer.elapsed() < 200)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         m_bPainted = false;
     }
@@ -130,6 +144,7 @@ void FillResultLists(CWorker& worker, int rows)
     const int deleted = rows / 10;
     worker.m_SourceItems = FlatTable(rows - deleted);
     worker.m_SnapshotItems = FlatTable(deleted);
+    worker.m_Source.m_strPath = worker.m_Snapshot.m_strPath = ROOT;
     worker.m_Source.m_nFiles = rows - deleted;
     worker.m_Snapshot.m_nFiles = deleted;
     for (int k = 0; k < rows - deleted; ++k)
@@ -146,6 +161,19 @@ double Best(int runs, const std::function<double()>& run)
     return best;
 }
 
+// Resident memory of the process in kB.
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmRSS:" && status >> value)
+            return value;
+    }
+    return 0;
+}
+
 void Print(const char* what, double milliseconds) { std::printf("%-58s %9.1f ms\n", what, milliseconds); }
 
 template <class View>
@@ -154,23 +182,21 @@ void TimeChangesList(const char* what, const CWorker& worker, const Options& opt
     CPaintedView<View> view;
     CChangesListModel model;
     view.setModel(&model);
-    if constexpr (std::is_same_v<View, QListView>) {
-        view.setUniformItemSizes(true);
-    } else {
-        view.setUniformRowHeights(true);
+    if constexpr (std::is_same_v<View, QTreeView>) {
         view.setRootIsDecorated(false);
         view.setHeaderHidden(true);
     }
+    const long before = ResidentKilobytes();
     Print(what, Best(options.runs, [&] { return view.TimeToPaint([&] { model.Fill(worker); }); }));
+    std::printf("  memory held by the rows: %.0f bytes per row\n",
+                static_cast<double>(ResidentKilobytes() - before) * 1024.0 / model.rowCount());
     QScrollBar* bar = view.verticalScrollBar();
     Print("  scroll to the middle", Best(options.runs, [&] {
-              bar->setValue(0);
-              view.WaitForPaint();
+              view.Settle([&] { bar->setValue(0); });
               return view.TimeToPaint([&] { bar->setValue(bar->maximum() / 2); });
           }));
     Print("  scroll to the end", Best(options.runs, [&] {
-              bar->setValue(0);
-              view.WaitForPaint();
+              view.Settle([&] { bar->setValue(0); });
               return view.TimeToPaint([&] { bar->setValue(bar->maximum()); });
           }));
 }
@@ -179,14 +205,12 @@ void TimeTopLevel(const Options& options)
 {
     const CItemTable table = FlatTable(options.rows);
     CPaintedView<QTreeView> view;
-    view.setUniformRowHeights(true);
     view.setHeaderHidden(true);
     CItemTreeModel model;
     view.setModel(&model);
     const std::string what = "tree: top level of " + std::to_string(options.rows) + " entries";
     Print(what.c_str(), Best(options.runs, [&] {
-              model.SetTable(nullptr);
-              view.WaitForPaint();
+              view.Settle([&] { model.SetTable(nullptr); });
               return view.TimeToPaint([&] { model.SetTable(&table); });
           }));
 }
@@ -195,14 +219,12 @@ void TimeExpansion(const Options& options)
 {
     const CItemTable table = OneBigFolder(options.folder);
     CPaintedView<QTreeView> view;
-    view.setUniformRowHeights(true);
     view.setHeaderHidden(true);
     CItemTreeModel model;
     view.setModel(&model);
     const std::string what = "tree: expanding a folder of " + std::to_string(options.folder) + " files";
     Print(what.c_str(), Best(options.runs, [&] {
-              model.SetTable(&table);
-              view.WaitForPaint();
+              view.Settle([&] { model.SetTable(&table); });
               return view.TimeToPaint([&] { view.expand(model.index(1, 0)); });
           }));
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/Reports.h"
+#include "tests/compare/TableBuilder.h"
 #include "tests/ui/views/ViewFixture.h"
 #include "ui/ChangesListModel.h"
 #include "ui/ImageIndex.h"
@@ -58,6 +59,8 @@ private slots:
     void rowsAfterComparison();
     void comparisonThatFoundNothing();
     void rowsOutliveTheTables();
+    void pathsWhateverTheRoot_data();
+    void pathsWhateverTheRoot();
     void iconsShown();
 };
 
@@ -108,6 +111,40 @@ void ChangesListModelTest::rowsOutliveTheTables()
     QVERIFY(RunToEnd(worker, OP_SCAN_SNAPSHOT, other.RootText()));
     worker.m_SourceItems.SetSize(0);
     QCOMPARE(RowsOf(model), before);
+}
+
+// Each path exactly as recorded, whether or not it begins with the root of
+// its table (the root of the file system is the empty text).
+void ChangesListModelTest::pathsWhateverTheRoot_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("under the root") << "/r" << QStringList{"/r/a", "/r/dir/b"};
+    QTest::newRow("the file system's root") << "" << QStringList{"/a", "/dir/b"};
+    QTest::newRow("outside the root") << "/r" << QStringList{"/elsewhere/a", "/r", "/rr/b", "/", "/r/c"};
+}
+
+void ChangesListModelTest::pathsWhateverTheRoot()
+{
+    QFETCH(QString, root);
+    QFETCH(QStringList, paths);
+    CItemTable table;
+    CIndexList list;
+    for (const QString& path : paths)
+        list.Add(table.Add(Raw("x", false, -1, -1, {.path = path.toStdString()})));
+    CWorker worker;
+    worker.m_Source.m_strPath = worker.m_Snapshot.m_strPath = CString::FromUtf8(root.toStdString());
+    worker.m_SourceItems = table;
+    worker.m_SnapshotItems = table;
+    worker.m_CopyList = list;
+    worker.m_DeleteList = list;
+    CChangesListModel model;
+    model.Fill(worker);
+    QCOMPARE(model.rowCount(), 2 * int(paths.size()) + 3);
+    for (int k = 0; k < paths.size(); ++k) {
+        QCOMPARE(model.RowText(1 + k), paths[k]);
+        QCOMPARE(model.RowText(int(paths.size()) + 3 + k), paths[k]);
+    }
 }
 
 void ChangesListModelTest::iconsShown()
