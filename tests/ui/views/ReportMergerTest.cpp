@@ -15,23 +15,20 @@ WorkerReport Count(intptr_t kind, intptr_t count) { return {WM_WORKER_COUNT, cou
 WorkerReport Progress(intptr_t thousandths) { return {WM_WORKER_PROGRESS, thousandths, REPORT_SCAN_SOURCE, {}}; }
 WorkerReport File(const char16_t* path) { return {WM_WORKER_FILE, 0, REPORT_COPY, CString(path)}; }
 
-bool Same(const WorkerReport& a, const WorkerReport& b)
-{
-    return a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam && a.text == b.text;
-}
-
-}  // namespace
-
-namespace QTest {
-template <>
-char* toString(const std::vector<WorkerReport>& reports)
+// One line for a run of reports, so a comparison shows what differs.
+QString Describe(const std::vector<WorkerReport>& reports)
 {
     QString text;
     for (const WorkerReport& r : reports)
-        text += QStringLiteral("(%1 %2 %3) ").arg(r.message - WM_USER).arg(r.wParam).arg(r.lParam);
-    return toString(text);
+        text += QStringLiteral("(%1 %2 %3 %4) ")
+                    .arg(r.message - WM_USER)
+                    .arg(r.wParam)
+                    .arg(r.lParam)
+                    .arg(QString::fromUtf16(r.text.GetString(), r.text.GetLength()));
+    return text;
 }
-}  // namespace QTest
+
+}  // namespace
 
 class ReportMergerTest : public QObject {
     Q_OBJECT
@@ -74,8 +71,7 @@ void ReportMergerTest::merging()
     CReportMerger merger([] {});
     for (const WorkerReport& report : posted)
         merger.Post(report);
-    const std::vector<WorkerReport> result = merger.TakeAll();
-    QVERIFY2(std::equal(result.begin(), result.end(), taken.begin(), taken.end(), Same), QTest::toString(result));
+    QCOMPARE(Describe(merger.TakeAll()), Describe(taken));
     QVERIFY(merger.TakeAll().empty());
 }
 
