@@ -201,32 +201,34 @@ void TimeChangesList(const char* what, const CWorker& worker, const Options& opt
           }));
 }
 
-void TimeTopLevel(const Options& options)
+// Best time of `change` on a tree view, each run from what `reset` leaves.
+void TimeTree(const std::string& what, int runs, const std::function<void(CItemTreeModel&)>& reset,
+              const std::function<void(QTreeView&, CItemTreeModel&)>& change)
 {
-    const CItemTable table = FlatTable(options.rows);
     CPaintedView<QTreeView> view;
     view.setHeaderHidden(true);
     CItemTreeModel model;
     view.setModel(&model);
-    const std::string what = "tree: top level of " + std::to_string(options.rows) + " entries";
-    Print(what.c_str(), Best(options.runs, [&] {
-              view.Settle([&] { model.SetTable(nullptr); });
-              return view.TimeToPaint([&] { model.SetTable(&table); });
+    Print(what.c_str(), Best(runs, [&] {
+              view.Settle([&] { reset(model); });
+              return view.TimeToPaint([&] { change(view, model); });
           }));
+}
+
+void TimeTopLevel(const Options& options)
+{
+    const CItemTable table = FlatTable(options.rows);
+    TimeTree("tree: top level of " + std::to_string(options.rows) + " entries", options.runs,
+             [](CItemTreeModel& model) { model.SetTable(nullptr); },
+             [&](QTreeView&, CItemTreeModel& model) { model.SetTable(&table); });
 }
 
 void TimeExpansion(const Options& options)
 {
     const CItemTable table = OneBigFolder(options.folder);
-    CPaintedView<QTreeView> view;
-    view.setHeaderHidden(true);
-    CItemTreeModel model;
-    view.setModel(&model);
-    const std::string what = "tree: expanding a folder of " + std::to_string(options.folder) + " files";
-    Print(what.c_str(), Best(options.runs, [&] {
-              view.Settle([&] { model.SetTable(&table); });
-              return view.TimeToPaint([&] { view.expand(model.index(1, 0)); });
-          }));
+    TimeTree("tree: expanding a folder of " + std::to_string(options.folder) + " files", options.runs,
+             [&](CItemTreeModel& model) { model.SetTable(&table); },
+             [](QTreeView& view, CItemTreeModel& model) { view.expand(model.index(1, 0)); });
 }
 
 }  // namespace
