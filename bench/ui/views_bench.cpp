@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QListView>
 #include <QScrollBar>
 #include <QTreeView>
@@ -207,6 +208,9 @@ void TimeTree(const std::string& what, int runs, const std::function<void(CItemT
 {
     CPaintedView<QTreeView> view;
     view.setHeaderHidden(true);
+    // As the window sets up its trees: long names scroll sideways.
+    view.header()->setStretchLastSection(false);
+    view.header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     CItemTreeModel model;
     view.setModel(&model);
     Print(what.c_str(), Best(runs, [&] {
