@@ -32,6 +32,11 @@ void CItemTreeModel::SetIcons(QList<QIcon> icons)
     m_Icons = std::move(icons);
     if (m_nTopLevel > 0)
         emit dataChanged(index(0, 0), index(m_nTopLevel - 1, 0), {Qt::DecorationRole});
+    for (const auto& [folder, count] : m_Fetched) {
+        const QModelIndex parent = createIndex(RowOf(folder), 0, quintptr(folder));
+        if (count > 0)
+            emit dataChanged(index(0, 0, parent), index(count - 1, 0, parent), {Qt::DecorationRole});
+    }
 }
 
 int CItemTreeModel::EntryOf(const QModelIndex& index)

@@ -7,6 +7,5 @@ add_library(tarvik_views STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PathList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportMerger.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResultModels.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UniformRows.cpp
 )
 target_link_libraries(tarvik_views PUBLIC tarvik_engine Qt6::Widgets)

@@ -29,7 +29,6 @@
 #include "engine/Worker.h"
 #include "ui/ChangesListModel.h"
 #include "ui/ItemTreeModel.h"
-#include "ui/UniformRows.h"
 
 namespace {
 
@@ -60,7 +59,12 @@ class CPaintedView final : public View {
 public:
     CPaintedView()
     {
-        UseUniformRows(*this);
+        // One row's size for all, as the window's views take it: otherwise
+        // a list view measures every row on each reset (seconds here).
+        if constexpr (std::is_same_v<View, QListView>)
+            this->setUniformItemSizes(true);
+        else
+            this->setUniformRowHeights(true);
         this->resize(900, 500);
         this->show();
         WaitForPaint();
