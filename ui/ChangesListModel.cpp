@@ -19,7 +19,7 @@ const QString& SeparatorText()
 
 }  // namespace
 
-CChangesListModel::CChangesListModel(QObject* parent) : QAbstractListModel(parent) {}
+CChangesListModel::CChangesListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void CChangesListModel::Fill(const CWorker& worker)
 {
@@ -34,12 +34,19 @@ void CChangesListModel::SetIcons(QList<QIcon> icons)
 {
     m_Icons = std::move(icons);
     if (rowCount() > 0)
-        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }
 
 int CChangesListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() || !m_bFilled ? 0 : CopyCount() + DeleteCount() + 3;
+}
+
+int CChangesListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+QVariant CChangesListModel::headerData(int, Qt::Orientation orientation, int role) const
+{
+    return orientation == Qt::Horizontal && role == Qt::DisplayRole ? QStringLiteral("...") : QVariant();
 }
 
 CChangesListModel::RowKind CChangesListModel::KindOf(int row) const
@@ -88,7 +95,7 @@ int CChangesListModel::RowImage(int row) const
 
 QVariant CChangesListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    if (!index.isValid() || index.column() != 0 || index.row() >= rowCount())
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:

@@ -188,8 +188,12 @@ void TimeChangesList(const char* what, const CWorker& worker, const Options& opt
     CChangesListModel model;
     view.setModel(&model);
     if constexpr (std::is_same_v<View, QTreeView>) {
+        // As the window sets up its report lists.
         view.setRootIsDecorated(false);
         view.setHeaderHidden(true);
+        view.header()->setStretchLastSection(false);
+        view.setColumnWidth(0, 650);
+        view.setColumnWidth(1, 20);
     }
     const long before = ResidentKilobytes();
     Print(what, Best(options.runs, [&] { return view.TimeToPaint([&] { model.Fill(worker); }); }));

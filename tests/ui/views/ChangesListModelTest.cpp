@@ -1,4 +1,5 @@
-#include <QListView>
+#include <QAbstractItemModelTester>
+#include <QTreeView>
 #include <QtTest>
 #include <memory>
 
@@ -23,7 +24,7 @@ QList<Row> RowsOf(const CChangesListModel& model)
 {
     QList<Row> rows;
     for (int row = 0; row < model.rowCount(); ++row) {
-        const QModelIndex index = model.index(row);
+        const QModelIndex index = model.index(row, 0);
         rows.push_back({index.data().toString(), index.data(ROLE_IMAGE).toInt()});
     }
     return rows;
@@ -69,6 +70,7 @@ void ChangesListModelTest::rowsAfterComparison()
     const auto compared = CompareSample();
     const CWorker& worker = compared->m_Worker;
     CChangesListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 0);
     model.Fill(worker);
     const QList<Row> rows = RowsOf(model);
@@ -153,13 +155,13 @@ void ChangesListModelTest::iconsShown()
     CChangesListModel model;
     model.Fill(compared->m_Worker);
     model.SetIcons(ColouredIcons());
-    QListView view;
+    QTreeView view;
     view.setModel(&model);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     for (int row = 0; row < model.rowCount(); ++row) {
         const int image = model.RowImage(row);
-        QCOMPARE(ShownColour(model.index(row)), image == IMG_NONE ? QRgb(0) : ColourOf(image));
+        QCOMPARE(ShownColour(model.index(row, 0)), image == IMG_NONE ? QRgb(0) : ColourOf(image));
     }
 }
 
