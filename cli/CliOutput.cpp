@@ -11,7 +11,11 @@ namespace {
 constexpr char kHex[] = "0123456789abcdef";
 constexpr size_t kMaxBytesPerUnit = 12;  // a lone surrogate: three \xHH escapes
 
-char* PutNumber(char* out, long long value) { return std::to_chars(out, out + 24, value).ptr; }
+template <class Number>
+char* PutNumber(char* out, Number value)  // sizes are 64-bit unsigned: printed whole
+{
+    return std::to_chars(out, out + 24, value).ptr;
+}
 
 char* PutByteEscape(char* out, unsigned byte)
 {

@@ -3,11 +3,21 @@
 #include <algorithm>
 
 #include "engine/Worker.h"
-#include "engine/platform/CFile.h"
 #include "engine/platform/IoBuffer.h"
 #include "engine/platform/JobThread.h"
+#include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
 #include "store/Md5.h"
+
+namespace {
+
+// Files and links have digests; a FIFO, socket or device is never opened.
+bool HasContentDigest(const CAttributes& item)
+{
+    return !item.IsFolder() && (item.IsLink() || (item.m_dwAttributes & FILE_ATTRIBUTE_SYSTEM) == 0);
+}
+
+}  // namespace
 
 CFolderScanner::CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
                                unsigned listingHelpers)
@@ -24,10 +34,11 @@ unsigned CFolderScanner::DefaultListingHelpers()
 int CFolderScanner::Run(bool withDigests)
 {
     m_table.SetSize(0);
-    m_summary = {m_worker.m_strPath, 0, 0};
+    m_summary = FolderSummary{};
+    m_summary.m_strPath = m_worker.m_strPath;
     m_clock.Renew();
     if (m_nListingHelpers > 0)
-        m_prefetcher = std::make_unique<CListingPrefetcher>(m_nListingHelpers);
+        m_prefetcher = std::make_unique<CListingPrefetcher>(m_nListingHelpers, [this] { m_worker.HoldWhilePaused(); });
 
     bool finished = ListRoot();
     // The table is its own queue: it grows behind i while the walk goes on.
@@ -45,22 +56,33 @@ int CFolderScanner::Run(bool withDigests)
     return Found();
 }
 
+void CFolderScanner::NoteFailure(std::u16string_view path, int error, int index, bool listing)
+{
+    m_summary.m_Failures.push_back({CString(path), error, index, listing});
+}
+
 bool CFolderScanner::ListRoot()
 {
     CDirectoryListing listing;
-    if (!listing.Open(m_summary.m_strPath))
+    if (!listing.Open(m_summary.m_strPath)) {
+        NoteFailure(m_summary.m_strPath, GetLastError(), -1, true);
         return true;
+    }
     m_folderIdentities.emplace(-1, listing.GetIdentity());
     while (listing.Next(m_entry)) {
         if (!Append(m_summary.m_strPath, -1))
             return false;
     }
+    if (listing.GetError() != 0)
+        NoteFailure(m_summary.m_strPath, listing.GetError(), -1, true);
     return true;
 }
 
 bool CFolderScanner::ListFolder(const CString& path, int index)
 {
-    const bool opened = m_prefetcher ? m_prefetcher->Take(index, path, m_listing) : m_listing.List(path, nullptr);
+    const bool opened = m_prefetcher ? m_prefetcher->Take(index, path, m_listing) : m_listing.List(path, {});
+    if (m_listing.GetError() != 0)
+        NoteFailure(path, m_listing.GetError(), index, true);
     if (!opened)
         return true;
     for (size_t k = 0; k < m_listing.Size(); ++k) {
@@ -76,8 +98,10 @@ bool CFolderScanner::Append(const CString& folderPath, int parent)
     m_entryPath.assign(folderPath.Str());
     m_entryPath += PATH_SEPARATOR;
     m_entryPath += m_entry.name.Str();
-    const int index = AddFoundItem(m_table, m_entryPath, m_entry, parent);
-    if (m_entry.attrib & FILE_ATTRIBUTE_DIRECTORY) {
+    if (m_entry.error != 0) {
+        NoteFailure(m_entryPath, m_entry.error, parent, false);  // exists, but unseen: not in the table
+    } else if (m_entry.attrib & FILE_ATTRIBUTE_DIRECTORY) {
+        const int index = AddFoundItem(m_table, m_entryPath, m_entry, parent);
         m_folderIdentities.emplace(index, m_entry.identity);
         if (IsOwnAncestor(index))
             m_cycles.insert(index);  // listed, never walked into
@@ -85,6 +109,7 @@ bool CFolderScanner::Append(const CString& folderPath, int parent)
             m_prefetcher->Enqueue(index, CString(m_entryPath));
         ++m_summary.m_nFolders;
     } else {
+        AddFoundItem(m_table, m_entryPath, m_entry, parent);
         m_nTotalSize += m_entry.size;
         ++m_summary.m_nFiles;
     }
@@ -115,36 +140,30 @@ void CFolderScanner::HashFiles()
         if (m_worker.StopRequested())
             return;
         CAttributes& item = m_table[i];
-        if (!item.IsFolder() && !HashFile(item, buffer.get()))
+        if (HasContentDigest(item) && !HashEntry(item, buffer.get()))
             return;
     }
 }
 
-bool CFolderScanner::HashFile(CAttributes& item, unsigned char* buffer)
+bool CFolderScanner::HashEntry(CAttributes& item, unsigned char* buffer)
 {
-    CFile file;
-    if (!file.Open(item.GetPath(), CFile::modeRead))
-        return true;
-    CMd5 md5;
-    try {
-        for (;;) {
-            if (m_worker.StopRequested())
-                return false;
-            const size_t got = file.Read(buffer, DIGEST_BLOCK);
-            md5.Update(buffer, got);
-            m_nHashed += got;
-            if (m_clock.Due(PACE_DIGEST_MS)) {
-                if (const auto value = m_progress.Next(static_cast<double>(m_nHashed), static_cast<double>(m_nTotalSize)))
-                    m_worker.Post(WM_WORKER_PROGRESS, *value, m_nReportKind);
-            }
-            if (got < DIGEST_BLOCK)
-                break;
-        }
-    } catch (const CFileException&) {
-        return true;  // a read error: no digest of part of a file
-    }
-    md5.Final(item.m_Digest);
-    return true;
+    bool stopped = false;
+    GetEntryDigest(item.GetPath(), item.IsLink(), item.m_Digest, buffer, [&](size_t got) {
+        m_nHashed += got;
+        if (m_clock.Due(PACE_DIGEST_MS))
+            PostProgress();
+        stopped = m_worker.StopRequested();
+        return !stopped;
+    });
+    return !stopped;
+}
+
+void CFolderScanner::PostProgress()
+{
+    // A file that grew since the walk listed it must not carry the value past the end.
+    const uint64_t done = std::min(m_nHashed, m_nTotalSize);
+    if (const auto value = m_progress.Next(static_cast<double>(done), static_cast<double>(m_nTotalSize)))
+        m_worker.Post(WM_WORKER_PROGRESS, *value, m_nReportKind);
 }
 
 int CWorker::ScanFolder(bool snapshot)

@@ -3,10 +3,14 @@
 // root into an item table, breadth-first, with the table itself as the
 // queue, then (for a snapshot with digests) hashes every file.
 //
-// A folder that cannot be listed, or that is the same folder as one of its
-// ancestors (a link cycle), stays in the table without entries. Helper
-// threads may list folders ahead of the walk (compare/ListingPrefetcher.h);
-// the table comes out the same either way.
+// Symbolic links are entries of their own and are never walked through. A
+// folder that cannot be listed stays in the table without entries (or with
+// those listed before the failure), and an entry that cannot be described
+// is left out; both are recorded in the summary's failures, so that nothing
+// the walk could not see is ever taken for vanished. A folder that is the
+// same folder as one of its ancestors (a bind mount) is listed but never
+// walked into. Helper threads may list folders ahead of the walk
+// (compare/ListingPrefetcher.h); the table comes out the same either way.
 
 #include <cstdint>
 #include <string>
@@ -40,11 +44,13 @@ private:
     bool ListFolder(const CString& path, int index);
     // Appends m_entry, found in the folder at `folderPath`.
     bool Append(const CString& folderPath, int parent);
+    void NoteFailure(std::u16string_view path, int error, int index, bool listing);
     // True when folder `index` is the same folder as one of its ancestors or the root.
     bool IsOwnAncestor(int index) const;
     void HashFiles();
     // False when a stop was asked; a read error stores no digest.
-    bool HashFile(CAttributes& item, unsigned char* buffer);
+    bool HashEntry(CAttributes& item, unsigned char* buffer);
+    void PostProgress();
     int Found() const { return m_summary.m_nFolders + m_summary.m_nFiles; }
 
     CWorker& m_worker;

@@ -1,19 +1,24 @@
 #include "compare/ListingPrefetcher.h"
 
-bool CFolderListing::List(const CString& path, const std::atomic<bool>* cancel)
+#include "engine/platform/SystemError.h"
+
+bool CFolderListing::List(const CString& path, const std::function<bool()>& checkpoint)
 {
     m_entries.clear();
     m_names.clear();
     CDirectoryListing listing;
-    if (!listing.Open(path))
+    if (!listing.Open(path)) {
+        m_nError = GetLastError();
         return false;
+    }
     CFindData entry;
     while (listing.Next(entry)) {
         m_names += entry.name.Str();
-        m_entries.push_back({entry.attrib, entry.size, entry.time_create, entry.time_write, entry.identity, m_names.size()});
-        if (cancel && cancel->load(std::memory_order_relaxed))
+        m_entries.push_back({entry.attrib, entry.error, entry.size, entry.time_create, entry.time_write, entry.identity, m_names.size()});
+        if (checkpoint && checkpoint())
             break;
     }
+    m_nError = listing.GetError();
     return true;
 }
 
@@ -22,6 +27,7 @@ void CFolderListing::Get(size_t k, CFindData& entry) const
     const Entry& found = m_entries[k];
     const size_t nameStart = k == 0 ? 0 : m_entries[k - 1].nameEnd;
     entry.attrib = found.attrib;
+    entry.error = found.error;
     entry.size = found.size;
     entry.time_create = found.timeCreate;
     entry.time_write = found.timeWrite;
@@ -29,7 +35,8 @@ void CFolderListing::Get(size_t k, CFindData& entry) const
     entry.name.Str().assign(m_names, nameStart, found.nameEnd - nameStart);
 }
 
-CListingPrefetcher::CListingPrefetcher(unsigned helpers)
+CListingPrefetcher::CListingPrefetcher(unsigned helpers, std::function<void()> holdWhilePaused)
+    : m_holdWhilePaused(std::move(holdWhilePaused)), m_checkpoint([this] { return Checkpoint(); })
 {
     for (unsigned i = 0; i < helpers; ++i)
         m_helpers.emplace_back([this] { Help(); });
@@ -62,7 +69,7 @@ bool CListingPrefetcher::Take(int index, const CString& path, CFolderListing& li
         if (!m_pending.empty() && m_pending.front().index == index) {
             m_pending.pop_front();  // nobody has started it: list it here
             lock.unlock();
-            return listing.List(path, nullptr);
+            return listing.List(path, {});
         }
         if (auto done = m_done.extract(index)) {
             lock.unlock();
@@ -86,11 +93,18 @@ void CListingPrefetcher::ListNext(std::unique_lock<std::mutex>& lock, CFolderLis
     m_pending.pop_front();
     ++m_nInHand;
     lock.unlock();
-    const bool opened = scratch.List(job.path, &m_bStopping);
+    const bool opened = scratch.List(job.path, m_checkpoint);
     lock.lock();
     --m_nInHand;
     m_done.emplace(job.index, Done{opened, std::move(scratch)});
     m_changed.notify_all();
+}
+
+bool CListingPrefetcher::Checkpoint()
+{
+    if (m_holdWhilePaused)
+        m_holdWhilePaused();
+    return m_bStopping.load(std::memory_order_relaxed);
 }
 
 void CListingPrefetcher::Help()
@@ -101,6 +115,12 @@ void CListingPrefetcher::Help()
         m_changed.wait(lock, [&] { return m_bStopping || (!m_pending.empty() && HasRoom()); });
         if (m_bStopping)
             return;
-        ListNext(lock, scratch);
+        lock.unlock();
+        const bool stopping = Checkpoint();  // a paused job lists nothing ahead
+        lock.lock();
+        if (stopping)
+            return;
+        if (!m_pending.empty() && HasRoom())
+            ListNext(lock, scratch);
     }
 }

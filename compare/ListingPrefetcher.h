@@ -7,10 +7,12 @@
 // walk lists a later one, so it never sleeps while there is work.
 //
 // The helpers work at most LISTINGS_AHEAD folders ahead of the walk, so a
-// paused or stopped walk holds little and the helpers soon stand still.
+// stopped walk holds little and the helpers soon stand still; while the job
+// is paused they hold still at once (before every folder and every entry).
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -24,9 +26,13 @@
 // The whole listing of one folder, names kept one after the other.
 class CFolderListing {
 public:
-    // False, and nothing listed, when the folder cannot be listed. `cancel`
-    // (may be null) ends the listing early when it turns true.
-    bool List(const CString& path, const std::atomic<bool>* cancel);
+    // False, and nothing listed, when the folder cannot be listed.
+    // `checkpoint` (may be empty) is asked after every entry; its true ends
+    // the listing early.
+    bool List(const CString& path, const std::function<bool()>& checkpoint);
+    // The errno value of a folder that could not be listed, or of a listing
+    // that failed on the way (the entries before it are kept); 0 otherwise.
+    int GetError() const { return m_nError; }
     size_t Size() const { return m_entries.size(); }
     // Entry k, its name included, into `entry` (whose storage is reused).
     void Get(size_t k, CFindData& entry) const;
@@ -34,7 +40,8 @@ public:
 private:
     struct Entry {
         uint32_t attrib;
-        uint32_t size;
+        int error;
+        uint64_t size;
         int64_t timeCreate;
         int64_t timeWrite;
         FileIdentity identity;
@@ -42,13 +49,15 @@ private:
     };
     std::vector<Entry> m_entries;
     std::u16string m_names;
+    int m_nError = 0;
 };
 
 class CListingPrefetcher {
 public:
     static constexpr size_t LISTINGS_AHEAD = 64;
 
-    explicit CListingPrefetcher(unsigned helpers);
+    // `holdWhilePaused` is where the helpers hold still while the job is paused.
+    CListingPrefetcher(unsigned helpers, std::function<void()> holdWhilePaused);
     ~CListingPrefetcher();  // stops the helpers and waits for them
     CListingPrefetcher(const CListingPrefetcher&) = delete;
     CListingPrefetcher& operator=(const CListingPrefetcher&) = delete;
@@ -72,6 +81,8 @@ private:
     bool HasRoom() const;  // under the lock
     // Lists the first pending folder into m_done; unlocks while it lists.
     void ListNext(std::unique_lock<std::mutex>& lock, CFolderListing& scratch);
+    // For the helpers: holds while paused, then tells whether to give up.
+    bool Checkpoint();
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -79,5 +90,7 @@ private:
     std::unordered_map<int, Done> m_done;
     size_t m_nInHand = 0;
     std::atomic<bool> m_bStopping{false};
+    const std::function<void()> m_holdWhilePaused;
+    const std::function<bool()> m_checkpoint;
     std::vector<std::thread> m_helpers;
 };

@@ -59,19 +59,20 @@ public:
     void Write(CFile& file) const;
     void Read(CFile& file);
 
+    // Ordered so that no field needs padding: a table holds millions.
     uint32_t m_dwAttributes = 0;
+    int32_t m_nParent = -1;
     int64_t m_tCreated = 0;
     int64_t m_tModified = 0;
-    uint32_t m_nSize = 0;
+    uint64_t m_nSize = 0;  // the full size; a table read from a snapshot file has the low 32 bits
     unsigned char m_Digest[DIGEST_SIZE] = {};
-    int32_t m_nParent = -1;
     int32_t m_nFirstChild = -1;
-    uint8_t m_bVanished = 0;
+    int32_t m_bChanged = 0;
     char16_t* m_pszName = nullptr;  // owned, NUL-terminated; null for the empty text
     char16_t* m_pszPath = nullptr;  // owned, NUL-terminated; null for the empty text
     int32_t m_nNameLen = 0;
     int32_t m_nPathLen = 0;
-    int32_t m_bChanged = 0;
+    uint8_t m_bVanished = 0;
 
 private:
     static std::u16string_view TextView(const char16_t* text, int32_t length)

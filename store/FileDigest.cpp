@@ -1,33 +1,83 @@
 #include "store/FileDigest.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "engine/platform/CFile.h"
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/IoBuffer.h"
+#include "engine/platform/SystemError.h"
 #include "store/Md5.h"
 
-bool GetFileDigest(const CString& path, unsigned char* digest)
+namespace {
+
+int LinkDigest(const CString& path, unsigned char* result, const std::function<bool(size_t)>& afterBlock)
 {
-    if (digest == nullptr)
-        return false;
+    CString target;
+    if (!ReadLinkTarget(path, target))
+        return GetLastError();
+    const std::string bytes = target.ToFileName();
+    CMd5 md5;
+    md5.Update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    md5.Final(result);
+    if (afterBlock)
+        afterBlock(bytes.size());
+    return 0;
+}
+
+int FileContentDigest(const CString& path, unsigned char* result, unsigned char* buffer,
+                      const std::function<bool(size_t)>& afterBlock)
+{
     CFile file;
-    if (!file.Open(path, CFile::modeRead))
-        return false;
-    unsigned char result[16];
+    // An entry listed as a file that has become a link since is not followed.
+    if (!file.Open(path, CFile::modeRead | CFile::modeNoFollow))
+        return GetLastError();
     try {
-        const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
         CMd5 md5;
-        size_t got;
-        do {
-            got = file.Read(buffer.get(), DIGEST_BLOCK);
-            md5.Update(buffer.get(), got);
-        } while (got == DIGEST_BLOCK);
+        for (;;) {
+            const size_t got = file.Read(buffer, DIGEST_BLOCK);
+            md5.Update(buffer, got);
+            const bool goOn = !afterBlock || afterBlock(got);
+            if (got < DIGEST_BLOCK)
+                break;  // only the bytes a read returns decide the end
+            if (!goOn)
+                return ECANCELED;
+        }
         md5.Final(result);
         file.Close();
-    } catch (const CFileException&) {
-        // A digest of part of a file would be wrong; the entry keeps none.
-        return false;
+    } catch (const CFileException& error) {
+        return error.m_nError;  // a digest of part of a file would be wrong
     }
-    std::memcpy(digest, result, sizeof result);
-    return true;
+    return 0;
 }
+
+unsigned char* ThreadBuffer()
+{
+    thread_local const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
+    return buffer.get();
+}
+
+}  // namespace
+
+int GetEntryDigest(const CString& path, bool link, unsigned char* digest, unsigned char* buffer,
+                   const std::function<bool(size_t)>& afterBlock)
+{
+    if (digest == nullptr)
+        return EINVAL;
+    unsigned char result[16];
+    const int error = link ? LinkDigest(path, result, afterBlock) : FileContentDigest(path, result, buffer, afterBlock);
+    if (error == 0)
+        std::memcpy(digest, result, sizeof result);
+    return error;
+}
+
+int GetEntryDigest(const CString& path, bool link, unsigned char* digest, const std::function<bool()>& betweenBlocks)
+{
+    std::function<bool(size_t)> afterBlock;
+    if (betweenBlocks)
+        afterBlock = [&](size_t got) { return got < DIGEST_BLOCK || betweenBlocks(); };
+    return GetEntryDigest(path, link, digest, ThreadBuffer(), afterBlock);
+}
+
+bool GetFileDigest(const CString& path, unsigned char* digest) { return GetEntryDigest(path, false, digest, {}) == 0; }

@@ -1,13 +1,27 @@
 #pragma once
-// The MD5 digest of a whole file, read in DIGEST_BLOCK pieces through one
-// buffer.
+// The MD5 digest of one entry: a file's content, read in DIGEST_BLOCK pieces
+// through one buffer, or a symbolic link's target text (its bytes as stored),
+// for the link is never followed.
 
 #include <cstddef>
+#include <functional>
 
 #include "engine/platform/CString.h"
 
 inline constexpr size_t DIGEST_BLOCK = 0x20000;  // 128 KiB
 
-// False, the 16 bytes untouched, when `digest` is null, the file cannot be
-// opened, or a read fails in the middle (no digest of part of a file).
+// 0, with the 16 bytes in `digest`, or the errno value with `digest`
+// untouched: the entry cannot be opened or read (no digest of part of a
+// file), is neither a regular file nor a link, `digest` is null (EINVAL),
+// or `betweenBlocks` (may be empty) returned false (ECANCELED). It is called
+// between the blocks of a file, and is where a pause holds.
+int GetEntryDigest(const CString& path, bool link, unsigned char* digest, const std::function<bool()>& betweenBlocks);
+
+// The walk's form: reads through the caller's buffer of DIGEST_BLOCK bytes
+// and calls `afterBlock` with the byte count of every block it hashed; its
+// false stops before the next block (ECANCELED).
+int GetEntryDigest(const CString& path, bool link, unsigned char* digest, unsigned char* buffer,
+                   const std::function<bool(size_t)>& afterBlock);
+
+// A regular file's digest; false as GetEntryDigest fails.
 bool GetFileDigest(const CString& path, unsigned char* digest);

@@ -175,7 +175,7 @@ void WriteRecord(CFile& file, const CAttributes& item)
     EncodeLittleEndian(fixed + OFFSET_ATTRIBUTES, item.m_dwAttributes);
     EncodeLittleEndian(fixed + OFFSET_CREATED, item.m_tCreated);
     EncodeLittleEndian(fixed + OFFSET_MODIFIED, item.m_tModified);
-    EncodeLittleEndian(fixed + OFFSET_SIZE, item.m_nSize);
+    EncodeLittleEndian(fixed + OFFSET_SIZE, static_cast<uint32_t>(item.m_nSize));  // the format keeps the low 32 bits
     EncodeLittleEndian(fixed + OFFSET_PARENT, item.m_nParent);
     EncodeLittleEndian(fixed + OFFSET_FIRST_CHILD, item.m_nFirstChild);
     std::memcpy(fixed + OFFSET_DIGEST, item.m_Digest, RECORD_DIGEST_BYTES);

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
         const std::u16string path = root + u"/folder" + CString::FromUtf8(std::to_string(i % 97)).Str() + u"/sub" +
                                     CString::FromUtf8(std::to_string(i % 13)).Str() + u"/" + name;
         entry.name = CString(name);
-        entry.size = static_cast<uint32_t>(i);
+        entry.size = static_cast<uint64_t>(i);
         AddFoundItem(table, path, entry, i / 10 - 1);
         pathUnits += path.size();
     }

@@ -8,35 +8,48 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <set>
+#include <map>
 #include <utility>
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
-#include "engine/platform/SystemPath.h"
+#include "engine/platform/LongPath.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
-// The files this process holds open: a second open of one of them fails as
-// a sharing violation would.
+// The files this process holds open: readers share a file, a writer holds
+// it alone. An open that would break that fails as a sharing violation would.
 class ShareTable {
 public:
-    bool Claim(uint64_t device, uint64_t inode)
+    bool Claim(uint64_t device, uint64_t inode, bool writing)
     {
         const std::lock_guard lock(m_mutex);
-        return m_held.emplace(device, inode).second;
+        const auto [it, added] = m_held.try_emplace({device, inode}, 0);
+        if (writing) {
+            if (!added)
+                return false;
+            it->second = kWriter;
+            return true;
+        }
+        if (it->second == kWriter)
+            return false;
+        ++it->second;
+        return true;
     }
     void Release(uint64_t device, uint64_t inode)
     {
         const std::lock_guard lock(m_mutex);
-        m_held.erase({device, inode});
+        const auto it = m_held.find({device, inode});
+        if (it != m_held.end() && (it->second == kWriter || --it->second == 0))
+            m_held.erase(it);
     }
 
 private:
+    static constexpr int kWriter = -1;  // else the number of readers
     std::mutex m_mutex;
-    std::set<std::pair<uint64_t, uint64_t>> m_held;
+    std::map<std::pair<uint64_t, uint64_t>, int> m_held;
 };
 
 ShareTable& Shares()
@@ -50,6 +63,8 @@ int RefusalFor(const struct stat& st)
 {
     if (S_ISREG(st.st_mode))
         return 0;
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;  // seen only when links are not followed
     return S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
 }
 
@@ -75,31 +90,40 @@ CFile::~CFile() { Abort(); }
 bool CFile::Open(const CString& path, unsigned flags)
 {
     Abort();
-    std::string bytes;
-    if (!ToSystemPath(path, bytes))
+    CLongPath at;
+    if (!at.Open(path))
         return false;
     if (const int error = faults::Find(faults::Op::Open, path))
         return Fail(error);
 
     const bool writing = (flags & modeWrite) != 0;
+    const int follow = (flags & modeNoFollow) ? AT_SYMLINK_NOFOLLOW : 0;
     struct stat st {};
-    if (::stat(bytes.c_str(), &st) == 0) {
-        if (const int refusal = RefusalFor(st))
-            return Fail(refusal);
-    } else if (!writing || errno != ENOENT) {
-        return Fail(errno);
+    // A write open may create the file, so what is there is checked first:
+    // a device is never opened. A read open is checked on its descriptor.
+    if (writing) {
+        if (::fstatat(at.Folder(), at.Name(), &st, follow) == 0) {
+            if (const int refusal = RefusalFor(st))
+                return Fail(refusal);
+        } else if (errno != ENOENT) {
+            return Fail(errno);
+        }
     }
 
-    const int openFlags = O_CLOEXEC | O_NOCTTY | (writing ? O_WRONLY | O_CREAT : O_RDONLY);
-    const int fd = ::open(bytes.c_str(), openFlags, 0666);
+    // O_NONBLOCK: a FIFO swapped in since any check never blocks the open.
+    const int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? O_NOFOLLOW : 0) |
+                          (writing ? O_WRONLY | O_CREAT : O_RDONLY);
+    const int fd = ::openat(at.Folder(), at.Name(), openFlags, 0666);
     if (fd < 0)
         return Fail(errno);
-    const int refusal = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
+    int refusal = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
+    if (refusal == 0 && ::fcntl(fd, F_SETFL, 0) != 0)  // a regular file: blocking reads again
+        refusal = errno;
     if (refusal != 0) {
         ::close(fd);
         return Fail(refusal);
     }
-    if (!Shares().Claim(st.st_dev, st.st_ino)) {
+    if (!Shares().Claim(st.st_dev, st.st_ino, writing)) {
         ::close(fd);
         return Fail(EBUSY);
     }
@@ -135,6 +159,7 @@ uint64_t CFile::GetLength() const
 
 size_t CFile::ReadFromSystem(void* buffer, size_t count)
 {
+    faults::Note(faults::Op::Read);
     auto* out = static_cast<unsigned char*>(buffer);
     size_t got = 0;
     while (got < count) {

@@ -4,11 +4,13 @@
 // or more go straight to the system.
 //
 // Open returns false (and sets the last error) when the file cannot be
-// opened; Read and Write throw CFileException on a system error. Every open
-// is "shared with no one" within this process: while one CFile holds a file
-// (same device and inode), another open of it fails with EBUSY, as a sharing
-// violation would. Creating never truncates a file that is held open, so the
-// destination of a copy can never be the file being read.
+// opened; Read and Write throw CFileException on a system error. Within this
+// process opens for reading share a file, and a file open for writing is
+// held alone: while one CFile writes a file (same device and inode) every
+// other open of it fails with EBUSY, and while any CFile reads it an open
+// for writing fails so, as a sharing violation would. Creating never
+// truncates a file that is held open, so the destination of a copy can never
+// be the file being read. Paths of any length open.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +28,12 @@ public:
 
 class CFile {
 public:
-    enum OpenFlags : unsigned { modeRead = 0x0000, modeWrite = 0x0001, modeCreate = 0x1000 };
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeCreate = 0x1000,
+        modeNoFollow = 0x4000,  // a symbolic link at the path fails (ELOOP) instead of being followed
+    };
 
     CFile();
     ~CFile();  // closes without flushing errors surfacing; call Close to learn them

@@ -12,7 +12,7 @@
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
-#include "engine/platform/SystemPath.h"
+#include "engine/platform/LongPath.h"
 
 namespace {
 
@@ -26,24 +26,25 @@ bool IsDotOrDotDot(const char* name)
 
 uint32_t AttributesOf(const struct statx& st, const char* name)
 {
-    uint32_t attributes = 0;
+    uint32_t attributes = name[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0;
+    if (S_ISLNK(st.stx_mode))
+        return attributes | FILE_ATTRIBUTE_REPARSE_POINT;  // its mode bits mean nothing
     if (S_ISDIR(st.stx_mode))
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
     else if (!S_ISREG(st.stx_mode))
         attributes |= FILE_ATTRIBUTE_SYSTEM;
     if ((st.stx_mode & S_IWUSR) == 0)
         attributes |= FILE_ATTRIBUTE_READONLY;
-    if (name[0] == '.')
-        attributes |= FILE_ATTRIBUTE_HIDDEN;
     return attributes;
 }
 
-void Fill(const struct statx& st, uint32_t attributes, CFindData& entry)
+void Fill(const struct statx& st, const char* name, CFindData& entry)
 {
-    entry.attrib = attributes;
+    entry.attrib = AttributesOf(st, name);
+    entry.error = 0;
     entry.time_create = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : -1;
     entry.time_write = st.stx_mtime.tv_sec;
-    entry.size = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : static_cast<uint32_t>(st.stx_size);
+    entry.size = (entry.attrib & FILE_ATTRIBUTE_DIRECTORY) ? 0 : st.stx_size;
     entry.identity = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
 }
 
@@ -52,45 +53,42 @@ void Fill(const struct statx& st, uint32_t attributes, CFindData& entry)
 bool CDirectoryListing::Open(const CString& folder)
 {
     Close();
-    std::string bytes;
-    if (!ToSystemPath(folder, bytes))
+    faults::Note(faults::Op::List);
+    CLongPath at;
+    if (!at.Open(folder))
         return false;
     if (const int error = faults::Find(faults::Op::List, folder)) {
         SetLastError(error);
         return false;
     }
-    const int fd = ::open(bytes.empty() ? "/" : bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char* name = folder.IsEmpty() ? "/" : at.Name();
+    const int fd = ::openat(at.Folder(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         SetLastError(errno);
         return false;
     }
     m_fd = fd;
+    m_nError = 0;
     m_nBufferPos = m_nBufferEnd = 0;
+    if (faults::Any())
+        m_strFolder = folder;
     return true;
 }
 
-bool CDirectoryListing::Describe(const char* name, unsigned char type, CFindData& entry)
+bool CDirectoryListing::Describe(const char* name, CFindData& entry)
 {
     struct statx st {};
-    bool link = type == DT_LNK;
-    if (type == DT_UNKNOWN) {
-        if (::statx(m_fd, name, AT_SYMLINK_NOFOLLOW, kWanted, &st) != 0)
-            return false;
-        link = S_ISLNK(st.stx_mode);
-    }
-    if (type == DT_UNKNOWN && !link) {
-        Fill(st, AttributesOf(st, name), entry);
-        return true;
-    }
-    if (::statx(m_fd, name, 0, kWanted, &st) == 0) {
-        Fill(st, AttributesOf(st, name) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0), entry);
-        return true;
-    }
-    // A link whose target is missing (or loops) is described by itself.
-    if (!link || ::statx(m_fd, name, AT_SYMLINK_NOFOLLOW, kWanted, &st) != 0)
+    int error = ::statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWanted, &st) == 0 ? 0 : errno;
+    if (error == 0 && faults::Any())
+        error = faults::Find(faults::Op::Describe, m_strFolder + PATH_SEPARATOR + CString::FromFileName(name));
+    if (error == ENOENT)
         return false;
-    Fill(st, FILE_ATTRIBUTE_REPARSE_POINT | (name[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0), entry);
-    entry.size = 0;
+    if (error != 0) {
+        entry = CFindData{};
+        entry.error = error;
+        return true;
+    }
+    Fill(st, name, entry);
     return true;
 }
 
@@ -100,6 +98,8 @@ const void* CDirectoryListing::NextRecord()
         if (!m_pBuffer)
             m_pBuffer = std::make_unique<unsigned char[]>(kListingBuffer);
         const ssize_t got = ::getdents64(m_fd, m_pBuffer.get(), kListingBuffer);
+        if (got < 0)
+            m_nError = errno;
         if (got <= 0)
             return nullptr;
         m_nBufferPos = 0;
@@ -117,8 +117,7 @@ bool CDirectoryListing::Next(CFindData& entry)
     while (const auto* found = static_cast<const dirent64*>(NextRecord())) {
         if (IsDotOrDotDot(found->d_name))
             continue;
-        // An entry that vanished since the listing read it is passed over.
-        if (!Describe(found->d_name, found->d_type, entry))
+        if (!Describe(found->d_name, entry))
             continue;
         entry.name.Empty();
         entry.name.AppendFileName(found->d_name);

@@ -2,10 +2,15 @@
 // The entries of one folder, as the walk needs them: attribute bits, two
 // times, size and name. "." and ".." never come.
 //
+// Every entry is described by itself: a symbolic link is never followed.
 // Attribute bits: 0x10 folder; 0x01 the owner may not write; 0x02 the name
-// begins with "."; 0x400 a symbolic link (with the bits of what it points
-// to); 0x04 neither a regular file nor a folder. Links are followed; a link
-// whose target is missing is described by the link itself (0x400, size 0).
+// begins with "."; 0x400 a symbolic link (with 0x02 only, never 0x10; its
+// size is the length of its target text); 0x04 anything that is neither a
+// regular file, a folder nor a link (FIFO, socket, device).
+//
+// An entry that exists but cannot be described comes with `error` set (the
+// errno value) and its name only; one that vanished since the system listed
+// it never comes. Folders of any depth can be listed.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +27,12 @@ struct FileIdentity {
 
 struct CFindData {
     uint32_t attrib = 0;
+    int error = 0;             // errno when the entry could not be described; 0 otherwise
     int64_t time_create = -1;  // birth time in seconds, -1 when the file system has none
     int64_t time_write = 0;    // modification time in seconds
-    uint32_t size = 0;         // low 32 bits; 0 for folders
+    uint64_t size = 0;         // 0 for folders
     CString name;
-    FileIdentity identity;     // of what the entry points to
+    FileIdentity identity;
 };
 
 inline constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
@@ -44,18 +50,24 @@ public:
 
     // The empty path lists "/". False (last error set) when the folder cannot be listed.
     bool Open(const CString& folder);
-    // False when there are no more entries. Reuses `entry`'s storage.
+    // False when there are no more entries, or the listing failed on the
+    // way (GetError tells which). Reuses `entry`'s storage.
     bool Next(CFindData& entry);
+    // The errno value that ended the listing early, or 0.
+    int GetError() const { return m_nError; }
     void Close();
 
     // Identity of the open folder itself (asks the system each time).
     FileIdentity GetIdentity() const;
 
 private:
-    bool Describe(const char* name, unsigned char type, CFindData& entry);
+    // False when the entry vanished since it was listed.
+    bool Describe(const char* name, CFindData& entry);
     const void* NextRecord();  // the next raw entry of the system's listing, or null
 
     int m_fd = -1;
+    int m_nError = 0;
+    CString m_strFolder;  // for injected faults
     std::unique_ptr<unsigned char[]> m_pBuffer;
     size_t m_nBufferPos = 0;
     size_t m_nBufferEnd = 0;

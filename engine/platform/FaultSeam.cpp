@@ -15,6 +15,11 @@ struct Fault {
 };
 
 std::atomic<bool> g_any{false};
+constexpr size_t kOps = static_cast<size_t>(Op::CreateFolder) + 1;
+std::atomic<unsigned> g_counting{0};  // one bit per kind
+std::atomic<uint64_t> g_counts[kOps];
+
+unsigned Bit(Op op) { return 1u << static_cast<unsigned>(op); }
 std::mutex g_mutex;
 std::vector<Fault> g_faults;
 
@@ -34,9 +39,27 @@ void ClearAll()
     g_any.store(false, std::memory_order_release);
 }
 
+void Note(Op op)
+{
+    if (g_counting.load(std::memory_order_relaxed) & Bit(op))
+        g_counts[static_cast<size_t>(op)].fetch_add(1, std::memory_order_relaxed);
+}
+
+ScopedCounter::ScopedCounter(Op op) : m_op(op)
+{
+    g_counts[static_cast<size_t>(op)].store(0);
+    g_counting.fetch_or(Bit(op));
+}
+
+ScopedCounter::~ScopedCounter() { g_counting.fetch_and(~Bit(m_op)); }
+
+uint64_t ScopedCounter::Count() const { return g_counts[static_cast<size_t>(m_op)].load(); }
+
+bool Any() { return g_any.load(std::memory_order_acquire); }
+
 int Find(Op op, const CString& path, uint64_t* afterBytes)
 {
-    if (!g_any.load(std::memory_order_acquire))
+    if (!Any())
         return 0;
     const std::lock_guard lock(g_mutex);
     for (const Fault& fault : g_faults) {

@@ -1,5 +1,6 @@
 #pragma once
-// Deterministic failures for tests: make opening, reading, writing, listing
+// Deterministic failures for tests: make opening, reading, writing, listing,
+// describing (the listing's description of an entry, by the entry's path)
 // or creating a given path fail with a given errno value. Reads and writes
 // can be made to fail once a number of bytes has passed, to model a damaged
 // medium or a full disk in the middle of a file. Paths match exactly.
@@ -13,15 +14,37 @@
 
 namespace faults {
 
-enum class Op { Open, Read, Write, List, CreateFolder };
+enum class Op { Open, Read, Write, List, Describe, CreateFolder };
 
 // For Read and Write: the call that would pass `afterBytes` bytes fails.
 void Inject(Op op, const CString& path, int error, uint64_t afterBytes = 0);
 void ClearAll();
 
+// True when any fault is installed (one atomic load).
+bool Any();
+
 // The errno value to fail with, or 0. For Read and Write also gives the byte
 // offset from which on the operation fails.
 int Find(Op op, const CString& path, uint64_t* afterBytes = nullptr);
+
+// Called by the platform layer at every listing opened (List) and every
+// read that reaches the system (Read); counted while a counter of that kind
+// is installed.
+void Note(Op op);
+
+// Counts the operations of one kind for its lifetime (tests of pause and
+// stop). One counter per kind at a time.
+class ScopedCounter {
+public:
+    explicit ScopedCounter(Op op);
+    ~ScopedCounter();
+    ScopedCounter(const ScopedCounter&) = delete;
+    ScopedCounter& operator=(const ScopedCounter&) = delete;
+    uint64_t Count() const;
+
+private:
+    const Op m_op;
+};
 
 // Installs a fault for the lifetime of the object.
 class ScopedFault {

@@ -1,5 +1,6 @@
 #pragma once
-// Path-level services: existence, folder creation, rename, removal.
+// Path-level services: existence, folder creation, rename, removal, link
+// targets. Every one works on paths of any length.
 
 #include "engine/platform/CString.h"
 
@@ -28,3 +29,8 @@ bool RenameNoReplace(const CString& from, const CString& to);
 
 // Removes a file; false (last error set) on failure.
 bool RemoveFile(const CString& path);
+
+// The target text of the symbolic link at `path`, exactly as stored (its
+// bytes decoded as names are); false (last error set) when it is no link or
+// cannot be read.
+bool ReadLinkTarget(const CString& path, CString& target);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <future>
 #include <string>
@@ -55,23 +57,47 @@ TEST(CFileTest, CreatingEmptiesAnExistingFile)
     EXPECT_EQ(tree.Read("f"), "new");
 }
 
-TEST(CFileTest, AFileHeldOpenCannotBeOpenedAgainNorEmptied)
+TEST(CFileTest, ReadersShareAFileAndAWriterHoldsItAlone)
 {
     TempTree tree;
     tree.Folder("dir");
     tree.File("dir/f", "keep me");
     tree.Link("alias", tree.Path("dir"));
-    CFile held;
-    ASSERT_TRUE(held.Open(tree.Text("dir/f"), CFile::modeRead));
-    CFile other;
-    EXPECT_FALSE(other.Open(tree.Text("dir/f"), CFile::modeRead));
-    EXPECT_EQ(GetLastError(), EBUSY);
-    // The same file under another name: refused before anything is truncated.
-    EXPECT_FALSE(other.Open(tree.Text("alias/f"), CFile::modeCreate | CFile::modeWrite));
-    EXPECT_EQ(GetLastError(), EBUSY);
-    EXPECT_EQ(tree.Read("dir/f"), "keep me");
-    held.Close();
+    ::link(tree.Path("dir/f").c_str(), tree.Path("hard").c_str());
+    const unsigned write = CFile::modeCreate | CFile::modeWrite;
+    {
+        CFile first, second, third;
+        ASSERT_TRUE(first.Open(tree.Text("dir/f"), CFile::modeRead));
+        ASSERT_TRUE(second.Open(tree.Text("hard"), CFile::modeRead)) << "readers never exclude each other";
+        // The same file under other names: refused before anything is truncated.
+        for (const char* name : {"dir/f", "alias/f", "hard"}) {
+            EXPECT_FALSE(third.Open(tree.Text(name), write)) << name;
+            EXPECT_EQ(GetLastError(), EBUSY) << name;
+        }
+        first.Close();
+        EXPECT_FALSE(third.Open(tree.Text("dir/f"), write)) << "one reader still holds it";
+        EXPECT_EQ(tree.Read("dir/f"), "keep me");
+    }
+    CFile writer, other;
+    ASSERT_TRUE(writer.Open(tree.Text("hard"), write));
+    for (const unsigned mode : {unsigned{CFile::modeRead}, write}) {
+        EXPECT_FALSE(other.Open(tree.Text("dir/f"), mode));
+        EXPECT_EQ(GetLastError(), EBUSY);
+    }
+    writer.Close();
     EXPECT_TRUE(other.Open(tree.Text("dir/f"), CFile::modeRead));
+}
+
+TEST(CFileTest, NoFollowRefusesALinkAndOpensTheFile)
+{
+    TempTree tree;
+    tree.File("f", "x");
+    tree.Link("link", tree.Path("f"));
+    CFile file;
+    EXPECT_TRUE(file.Open(tree.Text("link"), CFile::modeRead));
+    EXPECT_FALSE(file.Open(tree.Text("link"), CFile::modeRead | CFile::modeNoFollow));
+    EXPECT_EQ(GetLastError(), ELOOP);
+    EXPECT_TRUE(file.Open(tree.Text("f"), CFile::modeRead | CFile::modeNoFollow));
 }
 
 TEST(CFileTest, OnlyRegularFilesOpenAndAFifoNeverBlocks)

@@ -42,15 +42,17 @@ TEST(DirectoryListingTest, AttributeBitsFollowTheKindOfEntry)
     const auto entries = List(tree.RootText());
     const std::map<std::string, uint32_t> expected = {
         {"folder", 0x10}, {"plain", 0x00},     {"readonly", 0x01},   {".hidden", 0x02},
-        {"to-file", 0x400}, {"to-folder", 0x410}, {".dangling", 0x402}, {"pipe", 0x04},
+        {"to-file", 0x400}, {"to-folder", 0x400}, {".dangling", 0x402}, {"pipe", 0x04},
     };
     ASSERT_EQ(entries.size(), expected.size());  // no "." or ".."
     for (const auto& [name, attributes] : expected)
         EXPECT_EQ(entries.at(name).attrib, attributes) << name;
     EXPECT_EQ(entries.at("plain").size, 5u);
-    EXPECT_EQ(entries.at("to-file").size, 5u);  // what the link points to
+    // A link is described by itself: its size is the length of its target text.
+    EXPECT_EQ(entries.at("to-file").size, tree.Path("plain").size());
+    EXPECT_EQ(entries.at("to-folder").size, tree.Path("folder").size());
+    EXPECT_EQ(entries.at(".dangling").size, tree.Path("nothing").size());
     EXPECT_EQ(entries.at("folder").size, 0u);
-    EXPECT_EQ(entries.at(".dangling").size, 0u);
     EXPECT_EQ(entries.at("plain").time_write, 1600000000);
 }
 

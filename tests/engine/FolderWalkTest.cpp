@@ -8,6 +8,7 @@
 #include "engine/Worker.h"
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/Ticks.h"
+#include "tests/engine/WalkTestSupport.h"
 #include "tests/support/DigestText.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
@@ -17,48 +18,6 @@ namespace {
 // MD5 of "abc" and of empty input.
 constexpr const char* kAbc = "900150983cd24fb0d6963f7d28e17f72";
 constexpr const char* kEmpty = "d41d8cd98f00b204e9800998ecf8427e";
-
-std::map<std::string, const CAttributes*> ByPath(const TempTree& tree, const CItemTable& table)
-{
-    std::map<std::string, const CAttributes*> entries;
-    for (const CAttributes& item : table)
-        entries[item.GetPath().ToFileName().substr(tree.Root().size() + 1)] = &item;
-    return entries;
-}
-
-// Every tick is a second later: every paced report is due.
-std::atomic<uint32_t> g_ticks{0};
-uint32_t FastTicks() { return g_ticks += 1000; }
-
-class FastClock {
-public:
-    FastClock() { SetTickSourceForTests(FastTicks); }
-    ~FastClock() { SetTickSourceForTests(nullptr); }
-};
-
-// Acts on the worker from inside a report, on the worker's thread: the job
-// is at a known point when that happens.
-class ActingTarget final : public IReportTarget {
-public:
-    ActingTarget(CWorker& worker, uint32_t message, intptr_t wParam, bool pause)
-        : m_worker(worker), m_message(message), m_wParam(wParam), m_bPause(pause) {}
-    void Post(WorkerReport report) override
-    {
-        if (!m_bDone && report.message == m_message && report.wParam == m_wParam) {
-            m_bDone = true;
-            m_bPause ? m_worker.SetPaused(true) : m_worker.RequestStop();
-        }
-        m_recorder.Post(std::move(report));
-    }
-    CRecordingTarget m_recorder;
-
-private:
-    CWorker& m_worker;
-    const uint32_t m_message;
-    const intptr_t m_wParam;
-    const bool m_bPause;
-    bool m_bDone = false;
-};
 
 }  // namespace
 
