@@ -60,13 +60,16 @@ void CTarvikDlg::OnLoadDone()
     if (withoutDigest > 0 && m_Worker.m_bChecksums)
         AddSummaryLine(u"Файлов без контрольной суммы: " + DecimalText(withoutDigest) + u";", IMG_INFO);
     AddSummaryLine(u"Бывшее расположение папки: " + m_Worker.GetSnapshotPath(), IMG_INFO);
-    if (const CString problem = SnapshotLoadProblem(m_Worker, m_Worker.m_strPath); !problem.IsEmpty())
+    const CString problem = SnapshotLoadProblem(m_Worker, m_Worker.m_strPath);
+    if (!problem.IsEmpty())
         AddSummaryLine(problem, IMG_ERROR);
     AddLogLine({}, false, -1);
     FillSnapshotTree();
 
+    // A file that did not load as written names no folder to be trusted: its
+    // root may be cut short (to "/", say) or left from the snapshot before.
     const CString folder = m_Worker.GetSnapshotPath();
-    if (m_Worker.GetCount(3) != 0 || !PathFileExists(folder))
+    if (!problem.IsEmpty() || m_Worker.GetCount(3) != 0 || !PathFileExists(folder))
         return;
     SetStage(STAGE_SCANNING);
     UpdateData(true);
