@@ -117,6 +117,7 @@ void CTarvikDlg::SetUpReportList(QTreeView* list, QAbstractItemModel* model)
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setIconSize(m_ImageList.GetIconSize());
     list->header()->setStretchLastSection(false);
+    list->header()->setMinimumSectionSize(0);  // the style's minimum would widen the second column
     list->setColumnWidth(0, 650);
     list->setColumnWidth(1, 20);
 }
