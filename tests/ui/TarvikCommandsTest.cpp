@@ -211,17 +211,18 @@ private slots:
     {
         TempTree tree;
         FillTree(tree, "target", 4);
-        const CString file = MakeSnapshotFile(tree, "target", "saved.fsi");
-        tree.Remove("target");
-        const int sourceEntries = FillTree(tree, "source", 5);  // one file more than the snapshot
         CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("source"));
-        const auto dialog = OpenMainWindow(u"\"" + file + u"\"");
+        prompts.AnswerFolder(tree.Text("target"));
+        prompts.AnswerFolder(tree.Text("target"));
+        const auto dialog = OpenMainWindow();
+        ClickControl(*dialog, IDC_NEW_SNAPSHOT);
         QVERIFY(WaitForJobEnd(*dialog));
+        tree.File("target/b/new", "new");  // the one change of the source against its snapshot
+        const int sourceEntries = dialog->m_Worker.GetCount(0) + 1;
 
         ClickControl(*dialog, IDC_BROWSE_SOURCE);
         QCOMPARE(LogTexts(*dialog).last(), QString("Просмотр папки запущен..."));
-        QCOMPARE(ControlText(*dialog, IDC_SOURCE_PATH), ToQString(tree.Text("source")));
+        QCOMPARE(ControlText(*dialog, IDC_SOURCE_PATH), ToQString(tree.Text("target")));
         QCOMPARE(dialog->m_Worker.m_nOp, OP_SCAN_SOURCE);
         for (const int id : {IDC_PROGRESS, IDC_PAUSE, IDC_STOP})
             QVERIFY(!IsShown(*dialog, id));
@@ -236,7 +237,7 @@ private slots:
         QVERIFY(dialog->m_Worker.m_strPath.IsEmpty());
         QVERIFY(WaitForJobEnd(*dialog));
         QCOMPARE(dialog->m_Worker.GetCount(6), 1);
-        QVERIFY(ToQString(dialog->m_Worker.GetCopyPath(0)).endsWith("/b/f4"));
+        QCOMPARE(ToQString(dialog->m_Worker.GetCopyPath(0)), ToQString(tree.Text("target/b/new")));
     }
 
     void aCancelledChooserChangesNothing_data()
