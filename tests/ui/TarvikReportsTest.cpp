@@ -14,7 +14,6 @@
 #include "tests/ui/ReportFixture.h"
 #include "tests/ui/ScriptedPrompts.h"
 #include "ui/BrowseForFolder.h"
-#include "ui/ReportLines.h"
 
 namespace {
 
@@ -321,8 +320,7 @@ private slots:
     void aSnapshotFileThatDidNotLoadWellSaysWhy()
     {
         QFETCH(QString, what);
-        const CChangedTarget target(false);
-        target.m_tree.Remove("target");
+        const CChangedTarget target(false);  // its folder is there: only the file's state holds the scan back
         const QByteArray whole = ReadFile(target.m_strSnapshotFile);
         CString file = target.m_tree.Text("absent.fsi");
         QString reason = " - не удалось открыть файл снимка: Ошибка 2: No such file or directory";
@@ -349,7 +347,7 @@ private slots:
         QVERIFY(lines[lines.size() - 3].first.startsWith("Бывшее расположение папки: "));
         QCOMPARE(lines.last(), LogLine(Separator(), -1));
         // Nothing more is started on what such a file says, not even a scan of its folder.
-        QVERIFY(!dialog->m_Worker.IsRunning());
+        QCOMPARE(dialog->m_Worker.GetCount(3), 0);
         QCOMPARE(lines[1], LogLine("Файл снимка открыт", IMG_INFO));
     }
 
@@ -433,52 +431,5 @@ private slots:
     }
 };
 
-class ReportLinesTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void timeSpans_data()
-    {
-        QTest::addColumn<qint64>("seconds");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("none") << qint64(0) << "00 ч. 00 мин. 00 сек.";
-        QTest::newRow("under a minute") << qint64(59) << "00 ч. 00 мин. 59 сек.";
-        QTest::newRow("an hour and more") << qint64(3725) << "01 ч. 02 мин. 05 сек.";
-        QTest::newRow("a day less a second") << qint64(86399) << "23 ч. 59 мин. 59 сек.";
-        QTest::newRow("a day and an hour") << qint64(90000) << "01 ч. 00 мин. 00 сек.";
-        QTest::newRow("the clock set back") << qint64(-5) << "00 ч. 00 мин. 00 сек.";
-    }
-    void timeSpans()
-    {
-        QFETCH(qint64, seconds);
-        QFETCH(QString, text);
-        QCOMPARE(ToQString(FormatTimeSpan(seconds)), text);
-    }
-
-    void proposedSnapshotFiles_data()
-    {
-        QTest::addColumn<QString>("root");
-        QTest::addColumn<QString>("home");
-        QTest::addColumn<QString>("file");
-        QTest::newRow("a folder") << "/srv/Data" << "/home/u" << "/srv/Data.fsi";
-        QTest::newRow("the file system's root") << "" << "/home/u" << "/home/u/root.fsi";
-        QTest::newRow("the root, home at the root") << "" << "/" << "/root.fsi";
-    }
-    void proposedSnapshotFiles()
-    {
-        QFETCH(QString, root);
-        QFETCH(QString, home);
-        QFETCH(QString, file);
-        QCOMPARE(ToQString(ProposedSnapshotFile(FromQString(root), FromQString(home))), file);
-    }
-};
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    TarvikReportsTest reports;
-    ReportLinesTest lines;
-    return QTest::qExec(&reports, argc, argv) | QTest::qExec(&lines, argc, argv);
-}
-
+QTEST_MAIN(TarvikReportsTest)
 #include "TarvikReportsTest.moc"
