@@ -44,11 +44,19 @@ private:
 };
 
 struct RunResult {
-    double worstWhileReporting = 0;
-    double p99WhileReporting = 0;
-    double worstWithEnd = 0;
+    double worstWhileRunning = 0;  // ticks while a job ran
+    double p99WhileRunning = 0;
+    double worstWithEnds = 0;      // every tick up to the window's ready state
     int countsShown = 0;
-    double walkSeconds = 0;
+    double seconds = 0;
+};
+
+// What a user does: a command of the window, or a snapshot file given on
+// the command line (loaded, then its folder scanned and compared).
+struct Workflow {
+    const char* m_pszLabel;
+    CString m_strCommandLine;
+    int m_nCommand;  // 0: none
 };
 
 bool JobEnded(const CTarvikDlg& dialog)
@@ -57,18 +65,13 @@ bool JobEnded(const CTarvikDlg& dialog)
            dialog.GetDlgItem(IDC_NEW_SNAPSHOT)->isEnabled();
 }
 
-RunResult RunOnce(bool snapshot)
+RunResult RunOnce(const Workflow& workflow)
 {
-    CTarvikDlg dialog;
-    dialog.Create();
+    CTarvikDlg dialog(workflow.m_strCommandLine);
     RunResult result;
-    const int countEdit = snapshot ? IDC_SNAPSHOT_OBJECTS : IDC_SOURCE_OBJECTS;
-    QObject::connect(dialog.GetItem<QLineEdit>(countEdit), &QLineEdit::textChanged, [&result] { ++result.countsShown; });
-
     std::vector<double> lateness;
     QElapsedTimer clock;
     qint64 lastTick = 0;
-    bool reporting = true;
     QEventLoop loop;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -77,27 +80,30 @@ RunResult RunOnce(bool snapshot)
         const qint64 now = clock.nsecsElapsed();
         const double late = std::max(0.0, (now - lastTick) / 1e6 - kTickMs);
         lastTick = now;
-        result.worstWithEnd = std::max(result.worstWithEnd, late);
-        if (reporting)
+        result.worstWithEnds = std::max(result.worstWithEnds, late);
+        if (dialog.m_Worker.IsRunning())
             lateness.push_back(late);
-        if (!dialog.m_Worker.IsRunning() && reporting) {
-            reporting = false;
-            result.walkSeconds = now / 1e9;
-        }
-        if (JobEnded(dialog))
+        if (JobEnded(dialog)) {
+            result.seconds = now / 1e9;
             loop.quit();
+        }
+    });
+    // Made and started from the event loop, as the program starts or a click would.
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.Create();
+        for (const int edit : {IDC_SNAPSHOT_OBJECTS, IDC_SOURCE_OBJECTS})
+            QObject::connect(dialog.GetItem<QLineEdit>(edit), &QLineEdit::textChanged, [&result] { ++result.countsShown; });
+        if (workflow.m_nCommand != 0)
+            dialog.OnCommand(workflow.m_nCommand);
     });
     clock.start();
     ticker.start();
-    // Started from the event loop, as a click would start it.
-    const int command = snapshot ? IDC_NEW_SNAPSHOT : IDC_BROWSE_SOURCE;
-    QTimer::singleShot(0, &dialog, [&dialog, command] { dialog.OnCommand(command); });
     loop.exec();
 
     std::sort(lateness.begin(), lateness.end());
     if (!lateness.empty()) {
-        result.worstWhileReporting = lateness.back();
-        result.p99WhileReporting = lateness[lateness.size() * 99 / 100];
+        result.worstWhileRunning = lateness.back();
+        result.p99WhileRunning = lateness[lateness.size() * 99 / 100];
     }
     return result;
 }
@@ -134,23 +140,31 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fputs("usage: tarvik-bench-window FOLDER [--runs R]\n", stderr);
+        std::fputs("usage: tarvik-bench-window FOLDER [--snapshot FILE.fsi] [--runs R]\n", stderr);
         return 2;
     }
     int runs = 3;
-    for (int k = 2; k + 1 < argc; k += 2)
+    CString snapshotFile;
+    for (int k = 2; k + 1 < argc; k += 2) {
         if (std::strcmp(argv[k], "--runs") == 0)
             runs = std::atoi(argv[k + 1]);
+        else if (std::strcmp(argv[k], "--snapshot") == 0)
+            snapshotFile = FromQtPath(QString::fromLocal8Bit(argv[k + 1]));
+    }
     const CFolderAnswer answer(FromQtPath(QString::fromLocal8Bit(argv[1])));
     const auto [idleWorst, idleP99] = IdleLateness(10000);
-    std::printf("%-23s        lateness over 10 s worst %6.2f ms, p99 %5.2f ms\n", "no job", idleWorst, idleP99);
-    for (const bool snapshot : {false, true}) {
+    std::printf("%-29s        lateness over 10 s worst %6.2f ms, p99 %5.2f ms\n", "no job", idleWorst, idleP99);
+    std::vector<Workflow> workflows{{"source scan", {}, IDC_BROWSE_SOURCE},
+                                    {"new snapshot with checksums", {}, IDC_NEW_SNAPSHOT}};
+    if (!snapshotFile.IsEmpty())
+        workflows.push_back({"open, scan, compare", u"\"" + snapshotFile + u"\"", 0});
+    for (const Workflow& workflow : workflows) {
         for (int run = 0; run < runs; ++run) {
-            const RunResult r = RunOnce(snapshot);
-            std::printf("%-23s run %d: lateness while reporting worst %6.2f ms, p99 %5.2f ms; with the end %6.2f ms;"
-                        " %5d counts shown; walk %6.2f s\n",
-                        snapshot ? "snapshot with checksums" : "source scan", run + 1, r.worstWhileReporting,
-                        r.p99WhileReporting, r.worstWithEnd, r.countsShown, r.walkSeconds);
+            const RunResult r = RunOnce(workflow);
+            std::printf("%-29s run %d: lateness while a job runs worst %6.2f ms, p99 %5.2f ms; with the ends %6.2f ms;"
+                        " %4d counts shown; %6.2f s\n",
+                        workflow.m_pszLabel, run + 1, r.worstWhileRunning, r.p99WhileRunning, r.worstWithEnds,
+                        r.countsShown, r.seconds);
             std::fflush(stdout);
         }
     }
