@@ -3,25 +3,18 @@
 #include <algorithm>
 
 #include "engine/Worker.h"
-#include "engine/platform/IoBuffer.h"
 #include "engine/platform/JobThread.h"
 #include "engine/platform/SystemError.h"
-#include "store/FileDigest.h"
-#include "store/Md5.h"
-
-namespace {
-
-// Files and links have digests; a FIFO, socket or device is never opened.
-bool HasContentDigest(const CAttributes& item)
-{
-    return !item.IsFolder() && (item.IsLink() || (item.m_dwAttributes & FILE_ATTRIBUTE_SYSTEM) == 0);
-}
-
-}  // namespace
+#include "store/ParallelDigests.h"
 
 CFolderScanner::CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
-                               unsigned listingHelpers)
-    : m_worker(worker), m_table(table), m_summary(summary), m_nReportKind(reportKind), m_nListingHelpers(listingHelpers)
+                               unsigned listingHelpers, unsigned digestThreads)
+    : m_worker(worker),
+      m_table(table),
+      m_summary(summary),
+      m_nReportKind(reportKind),
+      m_nListingHelpers(listingHelpers),
+      m_nDigestThreads(digestThreads)
 {
 }
 
@@ -80,13 +73,13 @@ bool CFolderScanner::ListRoot()
 
 bool CFolderScanner::ListFolder(const CString& path, int index)
 {
-    const bool opened = m_prefetcher ? m_prefetcher->Take(index, path, m_listing) : m_listing.List(path, {});
-    if (m_listing.GetError() != 0)
-        NoteFailure(path, m_listing.GetError(), index, true);
-    if (!opened)
-        return true;
-    for (size_t k = 0; k < m_listing.Size(); ++k) {
-        m_listing.Get(k, m_entry);
+    if (!m_prefetcher)
+        m_listing.List(path, {});
+    const CFolderListing& listing = m_prefetcher ? m_prefetcher->Take() : m_listing;
+    if (listing.GetError() != 0)
+        NoteFailure(path, listing.GetError(), index, true);
+    for (size_t k = 0; k < listing.Size(); ++k) {
+        listing.Get(k, m_entry);
         if (!Append(path, index))
             return false;
     }
@@ -106,7 +99,7 @@ bool CFolderScanner::Append(const CString& folderPath, int parent)
         if (IsOwnAncestor(index))
             m_cycles.insert(index);  // listed, never walked into
         else if (m_prefetcher)
-            m_prefetcher->Enqueue(index, CString(m_entryPath));
+            m_prefetcher->Enqueue(CString(m_entryPath));
         ++m_summary.m_nFolders;
     } else {
         AddFoundItem(m_table, m_entryPath, m_entry, parent);
@@ -135,27 +128,14 @@ void CFolderScanner::HashFiles()
 {
     m_worker.Post(WM_WORKER_COUNT, Found(), m_nReportKind);
     m_worker.Post(WM_WORKER_PROGRESS, 0, m_nReportKind);
-    const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
-    for (int i = 0; i < m_table.GetSize(); ++i) {
-        if (m_worker.StopRequested())
-            return;
-        CAttributes& item = m_table[i];
-        if (HasContentDigest(item) && !HashEntry(item, buffer.get()))
-            return;
-    }
-}
-
-bool CFolderScanner::HashEntry(CAttributes& item, unsigned char* buffer)
-{
-    bool stopped = false;
-    GetEntryDigest(item.GetPath(), item.IsLink(), item.m_Digest, buffer, [&](size_t got) {
-        m_nHashed += got;
-        if (m_clock.Due(PACE_DIGEST_MS))
-            PostProgress();
-        stopped = m_worker.StopRequested();
-        return !stopped;
-    });
-    return !stopped;
+    CParallelDigests digests(
+        m_table, m_nDigestThreads, HasContentDigest, [this] { return m_worker.StopRequested(); },
+        [this](uint64_t hashed) {
+            m_nHashed = hashed;
+            if (m_clock.Due(PACE_DIGEST_MS))
+                PostProgress();
+        });
+    digests.HashAll();
 }
 
 void CFolderScanner::PostProgress()
@@ -169,6 +149,7 @@ void CFolderScanner::PostProgress()
 int CWorker::ScanFolder(bool snapshot)
 {
     CFolderScanner scanner(*this, snapshot ? m_SnapshotItems : m_SourceItems, snapshot ? m_Snapshot : m_Source,
-                           snapshot ? REPORT_SCAN_SNAPSHOT : REPORT_SCAN_SOURCE, CFolderScanner::DefaultListingHelpers());
+                           snapshot ? REPORT_SCAN_SNAPSHOT : REPORT_SCAN_SOURCE, CFolderScanner::DefaultListingHelpers(),
+                           DigestThreadCount(m_nDigestThreads));
     return scanner.Run(snapshot && m_bChecksums);
 }

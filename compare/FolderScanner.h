@@ -28,10 +28,11 @@ class CWorker;
 
 class CFolderScanner {
 public:
-    static constexpr unsigned MAX_LISTING_HELPERS = 3;
+    static constexpr unsigned MAX_LISTING_HELPERS = 16;
 
+    // `digestThreads` (at least 1) hash the files of the digest phase.
     CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
-                   unsigned listingHelpers);
+                   unsigned listingHelpers, unsigned digestThreads = 1);
     // Helpers for this machine: one fewer than its cores, at most MAX_LISTING_HELPERS.
     static unsigned DefaultListingHelpers();
 
@@ -48,8 +49,6 @@ private:
     // True when folder `index` is the same folder as one of its ancestors or the root.
     bool IsOwnAncestor(int index) const;
     void HashFiles();
-    // False when a stop was asked; a read error stores no digest.
-    bool HashEntry(CAttributes& item, unsigned char* buffer);
     void PostProgress();
     int Found() const { return m_summary.m_nFolders + m_summary.m_nFiles; }
 
@@ -65,6 +64,7 @@ private:
     std::unordered_map<int, FileIdentity> m_folderIdentities;
     std::unordered_set<int> m_cycles;  // folders that are one of their own ancestors
     const unsigned m_nListingHelpers;
+    const unsigned m_nDigestThreads;
     std::unique_ptr<CListingPrefetcher> m_prefetcher;
     CFolderListing m_listing;
     CFindData m_entry;

@@ -6,19 +6,23 @@
 // listed by the walk itself, and while a helper lists the one it needs the
 // walk lists a later one, so it never sleeps while there is work.
 //
-// The helpers work at most LISTINGS_AHEAD folders ahead of the walk, so a
-// stopped walk holds little and the helpers soon stand still; while the job
-// is paused they hold still at once (before every folder and every entry).
+// The helpers work at most LISTINGS_AHEAD folders ahead of the walk, each
+// into a slot of its own that is reused (no allocation once the slots have
+// grown), and every hand-over wakes at most one thread, so that many helpers
+// never crowd one another. A stopped walk holds little and the helpers soon
+// stand still; while the job is paused they hold still at once (before every
+// folder and every entry).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/platform/DirectoryListing.h"
@@ -26,7 +30,8 @@
 // The whole listing of one folder, names kept one after the other.
 class CFolderListing {
 public:
-    // False, and nothing listed, when the folder cannot be listed.
+    // False, and nothing listed, when the folder cannot be listed (a link
+    // at the path never is).
     // `checkpoint` (may be empty) is asked after every entry; its true ends
     // the listing early.
     bool List(const CString& path, const std::function<bool()>& checkpoint);
@@ -34,6 +39,8 @@ public:
     // that failed on the way (the entries before it are kept); 0 otherwise.
     int GetError() const { return m_nError; }
     size_t Size() const { return m_entries.size(); }
+    // Entries listed so far; may be asked while another thread lists.
+    size_t Listed() const { return m_nListed.load(std::memory_order_relaxed); }
     // Entry k, its name included, into `entry` (whose storage is reused).
     void Get(size_t k, CFindData& entry) const;
 
@@ -49,12 +56,19 @@ private:
     };
     std::vector<Entry> m_entries;
     std::u16string m_names;
+    std::atomic<size_t> m_nListed{0};
     int m_nError = 0;
+    CDirectoryListing m_listing;
+    CFindData m_entry;
 };
 
 class CListingPrefetcher {
 public:
-    static constexpr size_t LISTINGS_AHEAD = 64;
+    static constexpr size_t LISTINGS_AHEAD = 128;
+    static constexpr size_t WAKE_ROOM = LISTINGS_AHEAD / 4;  // free slots that wake sleeping helpers
+    static constexpr size_t FEW_HELPERS = 3;  // fewer: the walk lists ahead itself while it waits
+    // A helper that lists no entry for this long is taken to have lost its processor.
+    static constexpr std::chrono::microseconds STALL{500};
 
     // `holdWhilePaused` is where the helpers hold still while the job is paused.
     CListingPrefetcher(unsigned helpers, std::function<void()> holdWhilePaused);
@@ -63,33 +77,48 @@ public:
     CListingPrefetcher& operator=(const CListingPrefetcher&) = delete;
 
     // A folder the walk will come to, in table order.
-    void Enqueue(int index, const CString& path);
-    // The listing of folder `index`, which must be the lowest one enqueued
-    // and not yet taken. False when the folder cannot be listed.
-    bool Take(int index, const CString& path, CFolderListing& listing);
+    void Enqueue(const CString& path);
+    // The listing of the next folder enqueued (they come in the order they
+    // went in); valid until the next Take.
+    const CFolderListing& Take();
 
 private:
     struct Job {
-        int index;
+        uint64_t sequence;
         CString path;
     };
-    struct Done {
-        bool opened;
+    struct Slot {  // the flags under the lock
         CFolderListing listing;
+        CString path;
+        bool busy = false;       // being listed
+        bool done = false;       // listed, for the walk to take
+        bool abandoned = false;  // the walk listed it itself meanwhile
     };
     void Help();
-    bool HasRoom() const;  // under the lock
-    // Lists the first pending folder into m_done; unlocks while it lists.
-    void ListNext(std::unique_lock<std::mutex>& lock, CFolderListing& scratch);
+    // Under the lock: wakes a sleeping helper when there is room for a batch.
+    void WakeHelpers();
+    // Under the lock: how many pending folders may be listed without leaving the window.
+    size_t Room() const;
+    // Lists the first pending folder into its slot; unlocks while it lists.
+    void ListNext(std::unique_lock<std::mutex>& lock);
+    // The walk lists a folder into its own listing; unlocks.
+    const CFolderListing& ListOwn(std::unique_lock<std::mutex>& lock, const CString& path);
     // For the helpers: holds while paused, then tells whether to give up.
     bool Checkpoint();
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_workChanged;    // helpers wait here
+    std::condition_variable m_listingDone;    // the walk waits here
     std::deque<Job> m_pending;
-    std::unordered_map<int, Done> m_done;
-    size_t m_nInHand = 0;
-    std::atomic<bool> m_bStopping{false};
+    std::vector<Slot> m_slots;                // LISTINGS_AHEAD, by sequence number
+    CFolderListing m_own;                     // what the walk lists itself
+    uint64_t m_nEnqueued = 0;
+    uint64_t m_nTaken = 0;                    // the walk holds slot m_nTaken - 1
+    uint64_t m_nWaitingFor = UINT64_MAX;      // the sequence the walk sleeps on
+    unsigned m_nSleeping = 0;                 // helpers waiting for the next wake-up round
+    uint64_t m_nWakeRound = 0;
+    bool m_bWakeAsked = false;                // one sleeper is to start the next round
+    std::atomic<bool> m_bStopping{false};  // set under the lock, read without it
     const std::function<void()> m_holdWhilePaused;
     const std::function<bool()> m_checkpoint;
     std::vector<std::thread> m_helpers;

@@ -29,8 +29,17 @@ private:
     uint32_t m_nLast;
 };
 
-// done / total * 1000 in double precision, truncated toward zero.
-inline int Thousandths(double done, double total) { return static_cast<int>(done / total * 1000.0); }
+// done / total * 1000 in double precision, truncated toward zero, and kept
+// within 0 ... 1000: a file that grew since it was measured, or a total
+// that holds only the low 32 bits of a size, must never ask for more (nor
+// overflow the conversion).
+inline int Thousandths(double done, double total)
+{
+    const double value = done / total * 1000.0;
+    if (!(value > 0.0))
+        return 0;  // also for NaN
+    return value < 1000.0 ? static_cast<int>(value) : 1000;
+}
 
 class CProgressValue {
 public:

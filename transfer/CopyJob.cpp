@@ -4,11 +4,16 @@
 
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
+#include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
 #include "transfer/BlockHasher.h"
+#include "transfer/CopyLeftovers.h"
+#include "transfer/ReservedNames.h"
 #include "transfer/RootPath.h"
+#include "transfer/TransferChecks.h"
+#include "transfer/WriteBackQueue.h"
 
 CString FolderCreationText(int code)
 {
@@ -29,6 +34,51 @@ CString FolderCreationText(int code)
     }
 }
 
+namespace {
+
+constexpr uint32_t kSpecialBits = 0x04;
+constexpr uint32_t kFolderOrLinkBits = 0x10 | 0x400;
+
+// `path` (the path of an entry at or below `staged`) with the name of
+// `staged` exchanged for its staging name.
+CString StagedPath(const CString& path, const CAttributes& staged)
+{
+    const std::u16string_view stagedPath = staged.PathView();
+    const std::u16string_view name = staged.NameView();
+    if (name.empty() || !stagedPath.ends_with(name) || !path.StartsWith(stagedPath))
+        return path;
+    const std::u16string_view parent = stagedPath.substr(0, stagedPath.size() - name.size());
+    return CString(parent) + StagingName(name) + path.Mid(static_cast<int>(stagedPath.size()));
+}
+
+// The temporary name of `destination` in its folder. A name near the longest
+// one allowed has no room for the prefix; its beginning then serves (one
+// entry at a time is on its way, so the name need not be unique).
+CString TemporaryPathOf(const CString& destination, int slash)
+{
+    CString name = destination.Mid(slash + 1);
+    CString temporary = TemporaryName(name);
+    constexpr int kBytesPerUnit = 3;  // at most, in UTF-8
+    while (temporary.GetLength() * kBytesPerUnit > static_cast<int>(ENTRY_NAME_MAX) &&
+           temporary.ToFileName().size() > ENTRY_NAME_MAX && name.GetLength() > 1) {
+        name = name.Left(name.GetLength() - 1);
+        temporary = TemporaryName(name);
+    }
+    return destination.Left(slash + 1) + temporary;
+}
+
+}  // namespace
+
+const CAttributes* CopiedEntry(const CWorker& worker, int position)
+{
+    const int index = worker.m_CopyList[position];
+    if (index < 0 || index >= worker.m_SourceItems.GetSize())
+        return nullptr;
+    const CAttributes& item = worker.m_SourceItems[index];
+    const bool special = (item.m_dwAttributes & kSpecialBits) != 0 && (item.m_dwAttributes & kFolderOrLinkBits) == 0;
+    return special ? nullptr : &item;
+}
+
 CCopyJob::CCopyJob(CWorker& worker) : m_worker(worker) {}
 
 CCopyJob::~CCopyJob() = default;
@@ -36,46 +86,56 @@ CCopyJob::~CCopyJob() = default;
 int CCopyJob::Run()
 {
     m_worker.m_Errors.RemoveAll();
-    if (!CheckDestination()) {
-        m_worker.m_nCopied = 0;
+    m_worker.m_nCopied = 0;
+    m_worker.m_bCopyRefused = false;
+    m_worker.m_bTransferComplete = false;
+    CDestinationHold hold;
+    if (const auto refusal = hold.Acquire(m_worker, m_worker.m_strPath)) {
+        AddError(*refusal);
+        m_worker.m_bCopyRefused = true;
         m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
         return 0;
     }
-    m_worker.m_nCopied = 0;
+    RemoveTemporaryLeftovers(m_worker.m_strPath, m_worker.m_Errors);
     m_progressClock.Renew();
     m_nameClock.Renew();
     // Taken once: the buffers are sized for it.
     m_bDigests = m_worker.m_bChecksums;
     // A second block lets the hasher work on one while the next is copied.
     m_pBuffers = std::make_unique<unsigned char[]>(m_bDigests ? 2 * COPY_BLOCK : COPY_BLOCK);
+    m_pWriteBack = std::make_unique<CWriteBackQueue>();
+    m_folderReady.assign(static_cast<size_t>(m_worker.m_SourceItems.GetSize()), false);
     PrepareTotals();
     m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
-    const int count = m_worker.m_CopyList.GetSize();
-    for (int k = 0; k < count; ++k) {
-        if (!CopyListed(k))
-            break;
-    }
+    const bool complete = CopyAll();
+    ApplyFolderPermissions();
+    m_pWriteBack.reset();
     m_pHasher.reset();
     m_pBuffers.reset();
+    // Set before the scripts: an incomplete transfer holds back their deletions.
+    m_worker.m_bTransferComplete = complete;
     if (m_worker.m_bDeleteScript)
         m_worker.WriteDeleteScript();
+    if (!hold.Flush())
+        AddError(m_worker.m_strPath + u" - " + FormatSystemError());
+    hold.Release();
     m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
     m_worker.Post(WM_WORKER_PROGRESS, -1, REPORT_COPY);
     return m_worker.m_nCopied;
 }
 
-bool CCopyJob::CheckDestination()
+bool CCopyJob::CopyAll()
 {
-    if (m_worker.m_strPath.IsEmpty()) {
-        AddError(u"Не указан путь назначения");
-        return false;
+    const int count = m_worker.m_CopyList.GetSize();
+    bool arrived = true;
+    int k = 0;
+    while (k < count && !m_worker.StopRequested()) {
+        arrived = CopyListed(k++) && arrived;
+        if (m_worker.StopRequested())
+            break;
     }
-    if (m_worker.m_strPath == m_worker.m_Source.m_strPath) {
-        AddError(u"Совпадают пути источника и назначения.");
-        return false;
-    }
-    return true;
+    return arrived && k == count;
 }
 
 void CCopyJob::PrepareTotals()
@@ -84,59 +144,110 @@ void CCopyJob::PrepareTotals()
     m_nDone = 0;
     m_totalValue.Reset();
     for (int k = 0; k < m_worker.m_CopyList.GetSize(); ++k) {
-        if (IsListed(k))
-            m_nTotal += m_worker.m_SourceItems[m_worker.m_CopyList[k]].m_nSize;
+        if (const CAttributes* item = CopiedEntry(m_worker, k))
+            m_nTotal += item->m_nSize;
     }
-}
-
-bool CCopyJob::IsListed(int position) const
-{
-    const int index = m_worker.m_CopyList[position];
-    return index >= 0 && index < m_worker.m_SourceItems.GetSize();
 }
 
 bool CCopyJob::CopyListed(int position)
 {
-    if (!IsListed(position))
-        return true;  // a list left from another table names nothing here
+    if (!CopiedEntry(m_worker, position))
+        return true;  // nothing here to carry
+    const int index = m_worker.m_CopyList[position];
     const CString source = m_worker.GetCopyPath(position);
-    const CString destination = ExchangeRoot(source, m_worker.m_Source.m_strPath, m_worker.m_strPath);
-    if (m_worker.StopRequested())
-        return false;
-    CopyFile(m_worker.m_SourceItems[m_worker.m_CopyList[position]], source, destination);
-    return !m_worker.StopRequested();
-}
-
-void CCopyJob::CopyFile(CAttributes& item, const CString& source, const CString& destination)
-{
+    const CString destination = DestinationOf(index);
     const int slash = destination.ReverseFind(PATH_SEPARATOR);
     if (slash <= 0) {
         AddError(destination + u" - неправильный путь к файлу");
-        return;
+        return false;
     }
-    // The source is held first: a destination that is the same file then
-    // cannot be opened, so it is never emptied.
-    CFile input;
-    if (!input.Open(source, CFile::modeRead)) {
+    // What the source holds now decides: a file that became a link since
+    // the walk is carried as the link it is, never through it.
+    EntryMetadata metadata;
+    if (!ReadEntryMetadata(source, metadata)) {
         AddError(source + u" " + FormatSystemError());
-        return;
+        return false;
+    }
+    if (metadata.kind == EntryKind::Link)
+        return CopyLink(index, source, destination, slash, metadata);
+    return CopyFile(index, source, destination, slash, metadata);
+}
+
+bool CCopyJob::CopyFile(int index, const CString& source, const CString& destination, int slash,
+                        const EntryMetadata& metadata)
+{
+    CAttributes& item = m_worker.m_SourceItems[index];
+    CFile input;
+    // Never through a link that took the file's place since it was described.
+    if (!input.Open(source, CFile::modeRead | CFile::modeNoFollow)) {
+        AddError(source + u" " + FormatSystemError());
+        return false;
     }
     std::optional<CMd5> digest;
     if (m_bDigests && !item.HasDigest())
         digest.emplace();
     StartFileReports(source);
-    if (!MakeFolderOf(destination, slash))
-        return;
+    if (!MakeFolderOf(index, destination, slash))
+        return false;
+    const CString temporary = TemporaryPathOf(destination, slash);
     CFile output;
-    if (!output.Open(destination, CFile::modeCreate | CFile::modeWrite)) {
+    if (!output.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow)) {
         AddError(destination + u" - " + FormatSystemError());
-        return;
+        return false;
     }
-    if (!WriteDestination(input, output, item, digest ? &*digest : nullptr))
-        return;
+    if (!WriteDestination(input, output, destination, item, digest ? &*digest : nullptr))
+        return false;
+    if (!PutInPlace(temporary, destination, metadata))
+        return false;
+    m_pWriteBack->Add(destination);
     ++m_worker.m_nCopied;
     if (digest)
         digest->Final(item.m_Digest);
+    return true;
+}
+
+bool CCopyJob::CopyLink(int index, const CString& source, const CString& destination, int slash,
+                        const EntryMetadata& metadata)
+{
+    CAttributes& item = m_worker.m_SourceItems[index];
+    CString target;
+    if (!ReadLinkTarget(source, target)) {
+        AddError(source + u" " + FormatSystemError());
+        return false;
+    }
+    StartFileReports(source);
+    if (!MakeFolderOf(index, destination, slash))
+        return false;
+    const CString temporary = TemporaryPathOf(destination, slash);
+    if (!CreateSymbolicLink(target, temporary)) {
+        AddError(destination + u" - " + FormatSystemError());
+        return false;
+    }
+    if (!PutInPlace(temporary, destination, metadata))
+        return false;
+    ++m_worker.m_nCopied;
+    const std::string text = target.ToFileName();
+    AddProgress(item, text.size());
+    if (m_bDigests && !item.HasDigest()) {
+        CMd5 md5;
+        md5.Update(text.data(), text.size());
+        md5.Final(item.m_Digest);
+    }
+    return true;
+}
+
+CString CCopyJob::DestinationOf(int index) const
+{
+    const CItemTable& items = m_worker.m_SourceItems;
+    int staged = -1;
+    for (int entry = index; entry >= 0; entry = ParentOf(entry)) {
+        if (items[entry].m_bChanged == CHANGED_KIND)
+            staged = entry;
+    }
+    CString path = items[index].GetPath();
+    if (staged >= 0)
+        path = StagedPath(path, items[staged]);
+    return ExchangeRoot(path, m_worker.m_Source.m_strPath, m_worker.m_strPath);
 }
 
 void CCopyJob::StartFileReports(const CString& source)
@@ -148,19 +259,78 @@ void CCopyJob::StartFileReports(const CString& source)
         m_worker.PostFile(source);
 }
 
-bool CCopyJob::MakeFolderOf(const CString& destination, int slash)
+int CCopyJob::ParentOf(int index) const
 {
+    const int parent = m_worker.m_SourceItems[index].m_nParent;
+    return parent < index ? parent : -1;  // a parent always stands before its entries
+}
+
+bool CCopyJob::MakeFolderOf(int index, const CString& destination, int slash)
+{
+    // The folders on the way that this job has not yet seen in place, innermost first.
+    std::vector<int> unseen;
+    for (int parent = ParentOf(index); parent >= 0 && !m_folderReady[parent]; parent = ParentOf(parent))
+        unseen.push_back(parent);
+    // A link on the way (an earlier copy carried a link where the source now
+    // has a folder) is replaced, never followed out of the destination.
+    std::vector<int> missing;  // parents first
+    for (auto parent = unseen.rbegin(); parent != unseen.rend(); ++parent) {
+        const CString folder = DestinationOf(*parent);
+        EntryMetadata metadata;
+        if (!ReadEntryMetadata(folder, metadata)) {
+            missing.push_back(*parent);
+        } else if (metadata.kind == EntryKind::Link) {
+            if (!RemoveFile(folder)) {
+                AddError(folder + u" - " + FormatSystemError());
+                return false;
+            }
+            missing.push_back(*parent);
+        }
+    }
     const CString folder = destination.Left(slash);
-    if (PathFileExists(folder))
+    if (!PathFileExists(folder)) {
+        const int code = CreateDirectoryWithParents(folder);
+        if (code != ERROR_SUCCESS) {
+            AddError(folder + u" - " + FolderCreationText(code));
+            return false;
+        }
+        // To be given their sources' permissions at the end.
+        m_createdFolders.insert(m_createdFolders.end(), missing.begin(), missing.end());
+    }
+    for (const int parent : unseen)
+        m_folderReady[parent] = true;
+    return true;
+}
+
+// At the end, children before parents: a folder without write permission
+// must not refuse the files that go into it.
+void CCopyJob::ApplyFolderPermissions()
+{
+    for (auto folder = m_createdFolders.rbegin(); folder != m_createdFolders.rend(); ++folder) {
+        EntryMetadata metadata;
+        if (!ReadEntryMetadata(m_worker.m_SourceItems[*folder].GetPath(), metadata) ||
+            metadata.kind != EntryKind::Folder)
+            continue;  // gone or changed since: the folder keeps what it was given
+        const CString destination = DestinationOf(*folder);
+        if (!SetPermissions(destination, metadata))
+            AddError(destination + u" - " + FormatSystemError());
+    }
+    m_createdFolders.clear();
+}
+
+bool CCopyJob::PutInPlace(const CString& temporary, const CString& destination, const EntryMetadata& metadata)
+{
+    const bool permissions = metadata.kind == EntryKind::Link || SetPermissions(temporary, metadata);
+    if (permissions && SetModifiedTime(temporary, metadata) && ReplaceEntry(temporary, destination))
         return true;
-    const int code = CreateDirectoryWithParents(folder);
-    if (code == ERROR_SUCCESS)
-        return true;
-    AddError(folder + u" - " + FolderCreationText(code));
+    AddError(destination + u" - " + FormatSystemError());
+    if (!RemoveFile(temporary))
+        AddError(temporary + u" - " + FormatSystemError());
     return false;
 }
 
-bool CCopyJob::WriteDestination(CFile& source, CFile& target, const CAttributes& item, CMd5* digest)
+bool CCopyJob::WriteDestination(CFile& source, CFile& target, const CString& destination, const CAttributes& item,
+                                CMd5* digest)
 {
     int error = 0;
     BlockEnd end = CopyBlocks(source, target, item, digest, error);
@@ -173,14 +343,14 @@ bool CCopyJob::WriteDestination(CFile& source, CFile& target, const CAttributes&
             error = failure.m_nError;
         }
     }
+    const CString temporary = target.GetFilePath();
     target.Abort();
-    const CString& destination = target.GetFilePath();
     if (end == BlockEnd::ReadFailed)
         AddError(source.GetFilePath() + u" - " + FormatSystemError(error));
     else if (end == BlockEnd::WriteFailed)
         AddError(destination + u" - " + FormatSystemError(error));
-    if (!RemoveFile(destination))
-        AddError(destination + u" - " + FormatSystemError());
+    if (!RemoveFile(temporary))
+        AddError(temporary + u" - " + FormatSystemError());
     return false;
 }
 
@@ -213,9 +383,7 @@ CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAtt
         // loop sees the stop right after it.
         if (m_worker.StopRequested() && !atEnd)
             return BlockEnd::Stopped;
-        m_nFileDone += got;
-        m_nDone += got;
-        PostProgress(item);
+        AddProgress(item, got);
         if (atEnd)
             return BlockEnd::Whole;
     }
@@ -255,11 +423,13 @@ CBlockHasher& CCopyJob::Hasher()
     return *m_pHasher;
 }
 
-void CCopyJob::PostProgress(const CAttributes& item)
+void CCopyJob::AddProgress(const CAttributes& item, uint64_t bytes)
 {
+    m_nFileDone += bytes;
+    m_nDone += bytes;
     if (!m_progressClock.Due(PACE_RECORDS_MS))
         return;
-    if (const auto value = m_fileValue.Next(static_cast<double>(m_nFileDone), item.m_nSize))
+    if (const auto value = m_fileValue.Next(static_cast<double>(m_nFileDone), static_cast<double>(item.m_nSize)))
         m_worker.Post(WM_WORKER_PROGRESS, *value, REPORT_COPY);
     if (const auto value = m_totalValue.Next(static_cast<double>(m_nDone), static_cast<double>(m_nTotal)))
         m_worker.Post(WM_WORKER_COUNT, *value, REPORT_COPY);

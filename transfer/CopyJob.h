@@ -8,14 +8,25 @@
 // process); with one, the hasher works on a block on its own thread while
 // the next block is read and written, so each file is still read once.
 //
-// A destination file either arrives whole or not at all: when a stop, a read
-// error or a write error interrupts it, it is removed again and not counted,
-// so a transfer can never carry a truncated file onto the target.
+// A destination entry either arrives whole or not at all: it is written
+// under a temporary name in its folder and moved over its final name only
+// after its last block, with the source's permission bits and last-write
+// time. When a stop, a read error or a write error interrupts it, the
+// temporary file is removed and nothing is counted, so a transfer can never
+// carry a truncated file onto the target. A link is made anew with the same
+// target text; whatever stands at a destination name is replaced, never
+// followed. An entry that changed kind, and everything below it, goes under
+// the staging name of that entry, which the scripts move into place.
+//
+// Before anything is written the job runs the checks of TransferChecks.h and
+// holds the destination locked to its end; it ends with one flush of the
+// destination's file system, so that what it reports is on the medium.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/Pacing.h"
 #include "engine/platform/CString.h"
@@ -25,11 +36,18 @@ class CBlockHasher;
 class CFile;
 class CMd5;
 class CWorker;
+class CWriteBackQueue;
+struct EntryMetadata;
 
 inline constexpr size_t COPY_BLOCK = 0x20000;  // 128 KiB
 
 // The text for a folder-creation result code other than 0.
 CString FolderCreationText(int code);
+
+// The source entry at position `position` of the copy list, or null when the
+// stored index names no entry of the source table (a list left from another
+// table) or the entry is never copied (a FIFO, socket or device).
+const CAttributes* CopiedEntry(const CWorker& worker, int position);
 
 class CCopyJob {
 public:
@@ -43,30 +61,41 @@ private:
     // How the block loop ended for one file.
     enum class BlockEnd { Whole, Stopped, ReadFailed, WriteFailed };
 
-    // Adds the line of a refused destination and returns false.
-    bool CheckDestination();
+    // Runs the listed entries; true when every one arrived.
+    bool CopyAll();
     void PrepareTotals();
-    // False for a stored index outside the source table.
-    bool IsListed(int position) const;
-    // False when a stop ends the file loop.
+    // Each returns true when the entry arrived.
     bool CopyListed(int position);
-    void CopyFile(CAttributes& item, const CString& source, const CString& destination);
-    bool MakeFolderOf(const CString& destination, int slash);
-    // Writes the open destination and removes it again unless it arrived whole.
-    bool WriteDestination(CFile& source, CFile& target, const CAttributes& item, CMd5* digest);
+    bool CopyFile(int index, const CString& source, const CString& destination, int slash,
+                  const EntryMetadata& metadata);
+    bool CopyLink(int index, const CString& source, const CString& destination, int slash,
+                  const EntryMetadata& metadata);
+    // Where source entry `index` goes.
+    CString DestinationOf(int index) const;
+    // The folder of entry `index` in the source table, -1 at the root.
+    int ParentOf(int index) const;
+    bool MakeFolderOf(int index, const CString& destination, int slash);
+    void ApplyFolderPermissions();
+    // Writes the open temporary file and removes it again unless it arrived whole.
+    bool WriteDestination(CFile& source, CFile& target, const CString& destination, const CAttributes& item,
+                          CMd5* digest);
     BlockEnd CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest, int& error);
     // One block, inside the system while it takes it; a failure ends the file.
     std::optional<BlockEnd> MoveBlock(CFile& source, CFile& target, unsigned char* buffer, bool& inKernel,
                                       size_t& got, int& error);
+    // Gives the finished temporary entry the source's metadata and moves it
+    // over the destination; removes it when that fails.
+    bool PutInPlace(const CString& temporary, const CString& destination, const EntryMetadata& metadata);
     CBlockHasher& Hasher();
     void StartFileReports(const CString& source);
-    void PostProgress(const CAttributes& item);
+    void AddProgress(const CAttributes& item, uint64_t bytes);
     void AddError(CString line);
 
     CWorker& m_worker;
     bool m_bDigests = false;
     std::unique_ptr<unsigned char[]> m_pBuffers;
     std::unique_ptr<CBlockHasher> m_pHasher;
+    std::unique_ptr<CWriteBackQueue> m_pWriteBack;
     uint64_t m_nTotal = 0;
     uint64_t m_nDone = 0;
     uint64_t m_nFileDone = 0;
@@ -74,4 +103,8 @@ private:
     CReportClock m_nameClock;
     CProgressValue m_fileValue;
     CProgressValue m_totalValue;
+    // Source folders whose destination folders this job made, parents first.
+    std::vector<int> m_createdFolders;
+    // By source index: the folder's destination folder is known to stand in place.
+    std::vector<bool> m_folderReady;
 };

@@ -1,6 +1,9 @@
 #!/bin/bash
-# The copy: the copy job without digests against cp -r of the same files,
-# and with digests against md5sum over the same files. The corpus is about
+# The copy: the copy job without digests against cp -r of the same files
+# followed by sync (the job ends with a flush of the destination's file
+# system, so both sides count the data on the medium), and with digests
+# against md5sum over the same files (which writes nothing) and against cp,
+# sync and md5sum in turn (the same work by hand). The corpus is about
 # 2 GiB in a few thousand files; every file is one the job copies.
 #   bench/copy/run.sh [BUILD]
 set -euo pipefail
@@ -43,9 +46,13 @@ mib=$(du -sm --apparent-size "$corpus" | cut -f1)
 echo "corpus: $(find "$corpus" -type f | wc -l) files, $mib MiB"
 find "$corpus" -type f -print0 | xargs -0 cat >/dev/null  # warm the page cache
 export out
-copy_pair "copy job vs cp -r" \
+copy_pair "copy job vs cp -r && sync" \
   "'$copy' '$corpus' \"\$out\"" \
-  "cp -r '$corpus' \"\$out\""
+  "cp -r '$corpus' \"\$out\" && sync"
 copy_pair "copy job with digests vs md5sum" \
   "'$copy' --checksums '$corpus' \"\$out\"" \
   "find '$corpus' -type f -print0 | xargs -0 md5sum"
+# The same work by hand: the copy on the medium and the digests.
+copy_pair "copy job with digests vs cp, sync, md5sum" \
+  "'$copy' --checksums '$corpus' \"\$out\"" \
+  "cp -r '$corpus' \"\$out\" && sync && find '$corpus' -type f -print0 | xargs -0 md5sum"

@@ -50,7 +50,7 @@ void Fill(const struct statx& st, const char* name, CFindData& entry)
 
 }  // namespace
 
-bool CDirectoryListing::Open(const CString& folder)
+bool CDirectoryListing::Open(const CString& folder, bool followLink)
 {
     Close();
     faults::Note(faults::Op::List);
@@ -62,7 +62,7 @@ bool CDirectoryListing::Open(const CString& folder)
         return false;
     }
     const char* name = folder.IsEmpty() ? "/" : at.Name();
-    const int fd = ::openat(at.Folder(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(at.Folder(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         SetLastError(errno);
         return false;
@@ -96,7 +96,7 @@ const void* CDirectoryListing::NextRecord()
 {
     if (m_nBufferPos >= m_nBufferEnd) {
         if (!m_pBuffer)
-            m_pBuffer = std::make_unique<unsigned char[]>(kListingBuffer);
+            m_pBuffer = std::make_unique_for_overwrite<unsigned char[]>(kListingBuffer);
         const ssize_t got = ::getdents64(m_fd, m_pBuffer.get(), kListingBuffer);
         if (got < 0)
             m_nError = errno;

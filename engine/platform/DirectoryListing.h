@@ -48,8 +48,11 @@ public:
     CDirectoryListing(const CDirectoryListing&) = delete;
     CDirectoryListing& operator=(const CDirectoryListing&) = delete;
 
-    // The empty path lists "/". False (last error set) when the folder cannot be listed.
-    bool Open(const CString& folder);
+    // The empty path lists "/". False (last error set) when the folder cannot
+    // be listed. With `followLink` false a link at the path fails (ENOTDIR)
+    // instead of being listed: a folder found by a walk that has become a
+    // link since is never walked through.
+    bool Open(const CString& folder, bool followLink = true);
     // False when there are no more entries, or the listing failed on the
     // way (GetError tells which). Reuses `entry`'s storage.
     bool Next(CFindData& entry);

@@ -14,9 +14,11 @@
 
 namespace faults {
 
-enum class Op { Open, Read, Write, List, Describe, CreateFolder };
+enum class Op { Open, Read, Write, List, Describe, CreateFolder, FreeSpace };
 
 // For Read and Write: the call that would pass `afterBytes` bytes fails.
+// For FreeSpace: the folder's file system reports `afterBytes` bytes free
+// (any non-zero `error`).
 void Inject(Op op, const CString& path, int error, uint64_t afterBytes = 0);
 void ClearAll();
 

@@ -109,16 +109,16 @@ TEST_F(CopyCommandTest, UpdatedSnapshotDescribesTheSourceAndIsNotUpdatedOverAnOl
 TEST_F(CopyCommandTest, ErrorLinesAreListedAndMakeTheExitCodeOne)
 {
     tree.File("T/a.txt", "a");
-    tree.File("T/star*.txt", "cannot be named in RemoveFiles.bat");
     ASSERT_EQ(Snapshot().exitCode, 0);
-    tree.Remove("T/star*.txt");
     tree.File("T/b.txt", "b");
+    tree.Folder("out/RemoveFiles.bat");  // the script cannot be written
 
     const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("out")});
     EXPECT_EQ(copy.exitCode, 1);
     EXPECT_EQ(copy.Lines(), (Lines{"Во время копирования возникли проблеммы.", "Скопировано файлов: 1",
                                    "Количество ошибок: 1",
-                                   tree.Path("T/star*.txt") + " - путь нельзя записать в скрипт удаления"}));
+                                   "Ошибка при создании скрипта удаления: " + tree.Path("out/RemoveFiles.bat") +
+                                       " Ошибка 21: Is a directory"}));
     EXPECT_EQ(tree.Read("out/b.txt"), "b");
     EXPECT_FALSE(tree.Exists("~snap.fsi")) << "no update after a copy with errors";
 }

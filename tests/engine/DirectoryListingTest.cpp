@@ -77,4 +77,21 @@ TEST(DirectoryListingTest, AFolderThatCannotBeListedFailsToOpen)
     EXPECT_FALSE(listing.Open(tree.Text("missing")));
     EXPECT_FALSE(listing.Open(tree.RootText() + std::u16string_view(u"/\0x", 3)));
     EXPECT_TRUE(listing.Open(CString()));  // the empty path lists "/"
+    tree.Link("alias", "locked");
+    EXPECT_TRUE(listing.Open(tree.Text("alias")));
+    EXPECT_FALSE(listing.Open(tree.Text("alias"), false)) << "a link is never walked through";
+    EXPECT_EQ(GetLastError(), ENOTDIR);
+}
+
+TEST(DirectoryListingTest, AnEntryThatCannotBeDescribedComesWithItsError)
+{
+    TempTree tree;
+    tree.File("plain", "x");
+    tree.File("odd", "x");
+    const faults::ScopedFault fault(faults::Op::Describe, tree.Text("odd"), EIO);
+    const auto entries = List(tree.RootText());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries.at("odd").error, EIO);
+    EXPECT_EQ(entries.at("plain").error, 0);
+    EXPECT_EQ(entries.at("plain").size, 1u);
 }

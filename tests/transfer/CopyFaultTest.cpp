@@ -5,15 +5,12 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <functional>
-#include <future>
-#include <mutex>
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
 #include "engine/platform/Ticks.h"
 #include "tests/transfer/CopyFixture.h"
+#include "tests/transfer/ScriptFixture.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -33,9 +30,11 @@ protected:
     void ExpectBigDroppedSmallCopied()
     {
         EXPECT_FALSE(tree.Exists("out/big.bin"));
+        EXPECT_FALSE(tree.Exists("out/.~tarvik-part.big.bin"));
         EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
         EXPECT_EQ(worker.m_nCopied, 1);
         EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/big.bin")].HasDigest());
+        EXPECT_FALSE(worker.m_bTransferComplete);
     }
     std::string Src(std::string_view name) const { return tree.Path("src/" + std::string(name)); }
     std::string Out(std::string_view name) const { return tree.Path("out/" + std::string(name)); }
@@ -67,34 +66,17 @@ TEST_F(CopyFaultTest, ReadErrorInTheMiddleDropsTheFileAndGoesOn)
 TEST_F(CopyFaultTest, FullDiskThroughTheFaultSeamDropsTheFileAndGoesOn)
 {
     ScanBigThenSmall();
-    faults::ScopedFault full(faults::Op::Write, tree.Text("out/big.bin"), ENOSPC, 300000);
+    faults::ScopedFault full(faults::Op::Write, tree.Text("out/.~tarvik-part.big.bin"), ENOSPC, 300000);
     CopyTo();
     EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - " + SystemText(ENOSPC)));
     ExpectBigDroppedSmallCopied();
 }
 
-// A real small file system, where the machine lets the test mount one.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& folder) : m_folder(folder)
-    {
-        m_bMounted = std::system(("mount -t tmpfs -o size=1m tmpfs '" + folder + "' 2>/dev/null").c_str()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_bMounted)
-            std::system(("umount '" + m_folder + "'").c_str());
-    }
-    bool Mounted() const { return m_bMounted; }
-
-private:
-    std::string m_folder;
-    bool m_bMounted = false;
-};
-
 TEST_F(CopyFaultTest, FullDiskForRealDropsTheFileAndGoesOn)
 {
-    ScanAndList({{"big.bin", PatternContent(3 << 20, 12)}, {"a.txt", "alpha"}});
+    // Small at the walk, so the room check lets it pass; too big when copied.
+    ScanAndList({{"big.bin", "small"}, {"a.txt", "alpha"}});
+    tree.File("src/big.bin", PatternContent(3 << 20, 12));
     tree.Folder("out");
     const SmallDisk disk(tree.Path("out"));
     if (!disk.Mounted())
@@ -144,29 +126,15 @@ TEST_F(CopyFaultTest, DestinationThatCannotBeReplacedGetsDestinationDashReason)
     ScanAndList({{"refused.txt", "r"}, {"folder.txt", "f"}, {"a.txt", "alpha"}});
     tree.File("out/refused.txt", "old content");
     tree.Folder("out/folder.txt");
-    faults::ScopedFault refused(faults::Op::Open, tree.Text("out/refused.txt"), EACCES);
+    faults::ScopedFault refused(faults::Op::Open, tree.Text("out/.~tarvik-part.refused.txt"), EACCES);
     CopyTo();
     EXPECT_THAT(Errors(), ElementsAre(Out("refused.txt") + " - " + SystemText(EACCES),
                                       Out("folder.txt") + " - " + SystemText(EISDIR)));
     EXPECT_EQ(tree.Read("out/refused.txt"), "old content");
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
+    EXPECT_FALSE(tree.Exists("out/.~tarvik-part.folder.txt"));
     EXPECT_EQ(worker.m_nCopied, 1);
     EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/refused.txt")].HasDigest());
-}
-
-TEST_F(CopyFaultTest, DestinationThatIsTheSourceItselfIsNeverEmptied)
-{
-    tree.File("src/a.txt", PatternContent(300000, 13));
-    tree.File("src/sub/b.txt", "bravo");
-    ScanSource();
-    tree.Link("alias", tree.Path("src"));  // another name for the source folder
-    CopyTo("alias");
-    EXPECT_EQ(Errors().size(), 2u);
-    for (const std::string& line : Errors())
-        EXPECT_THAT(line, ::testing::HasSubstr(" - " + SystemText(EBUSY)));
-    EXPECT_EQ(tree.Read("src/a.txt"), PatternContent(300000, 13));
-    EXPECT_EQ(tree.Read("src/sub/b.txt"), "bravo");
-    EXPECT_EQ(worker.m_nCopied, 0);
 }
 
 TEST_F(CopyFaultTest, DestinationPathWithoutAFolderIsRefused)
@@ -195,42 +163,9 @@ TEST_F(CopyFaultTest, ListsLeftFromAnotherTableNameNothingAndCrashNothing)
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_EQ(worker.m_nCopied, 1);
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
-    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"), "CHCP 1251\r\nDEL RemoveFiles.bat\r\npause");
+    EXPECT_THAT(BatchBody(tree.Read("out/RemoveFiles.bat")), IsEmpty());
     EXPECT_EQ(reports.back().wParam, -1);
 }
-
-// Records the reports and acts once, on the worker's thread, when one matches.
-class ActingTarget final : public IReportTarget {
-public:
-    ActingTarget(std::function<bool(const WorkerReport&)> when, std::function<void()> action)
-        : m_when(std::move(when)), m_action(std::move(action))
-    {
-    }
-    void Post(WorkerReport report) override
-    {
-        if (!m_bActed && m_when(report)) {
-            m_bActed = true;
-            m_action();
-        }
-        const std::lock_guard lock(m_mutex);
-        m_reports.push_back(std::move(report));
-    }
-    std::vector<WorkerReport> Reports() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_reports;
-    }
-
-private:
-    std::function<bool(const WorkerReport&)> m_when;
-    std::function<void()> m_action;
-    bool m_bActed = false;
-    mutable std::mutex m_mutex;
-    std::vector<WorkerReport> m_reports;
-};
-
-// The first progress value inside the big file: its first block is written.
-bool InsideTheFile(const WorkerReport& report) { return report.message == WM_WORKER_COUNT && report.wParam > 0; }
 
 class CopyStopTest : public CopyFaultTest, public ::testing::WithParamInterface<bool> {};
 
@@ -245,8 +180,10 @@ TEST_P(CopyStopTest, StopDuringALargeFileRemovesItAndTouchesNothingLater)
 
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_FALSE(tree.Exists("out/big.bin"));
+    EXPECT_FALSE(tree.Exists("out/.~tarvik-part.big.bin"));
     EXPECT_FALSE(tree.Exists("out/a.txt"));
     EXPECT_EQ(worker.m_nCopied, 0);
+    EXPECT_FALSE(worker.m_bTransferComplete);
     EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/big.bin")].HasDigest());
     EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/a.txt")].HasDigest());
     EXPECT_TRUE(tree.Exists("out/RemoveFiles.bat")) << "the script step runs after a stop";
@@ -259,25 +196,6 @@ TEST_P(CopyStopTest, StopDuringALargeFileRemovesItAndTouchesNothingLater)
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutDigests, CopyStopTest, ::testing::Bool());
-
-// Copies big.bin and a.txt, pausing inside big.bin; `whilePaused` runs on
-// the test's thread while the job is held.
-std::vector<WorkerReport> CopyPausedInsideTheBigFile(CWorker& worker, const CString& out,
-                                                     const std::function<void()>& whilePaused)
-{
-    SetTickSourceForTests(RacingTicks);
-    std::promise<void> paused;
-    ActingTarget target(InsideTheFile, [&] {
-        worker.SetPaused(true);
-        paused.set_value();
-    });
-    worker.Start(OP_COPY, &target, out);
-    paused.get_future().wait();
-    EXPECT_TRUE(worker.IsRunning()) << "a paused job cannot pass its next check point";
-    whilePaused();
-    worker.WaitForEnd();
-    return target.Reports();
-}
 
 TEST_F(CopyFaultTest, PauseHoldsTheJobAndStopEndsIt)
 {

@@ -1,6 +1,13 @@
 #include "tests/transfer/CopyFixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/Ticks.h"
@@ -47,12 +54,48 @@ void CopyFixture::ListForCopy(std::string_view relative) { worker.m_CopyList.Add
 
 std::vector<WorkerReport> CopyFixture::CopyTo(std::string_view relative) { return CopyTo(tree.Text(relative)); }
 
-std::vector<std::string> CopyFixture::Errors() const
+std::vector<std::string> CopyFixture::Errors() const { return ErrorsOf(worker); }
+
+std::vector<std::string> ErrorsOf(const CWorker& worker)
 {
     std::vector<std::string> lines;
     for (const CString& line : worker.m_Errors)
         lines.push_back(Utf8(line));
     return lines;
+}
+
+EntryFacts FactsOf(const TempTree& tree, std::string_view relative)
+{
+    EntryFacts facts;
+    struct stat st {};
+    const std::string path = tree.Path(relative);
+    if (::lstat(path.c_str(), &st) != 0)
+        return facts;
+    facts.exists = true;
+    facts.link = S_ISLNK(st.st_mode);
+    facts.folder = S_ISDIR(st.st_mode);
+    facts.permissions = st.st_mode & 07777;
+    facts.modifiedSeconds = st.st_mtim.tv_sec;
+    facts.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    if (facts.link) {
+        char target[4096];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        facts.target.assign(target, length > 0 ? static_cast<size_t>(length) : 0);
+    }
+    return facts;
+}
+
+void SetPermissions(const TempTree& tree, std::string_view relative, unsigned permissions)
+{
+    if (::chmod(tree.Path(relative).c_str(), permissions) != 0)
+        throw std::runtime_error("chmod " + std::string(relative));
+}
+
+void SetModifiedExactly(const TempTree& tree, std::string_view relative, int64_t seconds, long nanoseconds)
+{
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    if (::utimensat(AT_FDCWD, tree.Path(relative).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("utimensat " + std::string(relative));
 }
 
 std::string Utf8(const CString& text) { return text.ToFileName(); }
@@ -68,6 +111,17 @@ std::string Md5Of(std::string_view content)
 
 std::string DigestOf(const CAttributes& item) { return std::string(reinterpret_cast<const char*>(item.m_Digest), 16); }
 
+SmallDisk::SmallDisk(const std::string& folder) : m_folder(folder)
+{
+    m_bMounted = std::system(("mount -t tmpfs -o size=1m tmpfs '" + folder + "' 2>/dev/null").c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_bMounted)
+        std::system(("umount '" + m_folder + "'").c_str());
+}
+
 uint32_t RacingTicks()
 {
     static std::atomic<uint32_t> now{0};
@@ -75,3 +129,22 @@ uint32_t RacingTicks()
 }
 
 uint32_t FrozenTicks() { return 0; }
+
+bool InsideTheFile(const WorkerReport& report) { return report.message == WM_WORKER_COUNT && report.wParam > 0; }
+
+std::vector<WorkerReport> CopyPausedInsideTheBigFile(CWorker& worker, const CString& out,
+                                                     const std::function<void()>& whilePaused)
+{
+    SetTickSourceForTests(RacingTicks);
+    std::promise<void> paused;
+    ActingTarget target(InsideTheFile, [&] {
+        worker.SetPaused(true);
+        paused.set_value();
+    });
+    worker.Start(OP_COPY, &target, out);
+    paused.get_future().wait();
+    EXPECT_TRUE(worker.IsRunning()) << "a paused job cannot pass its next check point";
+    whilePaused();
+    worker.WaitForEnd();
+    return target.Reports();
+}

@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
+#include "engine/Pacing.h"
 #include "engine/platform/Ticks.h"
 #include "transfer/CopyJob.h"
 #include "tests/transfer/CopyFixture.h"
@@ -120,6 +123,8 @@ TEST_F(CopyJobTest, DestinationChecksRefuseBeforeTouchingAnything)
         const auto reports = CopyTo(c.destination);
         EXPECT_THAT(Errors(), ElementsAre(c.line)) << Utf8(c.destination);
         EXPECT_EQ(worker.m_nCopied, 0) << "even after an earlier run that copied";
+        EXPECT_TRUE(worker.m_bCopyRefused);
+        EXPECT_FALSE(worker.m_bTransferComplete);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].message, WM_WORKER_COUNT);
         EXPECT_EQ(reports[0].wParam, -1);
@@ -138,7 +143,7 @@ TEST_F(CopyJobTest, AnEmptyCopyListStillWritesTheScript)
     EXPECT_THAT(Values(reports, WM_WORKER_PROGRESS), ElementsAre(Pair{-1, REPORT_COPY}));
     EXPECT_EQ(reports.back().message, WM_WORKER_PROGRESS);
     EXPECT_EQ(worker.m_nCopied, 0);
-    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"), "CHCP 1251\r\nDEL RemoveFiles.bat\r\npause");
+    EXPECT_TRUE(tree.Read("out/RemoveFiles.bat").starts_with("CHCP 1251\r\n"));
 
     worker.m_bDeleteScript = false;
     tree.Remove("out/RemoveFiles.bat");
@@ -184,6 +189,43 @@ TEST_F(CopyJobTest, NothingIsReportedBetweenTheEndsWhileNoReportIsDue)
                 ElementsAre(Pair{0, REPORT_COPY}, Pair{0, REPORT_COPY}, Pair{-1, REPORT_COPY}));
     EXPECT_THAT(Values(reports, WM_WORKER_FILE), IsEmpty());
     EXPECT_EQ(worker.m_nCopied, 2);
+}
+
+TEST(ThousandthsTest, StayWithinNoneAndAllWhateverTheInput)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double done, total;
+        int value;
+    } cases[] = {
+        {1, 2, 500},
+        {999, 1000, 999},
+        {1000, 1000, 1000},
+        {5e9, 10, 1000},                  // grew since it was measured
+        {4294967306.0, 10, 1000},         // 4 GiB + 10 whose size kept its low 32 bits
+        {1e300, 1e-300, 1000},
+        {0, 0, 0},
+        {nan, 1, 0},
+        {-5, 10, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Thousandths(c.done, c.total), c.value) << c.done << " / " << c.total;
+}
+
+TEST_F(CopyJobTest, AFileThatGrewSinceTheWalkReportsAtMostTheWhole)
+{
+    ScanAndList({{"grew.bin", "tiny"}});
+    tree.File("src/grew.bin", PatternContent(3 * COPY_BLOCK, 10));
+    SetTickSourceForTests(RacingTicks);
+    const auto reports = CopyTo();
+    EXPECT_EQ(tree.Read("out/grew.bin"), PatternContent(3 * COPY_BLOCK, 10));
+    for (const uint32_t message : {WM_WORKER_PROGRESS, WM_WORKER_COUNT}) {
+        const auto values = Values(reports, message);
+        ASSERT_FALSE(values.empty());
+        for (const auto& [value, kind] : values)
+            EXPECT_TRUE(value >= -1 && value <= 1000) << value;
+        EXPECT_EQ(values[values.size() - 2].first, 1000);
+    }
 }
 
 TEST_F(CopyJobTest, APathTooLongForTheReportIsNotReported)

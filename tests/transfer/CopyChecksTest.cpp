@@ -1,0 +1,196 @@
+// The refusals of a copy before it changes anything: folders that overlap,
+// reserved names, too little room, a destination that another copy holds.
+// A refused copy writes nothing at all, not even a script.
+
+#include <gmock/gmock.h>
+
+#include <cerrno>
+
+#include "engine/platform/FaultSeam.h"
+#include "tests/transfer/CopyFixture.h"
+#include "transfer/CopyJob.h"
+#include "transfer/TransferChecks.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+class CopyChecksTest : public CopyFixture {
+protected:
+    // Copies to `destination` and expects one refusal line that begins with
+    // the destination text and holds `reason`.
+    void ExpectRefused(const CString& destination, const std::string& path, const std::string& reason)
+    {
+        const auto reports = CopyTo(destination);
+        EXPECT_TRUE(worker.m_bCopyRefused) << Utf8(destination);
+        EXPECT_FALSE(worker.m_bTransferComplete);
+        ASSERT_EQ(Errors().size(), 1u) << Utf8(destination);
+        EXPECT_THAT(Errors()[0], ::testing::StartsWith(path + " - ")) << Utf8(destination);
+        EXPECT_THAT(Errors()[0], HasSubstr(reason)) << Utf8(destination);
+        EXPECT_EQ(worker.m_nCopied, 0);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].wParam, -1);
+        const auto before = FindCopyRefusal(worker, destination);
+        ASSERT_TRUE(before.has_value()) << "callers learn it before they start the copy";
+        EXPECT_EQ(Utf8(*before), Errors()[0]);
+    }
+    void ExpectNoScriptAnywhere(std::string_view folder)
+    {
+        for (const char* name : {"/RemoveFiles.bat", "/RemoveFiles.sh"})
+            EXPECT_FALSE(tree.Exists(std::string(folder) + name)) << folder;
+    }
+};
+
+TEST_F(CopyChecksTest, FoldersThatOverlapHoweverSpelledAreRefused)
+{
+    tree.File("src/a.txt", "alpha");
+    tree.Folder("src/sub");
+    ScanSource();
+    tree.Link("alias", tree.Path("src"));
+    tree.Link("up", tree.Root());
+    struct Case {
+        std::string destination;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {tree.Path("alias"), "одна и та же папка"},
+        {tree.Path("src/../src"), "одна и та же папка"},
+        {tree.Path("src/."), "одна и та же папка"},
+        {tree.Path("src/out"), "лежит внутри папки источника"},
+        {tree.Path("src/sub/new/deeper"), "лежит внутри папки источника"},
+        {tree.Path("missing/../src/x"), "лежит внутри папки источника"},
+        {tree.Path("alias/sub"), "лежит внутри папки источника"},
+        {tree.Root(), "содержит папку источника"},
+        {tree.Path("up"), "содержит папку источника"},
+    };
+    for (const Case& c : cases) {
+        ExpectRefused(CString::FromFileName(c.destination), c.destination, c.reason);
+        ExpectNoScriptAnywhere("src");
+        ExpectNoScriptAnywhere("");
+    }
+    for (const char* created : {"src/out", "src/sub/new", "missing", "src/x"})
+        EXPECT_FALSE(tree.Exists(created)) << created;
+    EXPECT_EQ(tree.Read("src/a.txt"), "alpha");
+}
+
+TEST_F(CopyChecksTest, ASiblingWhoseNameBeginsLikeTheSourceIsNoOverlap)
+{
+    tree.File("src/a.txt", "alpha");
+    ScanSource();
+    CopyTo("src2");
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_FALSE(worker.m_bCopyRefused);
+    EXPECT_TRUE(worker.m_bTransferComplete);
+    EXPECT_EQ(tree.Read("src2/a.txt"), "alpha");
+}
+
+TEST_F(CopyChecksTest, ReservedNamesInTheSourceOrTheSnapshotAreRefused)
+{
+    struct Case {
+        const char* entry;  // made below src, or below snap for the snapshot
+        bool folder;
+    };
+    const Case cases[] = {
+        {"src/RemoveFiles.bat", false},
+        {"src/RemoveFiles.sh", true},
+        {"src/RemoveFiles.tarvik-manifest", false},
+        {"src/deep/er/.~tarvik-part.x", false},
+        {"src/deep/.~tarvik-new.y", true},
+        {"snap/RemoveFiles.sh", false},
+    };
+    for (const Case& c : cases) {
+        tree.Remove("src");
+        tree.Remove("snap");
+        tree.File("src/a.txt", "alpha");
+        tree.File("src/deep/RemoveFiles.bat", "below the root it is an ordinary name");
+        tree.File("snap/b.txt", "beta");
+        if (c.folder)
+            tree.Folder(c.entry);
+        else
+            tree.File(c.entry, "user's own");
+        RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("snap"));
+        ScanSource();
+        ExpectRefused(tree.Text("out"), tree.Path(c.entry), "имя занято служебными файлами переноса");
+        EXPECT_FALSE(tree.Exists("out")) << c.entry;
+    }
+}
+
+TEST_F(CopyChecksTest, TooLittleRoomThroughTheFaultSeamIsRefused)
+{
+    ScanAndList({{"big.bin", PatternContent(5000, 1)}, {"a.txt", "alpha"}});
+    tree.Folder("out");
+    {
+        const faults::ScopedFault small(faults::Op::FreeSpace, tree.Text("out"), ENOSPC, 4999);
+        ExpectRefused(tree.Text("out"), tree.Path("out"), "недостаточно места");
+        EXPECT_THAT(Errors()[0], HasSubstr("свободно 4999 байт"));
+        EXPECT_FALSE(tree.Exists("out/a.txt"));
+        ExpectNoScriptAnywhere("out");
+    }
+    // A destination still to be made is measured on the folder it will be made in.
+    const faults::ScopedFault small(faults::Op::FreeSpace, tree.RootText(), ENOSPC, 100);
+    ExpectRefused(tree.Text("new/out"), tree.Path("new/out"), "недостаточно места");
+    EXPECT_FALSE(tree.Exists("new"));
+}
+
+TEST_F(CopyChecksTest, TooLittleRoomOnARealDiskIsRefusedAndWhatFitsIsCopied)
+{
+    tree.File("src/big.bin", PatternContent(3 << 20, 2));
+    tree.File("src/fits.bin", PatternContent(300000, 3));
+    tree.Folder("out");
+    const SmallDisk disk(tree.Path("out"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here; the fault-seam test covers the case";
+    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
+    ListForCopy("src/big.bin");
+    ListForCopy("src/fits.bin");
+    ExpectRefused(tree.Text("out"), tree.Path("out"), "недостаточно места");
+    EXPECT_FALSE(tree.Exists("out/fits.bin"));
+
+    worker.m_CopyList.RemoveAll();
+    ListForCopy("src/fits.bin");
+    CopyTo();
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_EQ(tree.Read("out/fits.bin"), PatternContent(300000, 3));
+}
+
+TEST_F(CopyChecksTest, ASecondCopyIntoAHeldDestinationIsRefused)
+{
+    tree.File("src/big.bin", PatternContent(4 * COPY_BLOCK, 4));
+    tree.File("src/a.txt", "alpha");
+    ScanSource();
+    CWorker second;
+    RunJob(second, OP_SCAN_SOURCE, tree.Text("src"));
+    second.m_CopyList = worker.m_CopyList;
+    second.m_bDeleteScript = false;
+    CopyPausedInsideTheBigFile(worker, tree.Text("out"), [&] {
+        RunJob(second, OP_COPY, tree.Text("out"));
+        EXPECT_THAT(ErrorsOf(second), ElementsAre(tree.Path("out") + " - в эту папку уже идёт другое копирование"));
+        EXPECT_TRUE(second.m_bCopyRefused);
+        EXPECT_EQ(FindCopyRefusal(second, tree.Text("out")), std::optional(tree.Text("out") + u" - в эту папку уже идёт другое копирование"));
+        RunJob(second, OP_COPY, tree.Text("elsewhere"));
+        EXPECT_THAT(ErrorsOf(second), IsEmpty()) << "another destination is free";
+        worker.SetPaused(false);
+    });
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_EQ(tree.Read("out/big.bin"), tree.Read("src/big.bin"));
+    EXPECT_EQ(FindCopyRefusal(second, tree.Text("out")), std::nullopt) << "the lock ends with the copy";
+    RunJob(second, OP_COPY, tree.Text("out"));
+    EXPECT_THAT(ErrorsOf(second), IsEmpty());
+}
+
+TEST_F(CopyChecksTest, AMissingDestinationIsMadeEvenWithNothingToCopy)
+{
+    tree.Folder("src");
+    ScanSource();
+    EXPECT_EQ(FindCopyRefusal(worker, tree.Text("new/out")), std::nullopt);
+    EXPECT_FALSE(tree.Exists("new")) << "asking changes nothing";
+    CopyTo("new/out");
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_FALSE(worker.m_bCopyRefused);
+    EXPECT_TRUE(worker.m_bTransferComplete);
+    EXPECT_TRUE(tree.Exists("new/out/RemoveFiles.bat"));
+}
+
+}  // namespace
