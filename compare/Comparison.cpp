@@ -21,6 +21,7 @@
 #include "compare/UnseenEntries.h"
 #include "compare/WalkWarnings.h"
 #include "engine/Worker.h"
+#include "transfer/RootPath.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct PendingFile {
 };
 
 // Whether 0x04 marks a special entry in the table of this root.
-bool SpecialBit(const FolderSummary& summary) { return !IsWindowsRoot(summary.m_strPath); }
+bool SpecialBit(const FolderSummary& summary) { return IsPosixRoot(summary.m_strPath); }
 
 void ListNewFile(CWorker& worker, int source, int32_t mark)
 {
