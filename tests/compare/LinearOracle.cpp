@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "compare/EntryKind.h"
 #include "compare/WalkWarnings.h"
 #include "store/FileDigest.h"
+#include "transfer/RootPath.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ CLinearOracle::Kind CLinearOracle::KindIn(const CAttributes& item, const FolderS
         return Kind::Folder;
     if (item.m_dwAttributes & 0x400)
         return Kind::Link;
-    if ((item.m_dwAttributes & 0x04) && !IsWindowsRoot(summary.m_strPath))
+    if ((item.m_dwAttributes & 0x04) && IsPosixRoot(summary.m_strPath))
         return Kind::Special;
     return Kind::File;
 }
