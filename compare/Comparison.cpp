@@ -99,15 +99,21 @@ void CWorker::Compare()
     m_Warnings.RemoveAll();
     for (const WalkFailure& failure : m_Source.m_Failures)
         m_Warnings.Add(WarningLine(failure));
-    if (m_nSourceCount > 0 && m_nSnapshotCount > 0) {
-        m_CopyList.RemoveAll();
-        m_DeleteList.RemoveAll();
+    // Lists left from an earlier comparison would name entries of other tables.
+    m_CopyList.RemoveAll();
+    m_DeleteList.RemoveAll();
+    if (m_nSourceCount > 0) {
+        // Against an empty snapshot (a new, empty target) every source file is new.
         m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(m_nSnapshotCount));  // zeroed
         FindChanges(0, 0, -1, -1);
+    }
+    if (m_nSourceCount > 0 && m_nSnapshotCount > 0) {
         m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(m_nSourceCount));
         FindVanished(0, 0, -1, -1);
-        m_pMarks.reset();
+    } else if (m_nSnapshotCount > 0) {
+        m_Warnings.Add(EmptySourceLine(m_Source.m_strPath));
     }
+    m_pMarks.reset();
     Post(WM_WORKER_COUNT, -1, REPORT_COMPARE);
 }
 
