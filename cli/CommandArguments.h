@@ -1,8 +1,10 @@
 #pragma once
-// The words of one subcommand: its flags first, then its operands. Anything
-// else is a usage error, reported on stderr with the command's name.
+// The words of one subcommand: its flags and numeric options (--name=N)
+// first, then its operands. Anything else is a usage error, reported on
+// stderr with the command's name.
 
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,16 +15,19 @@
 
 struct CommandArguments {
     std::set<std::string, std::less<>> flags;
+    std::map<std::string, unsigned, std::less<>> numbers;
     std::vector<std::string> operands;
     bool Has(std::string_view flag) const { return flags.contains(flag); }
+    std::optional<unsigned> Number(std::string_view option) const;
 };
 
 struct CommandSyntax {
-    std::string_view name;                       // "copy"
-    std::initializer_list<std::string_view> flags;
+    std::string_view name;                         // "copy"
+    std::vector<std::string_view> flags;           // "--no-checksums"
+    std::vector<std::string_view> numbers;         // "--max-delete", given as --max-delete=N
     size_t minOperands;
     size_t maxOperands;
-    std::string_view operandsText;               // "FILE.fsi, SOURCE and DEST are needed"
+    std::string_view operandsText;                 // "FILE.fsi, SOURCE and DEST are needed"
 };
 
 // Nothing after a usage error, which has been printed.

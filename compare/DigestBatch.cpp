@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
 #include "engine/platform/JobThread.h"
+#include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
 
 namespace {
@@ -13,28 +15,38 @@ namespace {
 constexpr size_t FILES_PER_READER = 32;  // fewer files than this are read by the calling thread alone
 constexpr unsigned MAX_READERS = 8;
 
+// 0 or the errno value of the failed open or read.
+int ReadDigest(const std::u16string& path, unsigned char* digest)
+{
+    SetLastError(0);
+    if (GetFileDigest(CString(path), digest))
+        return 0;
+    const int error = GetLastError();
+    return error != 0 ? error : EIO;
+}
+
 }  // namespace
 
-int CDigestBatch::Add(std::u16string_view path)
+int CDigestBatch::Add(std::u16string_view path, bool link)
 {
     const auto [slot, added] = m_slotOf.try_emplace(std::u16string(path), static_cast<int>(m_files.size()));
     if (added)
-        m_files.push_back({&slot->first});
+        m_files.push_back({&slot->first, link});
     return slot->second;
 }
 
-void CDigestBatch::Compute(const std::function<void()>& hold)
+void CDigestBatch::Compute(const std::function<void()>& hold, unsigned threads)
 {
     std::atomic<size_t> next{0};
     const auto read = [&] {
         for (size_t i; (i = next.fetch_add(1)) < m_files.size();) {
             hold();
             File& file = m_files[i];
-            file.ok = GetFileDigest(CString(*file.path), file.digest);
+            file.error = ReadDigest(*file.path, file.digest);
         }
     };
-    const size_t wanted = std::min<size_t>({m_files.size() / FILES_PER_READER, MAX_READERS,
-                                            size_t{AvailableProcessors()}});
+    const size_t most = threads > 0 ? threads : std::min(MAX_READERS, AvailableProcessors());
+    const size_t wanted = std::min(m_files.size() / FILES_PER_READER, most);
     std::vector<std::jthread> readers;
     for (size_t k = 1; k < wanted; ++k)
         readers.emplace_back(read);
@@ -43,8 +55,8 @@ void CDigestBatch::Compute(const std::function<void()>& hold)
 
 bool CDigestBatch::Get(int slot, unsigned char* digest) const
 {
-    const File& file = m_files.at(static_cast<size_t>(slot));
-    if (file.ok)
+    const File& file = At(slot);
+    if (file.error == 0)
         std::memcpy(digest, file.digest, DIGEST_SIZE);
-    return file.ok;
+    return file.error == 0;
 }

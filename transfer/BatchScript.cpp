@@ -3,65 +3,173 @@
 #include <optional>
 
 #include "transfer/Cp1251.h"
+#include "transfer/ReservedNames.h"
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr size_t kMaxLine = 8191;
 
-bool IsNameable(char16_t ch)
+// The interpreter reads its lines relative to the folder it was started in,
+// which need not be the script's (run as administrator it is System32;
+// started from a network path, the Windows folder). So it goes to its own
+// folder first, and ends when it is not there. Delayed expansion (a
+// registry setting) would change names with a "!".
+std::string Opening()
 {
-    if (ch < 0x20 || ch == 0x7F)
-        return false;
-    return std::u16string_view(u"\"*?<>|").find(ch) == std::u16string_view::npos;
+    std::string text =
+        "CHCP 1251\r\n"
+        "SETLOCAL ENABLEEXTENSIONS DISABLEDELAYEDEXPANSION\r\n"
+        "PUSHD \"%~dp0\"\r\n"
+        "IF NOT EXIST \"%~nx0\" (ECHO ";
+    AppendCp1251(text, u"Папка скрипта недоступна, ничего не удалено");
+    text += " & pause & EXIT /B 1)";
+    return text;
 }
 
-// The path in double quotes, in Windows-1251 with every % doubled.
-std::optional<std::string> QuotedPath(std::u16string_view path)
+// The interpreter reads the script line by line from the file, so after it
+// deleted the script it would end at the next line, before a pause there.
+// So the pause comes first on the last line and the deletion after it; the
+// (goto) then ends the script without reading on, which would report that
+// the script cannot be found.
+constexpr std::string_view kClosing = "pause & DEL /F /Q /A \"%~nx0\" & (goto) 2>nul";
+
+bool IsNameable(std::u16string_view name)
 {
-    std::string quoted = "\"";
-    for (const char16_t ch : path) {
-        const auto byte = ToCp1251(ch);
-        if (!byte || !IsNameable(ch))
-            return std::nullopt;
-        quoted += static_cast<char>(*byte);
-        if (ch == u'%')
-            quoted += '%';
-    }
-    quoted += '"';
-    return quoted;
-}
-
-}  // namespace
-
-CBatchScript::CBatchScript() : m_text("CHCP 1251") {}
-
-bool CBatchScript::Add(std::u16string_view path, bool folder)
-{
-    const auto quoted = QuotedPath(path);
-    if (!quoted)
+    if (name.empty() || name == u"." || name == u".." || name.back() == u'.' || name.back() == u' ')
         return false;
-    if (folder) {
-        Line("DEL /F /S /Q ", *quoted);
-        Line("RMDIR /S /Q ", *quoted);
-    } else {
-        Line("DEL /F /Q ", *quoted);
+    for (const char16_t ch : name) {
+        if (ch < 0x20 || ch == 0x7F || std::u16string_view(u"\"*?<>|:/\\").find(ch) != std::u16string_view::npos)
+            return false;
     }
     return true;
 }
 
-void CBatchScript::Line(std::string_view command, const std::string& quotedPath)
+// The path with backslashes, in Windows-1251 with every % doubled.
+std::optional<std::string> PathText(const RelativePath& path)
 {
-    m_text += kLineEnd;
-    m_text += command;
-    m_text += quotedPath;
+    std::string text;
+    for (const std::u16string& name : path) {
+        if (!IsNameable(name))
+            return std::nullopt;
+        if (!text.empty())
+            text += '\\';
+        for (const char16_t ch : name) {
+            const auto byte = ToCp1251(ch);
+            if (!byte)
+                return std::nullopt;
+            text += static_cast<char>(*byte);
+            if (ch == u'%')
+                text += '%';
+        }
+    }
+    return text;
+}
+
+// Lines built for one entry, kept only when every one of them could be.
+class CLines {
+public:
+    // Adds `parts` as one line; false when a path cannot be named or the
+    // line would be too long.
+    template <typename... Parts>
+    bool Add(const Parts&... parts)
+    {
+        std::string line;
+        if (!(Append(line, parts) && ...) || line.size() > kMaxLine)
+            return false;
+        m_text += kLineEnd;
+        m_text += line;
+        return true;
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    static bool Append(std::string& line, std::string_view text)
+    {
+        line += text;
+        return true;
+    }
+    static bool Append(std::string& line, const RelativePath& path)
+    {
+        const auto text = PathText(path);
+        if (text)
+            line += *text;
+        return text.has_value();
+    }
+
+    std::string m_text;
+};
+
+bool AddRemoval(CLines& lines, const Removal& removal, bool posixRoot)
+{
+    if (removal.m_partner) {
+        // On a target that ignores case it is the entry that the copy brought.
+        for (const Removal& inside : removal.m_inside) {
+            if (!AddRemoval(lines, inside, posixRoot))
+                return false;
+        }
+        return true;
+    }
+    const RelativePath& path = removal.m_path;
+    if (posixRoot && (removal.m_kind == EntryKind::Link || !removal.m_links.empty()))
+        return false;
+    switch (removal.m_kind) {
+    case EntryKind::File:
+    case EntryKind::Link:
+        return lines.Add("DEL /F /Q /A \"", path, "\"");
+    case EntryKind::FolderLink:
+        return lines.Add("RMDIR \"", path, "\"");
+    case EntryKind::Folder:
+        break;
+    }
+    // DEL /S walks into links, so they go first; DEL /S "R" would also take
+    // every entry named like R beside and below it, "R\*" stays inside.
+    for (const Removal& link : removal.m_links) {
+        if (!AddRemoval(lines, link, posixRoot))
+            return false;
+    }
+    return lines.Add("DEL /F /S /Q /A \"", path, "\\*\"") && lines.Add("RMDIR /S /Q \"", path, "\"");
+}
+
+}  // namespace
+
+CBatchScript::CBatchScript(bool posixRoot) : m_bPosixRoot(posixRoot), m_text(Opening()) {}
+
+bool CBatchScript::Add(const Removal& removal)
+{
+    CLines lines;
+    if (!AddRemoval(lines, removal, m_bPosixRoot))
+        return false;
+    m_text += lines.Text();
+    return true;
+}
+
+bool CBatchScript::AddPlacement(const Placement& placement)
+{
+    if (m_bPosixRoot && placement.m_bLink)
+        return false;
+    const RelativePath& path = placement.m_path;
+    const RelativePath staged = StagedPath(path);
+    CLines lines;
+    if (!lines.Add("IF EXIST \"", staged, "\" IF NOT EXIST \"", path, "\" MOVE \"", staged, "\" \"", path, "\""))
+        return false;
+    m_text += lines.Text();
+    return true;
 }
 
 std::string CBatchScript::Finish() const
 {
     std::string text = m_text;
+    CLines closing;
+    const auto removeIfThere = [&closing](std::u16string_view name) {
+        const RelativePath path{std::u16string(name)};
+        closing.Add("IF EXIST \"", path, "\" DEL /F /Q /A \"", path, "\"");
+    };
+    if (m_bPosixRoot)
+        removeIfThere(SHELL_SCRIPT_NAME);
+    removeIfThere(MANIFEST_NAME);
+    text += closing.Text();
     text += kLineEnd;
-    text += "DEL RemoveFiles.bat";
-    text += kLineEnd;
-    text += "pause";
+    text += kClosing;
     return text;
 }

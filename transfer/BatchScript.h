@@ -3,29 +3,40 @@
 // in Windows-1251 with CR LF between lines and none after the last.
 //
 // A path is written only when the script can name it faithfully: every
-// character has a Windows-1251 byte, and none is a control character or one
-// of " * ? < > |, which a Windows name cannot hold and which would change
-// what the command deletes. A % is doubled, since the interpreter would
-// expand it.
+// character has a Windows-1251 byte, no name is empty, "." or "..", ends in
+// a dot or a blank (Windows drops those) or holds a control character or
+// one of " * ? < > | : / \, and no line passes the interpreter's 8191
+// characters (it would run the rest as another command). A % is doubled,
+// since the interpreter would expand it; every separator is a backslash.
+//
+// For a POSIX root the script leaves links alone, and the folders that hold
+// them: such a snapshot does not say whether a link names a file or a
+// folder, and wine, the interpreter of such a target, acts on what a link
+// points to (DEL deletes the file a link names, DEL /S walks into linked
+// folders). RemoveFiles.sh beside it removes them as links.
 
 #include <string>
-#include <string_view>
 
+#include "transfer/DeletionPlan.h"
 
 class CBatchScript {
 public:
-    CBatchScript();
+    // `posixRoot`: the snapshot's root is a POSIX path, and RemoveFiles.sh
+    // lies beside the script and goes with it.
+    explicit CBatchScript(bool posixRoot);
 
-    // Adds the lines that delete the file or folder `path` (relative to the
-    // folder the script runs in); false, and nothing added, when the path
-    // cannot be named faithfully.
-    bool Add(std::u16string_view path, bool folder);
+    // Adds the lines of one removal; false, and nothing added, when a path
+    // of it cannot be named faithfully.
+    bool Add(const Removal& removal);
+
+    // Adds the line that moves the staged entry of a kind change into place
+    // when it arrived and the name is free; false as for Add.
+    bool AddPlacement(const Placement& placement);
 
     // The script's bytes, its closing lines included.
     std::string Finish() const;
 
 private:
-    void Line(std::string_view command, const std::string& quotedPath);
-
+    bool m_bPosixRoot;
     std::string m_text;
 };

@@ -1,44 +1,48 @@
 #include <algorithm>
 #include <string>
-#include <string_view>
 
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "transfer/BatchScript.h"
-#include "transfer/RootPath.h"
+#include "transfer/DeletionPlan.h"
 #include "transfer/ReservedNames.h"
+#include "transfer/RootPath.h"
 #include "transfer/ShellScript.h"
 
 namespace {
 
-// The shell script runs in the target root, which the snapshot describes: a
-// path that is not below the source root (the source is another folder than
-// the one the snapshot was taken of) is taken below the snapshot's root, so
-// the script never reaches outside the folder it is run in.
-CString ShellScriptPath(const CString& path, const CString& sourceRoot, const CString& snapshotRoot)
-{
-    return PathBelowRoot(path, IsBelowRoot(path, sourceRoot) ? sourceRoot : snapshotRoot);
-}
+constexpr char16_t UNNAMEABLE[] = u" - путь нельзя записать в скрипт удаления";
+constexpr char16_t HELD_BACK[] = u"Удаление отложено: передача неполная, скрипт удаления записан без удалений";
 
-// True when a component of the path, split at any of `separators`, is "."
-// or "..", or when the path is absolute and `relativeOnly`: a script line for
-// it could reach outside the folder the script is run in. A listing never
-// gives such names; only a damaged or crafted snapshot file holds them.
-bool ReachesOutside(std::u16string_view path, std::u16string_view separators, bool relativeOnly)
-{
-    if (relativeOnly && !path.empty() && separators.find(path.front()) != std::u16string_view::npos)
-        return true;
-    for (size_t start = 0; start <= path.size();) {
-        const size_t end = std::min(path.find_first_of(separators, start), path.size());
-        const std::u16string_view part = path.substr(start, end - start);
-        if (part == u"." || part == u"..")
-            return true;
-        start = end + 1;
+// Both scripts of one transfer. A Windows target gets the batch script
+// only; a POSIX one both, and there an entry that only the batch script
+// cannot name is no error, the shell script names it.
+class CScripts {
+public:
+    explicit CScripts(bool posixRoot) : m_batch(posixRoot), m_bPosixRoot(posixRoot) {}
+
+    // False when the script of the target cannot name it.
+    template <typename Item>
+    bool Add(const Item& item)
+    {
+        const bool inBatch = AddTo(m_batch, item);
+        return m_bPosixRoot ? AddTo(m_shell, item) : inBatch;
     }
-    return false;
-}
+
+    void Write(CStringList& errors, const CString& folder) const;
+
+private:
+    template <typename Script>
+    static bool AddTo(Script& script, const Removal& removal) { return script.Add(removal); }
+    template <typename Script>
+    static bool AddTo(Script& script, const Placement& placement) { return script.AddPlacement(placement); }
+
+    CBatchScript m_batch;
+    CShellScript m_shell;
+    bool m_bPosixRoot;
+};
 
 // Writes one script file; a failure gives one line and leaves no script.
 void WriteScriptFile(CStringList& errors, const CString& path, const std::string& bytes)
@@ -59,29 +63,42 @@ void WriteScriptFile(CStringList& errors, const CString& path, const std::string
     }
 }
 
+void CScripts::Write(CStringList& errors, const CString& folder) const
+{
+    WriteScriptFile(errors, folder + PATH_SEPARATOR + BATCH_SCRIPT_NAME, m_batch.Finish());
+    if (m_bPosixRoot)
+        WriteScriptFile(errors, folder + PATH_SEPARATOR + SHELL_SCRIPT_NAME, m_shell.Finish());
+}
+
+bool ChangesKind(const CAttributes& entry) { return entry.m_bChanged == CHANGED_KIND; }
+
 }  // namespace
 
 void CWorker::WriteDeleteScript()
 {
-    const bool withShellScript = IsPosixRoot(m_Snapshot.m_strPath);
-    CBatchScript batch;
-    CShellScript shell;
-    for (const int index : m_DeleteList) {
-        if (index < 0 || index >= m_SnapshotItems.GetSize())
-            continue;  // a list left from another table names nothing here
-        const CAttributes& entry = m_SnapshotItems[index];
-        const CString path = entry.GetPath();
-        // The batch script keeps absolute paths outside the source root, as its
-        // users know it; the interpreter splits at either separator.
-        const CString batchPath = PathBelowRoot(path, m_Source.m_strPath);
-        const bool inBatch = !ReachesOutside(batchPath, u"/\\", false) && batch.Add(batchPath, entry.IsFolder());
-        const CString shellPath = ShellScriptPath(path, m_Source.m_strPath, m_Snapshot.m_strPath);
-        const bool inShell = !withShellScript || (!ReachesOutside(shellPath, u"/", true) && shell.Add(shellPath, entry.IsFolder()));
-        if (!inBatch || !inShell)
-            m_Errors.Add(path + u" - путь нельзя записать в скрипт удаления");
+    CScripts scripts(IsPosixRoot(m_Snapshot.m_strPath));
+    const bool pending = !m_DeleteList.IsEmpty() || std::any_of(m_SourceItems.begin(), m_SourceItems.end(), ChangesKind);
+    if (!m_bTransferComplete && pending) {
+        // Deleting an entry whose replacement did not arrive would lose it.
+        m_Errors.Add(HELD_BACK);
+    } else if (pending) {
+        CDeletionPlanner planner(*this);
+        for (const int index : m_DeleteList) {
+            if (index < 0 || index >= m_SnapshotItems.GetSize())
+                continue;  // a list left from another table names nothing here
+            const char16_t* failure = UNNAMEABLE;
+            const auto removal = planner.Plan(index, failure);
+            if (!removal || !scripts.Add(*removal))
+                m_Errors.Add(m_SnapshotItems[index].GetPath() + failure);
+        }
+        // After the deletions, which free the names.
+        for (int index = 0; index < m_SourceItems.GetSize(); ++index) {
+            if (!ChangesKind(m_SourceItems[index]))
+                continue;
+            const auto placement = planner.PlanPlacement(index);
+            if (!placement || !scripts.Add(*placement))
+                m_Errors.Add(m_SourceItems[index].GetPath() + UNNAMEABLE);
+        }
     }
-    const CString folder = m_strPath + PATH_SEPARATOR;
-    WriteScriptFile(m_Errors, folder + BATCH_SCRIPT_NAME, batch.Finish());
-    if (withShellScript)
-        WriteScriptFile(m_Errors, folder + SHELL_SCRIPT_NAME, shell.Finish());
+    scripts.Write(m_Errors, m_strPath);
 }

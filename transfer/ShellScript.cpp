@@ -1,12 +1,76 @@
 #include "transfer/ShellScript.h"
 
+#include <optional>
+
+#include "transfer/ReservedNames.h"
+
 namespace {
 
-// The path's bytes in single quotes; a quote inside becomes '\''.
-std::string Quoted(const CString& path)
+// dirname's output with its line end kept apart from the name (a folder
+// name may end in a line end, which $(...) alone would drop); CDPATH must
+// not send cd elsewhere.
+constexpr std::string_view kOpening = R"(#!/bin/sh
+set -u
+here=$(dirname -- "$0" && echo x) || exit 1
+CDPATH= cd -P -- "${here%??}" || exit 1
+
+# True when a folder on the way to $1 is a symbolic link; it is then in $parent.
+linked_parent() {
+    parent=$1
+    while :; do
+        case $parent in
+        */*) parent=${parent%/*} ;;
+        *) return 1 ;;
+        esac
+        if [ -L "$parent" ]; then
+            return 0
+        fi
+    done
+}
+
+# remove OPTIONS PATH
+remove() {
+    if linked_parent "$2"; then
+        printf '%s - не удалено: папка %s - символическая ссылка\n' "$2" "$parent"
+    else
+        rm "$1" -- "$2"
+    fi
+}
+
+# place STAGED PATH: puts an entry that changed its kind in place.
+place() {
+    if ! [ -e "$1" ] && ! [ -L "$1" ]; then
+        return 0
+    elif linked_parent "$2"; then
+        printf '%s - не перемещено: папка %s - символическая ссылка\n' "$2" "$parent"
+    elif [ -e "$2" ] || [ -L "$2" ]; then
+        printf '%s - не перемещено: это имя уже занято\n' "$2"
+    else
+        mv -- "$1" "$2"
+    fi
+}
+
+)";
+
+bool IsNameable(std::u16string_view name)
 {
+    constexpr std::u16string_view kNotInAName(u"/\0", 2);
+    return !name.empty() && name != u"." && name != u".." && name.find_first_of(kNotInAName) == std::u16string_view::npos;
+}
+
+// The path's bytes in single quotes; a quote inside becomes '\''.
+std::optional<std::string> Quoted(const RelativePath& path)
+{
+    CString joined;
+    for (const std::u16string& name : path) {
+        if (!IsNameable(name))
+            return std::nullopt;
+        if (!joined.IsEmpty())
+            joined += u'/';
+        joined += std::u16string_view(name);
+    }
     std::string quoted = "'";
-    for (const char byte : path.ToFileName()) {
+    for (const char byte : joined.ToFileName()) {
         if (byte == '\'')
             quoted += "'\\''";
         else
@@ -16,25 +80,68 @@ std::string Quoted(const CString& path)
     return quoted;
 }
 
-}  // namespace
-
-CShellScript::CShellScript() : m_text("#!/bin/sh\nset -u\n") {}
-
-bool CShellScript::Add(const CString& path, bool folder)
+bool AddRemoval(std::string& text, const Removal& removal)
 {
-    if (path.Find(u'\0') >= 0)
+    const auto path = Quoted(removal.m_path);
+    if (!path)
         return false;
-    m_text += folder ? "rm -rf -- " : "rm -f -- ";
-    m_text += Quoted(path);
-    m_text += '\n';
+    const bool folder = removal.m_kind == EntryKind::Folder;
+    const std::string remove = (folder ? "remove -rf " : "remove -f ") + *path + "\n";
+    // On a drive that ignores case (vfat, exFAT) a case rename is the entry
+    // that the copy brought; such a drive holds no links.
+    const bool caseRename = removal.m_partner && !removal.m_bPartnerLink && (folder || removal.m_kind == EntryKind::File);
+    if (!caseRename) {
+        text += remove;
+        return true;
+    }
+    const auto partner = Quoted(*removal.m_partner);
+    if (!partner)
+        return false;
+    const std::string sameEntry = "[ " + *path + " -ef " + *partner + " ]";
+    if (!folder) {
+        text += sameEntry + " || " + remove;
+        return true;
+    }
+    text += "if " + sameEntry + "; then\n";
+    if (removal.m_inside.empty())
+        text += ":\n";
+    for (const Removal& inside : removal.m_inside) {
+        if (!AddRemoval(text, inside))
+            return false;
+    }
+    text += "else\n" + remove + "fi\n";
     return true;
 }
 
-std::string CShellScript::Finish() const { return m_text + "rm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh'\n"; }
+}  // namespace
 
-bool IsPosixRoot(std::u16string_view root)
+CShellScript::CShellScript() : m_text(kOpening) {}
+
+bool CShellScript::Add(const Removal& removal)
 {
-    const bool driveLetter = root.size() >= 2 && root[1] == u':' &&
-                             ((root[0] >= u'A' && root[0] <= u'Z') || (root[0] >= u'a' && root[0] <= u'z'));
-    return !driveLetter && !root.starts_with(u'\\');
+    std::string lines;
+    if (!AddRemoval(lines, removal))
+        return false;
+    m_text += lines;
+    return true;
+}
+
+bool CShellScript::AddPlacement(const Placement& placement)
+{
+    const auto quotedPath = Quoted(placement.m_path);
+    const auto quotedStaged = Quoted(StagedPath(placement.m_path));
+    if (!quotedPath || !quotedStaged)
+        return false;
+    m_text += "place " + *quotedStaged + " " + *quotedPath + "\n";
+    return true;
+}
+
+std::string CShellScript::Finish() const
+{
+    std::string text = m_text;
+    text += "rm -f --";
+    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME})
+        text += " " + *Quoted(RelativePath{std::u16string(name)});
+    text += "\n";
+    return text;
 }

@@ -1,32 +1,32 @@
 #pragma once
-// RemoveFiles.sh: the deletion script for a POSIX target, run with sh in the
-// target root. LF line ends; every path in single quotes, so that no
-// character of a name (a quote, *, a newline, bytes that are not UTF-8) can
-// change what the command deletes.
+// RemoveFiles.sh: the deletion script for a POSIX target, run with sh. LF
+// line ends; every path relative to the script's folder, which it goes to
+// first, and in single quotes, so that no character of a name (a quote, *,
+// a newline, bytes that are not UTF-8) can change what a command does.
+// Nothing is removed or moved through a folder that is a symbolic link on
+// the target: that would act in another folder; such a path is named in
+// the script's output instead.
 
 #include <string>
-#include <string_view>
 
-#include "engine/platform/CString.h"
-
+#include "transfer/DeletionPlan.h"
 
 class CShellScript {
 public:
     CShellScript();
 
-    // Adds the line that removes the file or folder `path`; false, and
-    // nothing added, for a path with a NUL, which no script can hold.
-    bool Add(const CString& path, bool folder);
+    // Adds the lines of one removal; false, and nothing added, when a name
+    // of it is empty, "." or "..", or holds a "/" or a NUL.
+    bool Add(const Removal& removal);
 
-    // The script's bytes: its lines, then the removal of both scripts.
+    // Adds the line that moves the staged entry of a kind change into place
+    // when it arrived and the name is free; false as for Add.
+    bool AddPlacement(const Placement& placement);
+
+    // The script's bytes: its lines, then the removal of both scripts and
+    // the manifest.
     std::string Finish() const;
 
 private:
     std::string m_text;
 };
-
-// True when a snapshot root is a POSIX path, so the target can run sh: an
-// absolute one, the system root (whose text is empty), or a relative one as
-// the command line records it. A Windows root begins with a drive letter and
-// a colon or with a backslash.
-bool IsPosixRoot(std::u16string_view root);

@@ -44,6 +44,7 @@ struct Row {
     bool changed;
     std::string sourceDigestAfter;
     bool unreadable;  // the file cannot be opened
+    bool warned = false;  // unchanged only because it could not be read: the user is told
 };
 
 const std::string kOther = std::string(32, '7');
@@ -63,7 +64,7 @@ const Row kRows[] = {
     {"only the snapshot: computed, equal", false, true, Digest::Abc, Digest::None, false, kAbc, false},
     {"only the snapshot: computed, different", false, true, Digest::Other, Digest::None, true, kAbc, false},
     {"only the snapshot: four bytes from a file", false, true, Digest::AbcFirstFour, Digest::None, true, kAbc, false},
-    {"only the snapshot, unreadable: unchanged", false, true, Digest::Other, Digest::None, false, kOther, true},
+    {"only the snapshot, unreadable: unchanged", false, true, Digest::Other, Digest::None, false, kOther, true, true},
 };
 
 }  // namespace
@@ -97,6 +98,9 @@ TEST(DecisionTest, EveryRowOfTheFileDecision)
         EXPECT_EQ(DigestText(worker.m_SourceItems[0].m_Digest), row.sourceDigestAfter);
         EXPECT_EQ(DigestText(worker.m_SnapshotItems[0].m_Digest), snapshotDigest);
         EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+        const std::vector<std::string> warning{tree.Path("f") + " - не удалось прочитать файл, он считается неизменным: "
+                                                                "Ошибка 13: Permission denied"};
+        EXPECT_EQ(Lines(worker.m_Warnings), row.warned ? warning : std::vector<std::string>{});
     }
 }
 
@@ -229,6 +233,8 @@ TEST(DecisionTest, ManyDigestsReadTogetherDecideAsOneAfterTheOther)
         EXPECT_EQ(worker.m_SourceItems[i].m_bChanged, oracle.m_source[i].m_bChanged) << i;
         EXPECT_EQ(worker.m_SnapshotItems[i].m_bChanged, oracle.m_snapshot[i].m_bChanged) << i;
     }
+    EXPECT_EQ(Lines(worker.m_Warnings), Lines(oracle.m_warnings));
+    EXPECT_EQ(worker.m_Warnings.GetSize(), 29 + 6);  // the even multiples of 7, six of them listed twice
     // Odd files are all listed; even ones only when rewritten and readable.
     int expected = 0;
     for (int i = 0; i < kFiles; ++i) {

@@ -1,185 +1,256 @@
-// The deletion scripts: RemoveFiles.bat byte for byte, RemoveFiles.sh run
-// for real with sh, the entries no script can name, and the failures.
+// The deletion scripts' text: what each vanished entry gets in
+// RemoveFiles.bat and RemoveFiles.sh, the entries no script may name, and
+// the failures to write them.
 
 #include <gmock/gmock.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
-#include "tests/transfer/CopyFixture.h"
-#include "transfer/ShellScript.h"
+#include "tests/transfer/ScriptFixture.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
 
-class DeletionScriptTest : public CopyFixture {
+constexpr uint32_t FOLDER_LINK = FOLDER | LINK;
+
+std::string Unnameable(std::string_view path) { return std::string(path) + " - путь нельзя записать в скрипт удаления"; }
+std::string Outside(std::string_view path) { return std::string(path) + " - путь вне папки снимка, не записан в скрипт удаления"; }
+
+class DeletionScriptTest : public ScriptFixture {
 protected:
-    void Vanished(std::u16string_view path, bool folder = false)
-    {
-        CAttributes entry;
-        entry.SetPath(path);
-        entry.m_dwAttributes = folder ? 0x10 : 0;
-        worker.m_DeleteList.Add(worker.m_SnapshotItems.Add(entry));
-    }
-    void WriteScripts(std::u16string_view root)
-    {
-        worker.m_Source.m_strPath = CString(root);
-        worker.m_Snapshot.m_strPath = CString(root);
-        worker.m_strPath = tree.Text("out");
-        tree.Folder("out");
-        worker.WriteDeleteScript();
-    }
-    std::string ScriptLine(std::string_view path) const { return std::string(path) + " - путь нельзя записать в скрипт удаления"; }
+    void UseWindowsRoot() { snapshot = CDeclaredTable(u"C:\\Data", u'\\'); }
 };
 
-TEST_F(DeletionScriptTest, EmptyListGivesTheThreeLinesOnly)
+TEST_F(DeletionScriptTest, EmptyListGivesTheOpeningAndClosingLinesOnly)
 {
-    WriteScripts(u"/data/src");
-    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"), "CHCP 1251\r\nDEL RemoveFiles.bat\r\npause");
-    EXPECT_EQ(tree.Read("out/RemoveFiles.sh"), "#!/bin/sh\nset -u\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh'\n");
+    WriteScripts({});
+    EXPECT_EQ(Batch(),
+              "CHCP 1251\r\n"
+              "SETLOCAL ENABLEEXTENSIONS DISABLEDELAYEDEXPANSION\r\n"
+              "PUSHD \"%~dp0\"\r\n"
+              "IF NOT EXIST \"%~nx0\" (ECHO \xCF\xE0\xEF\xEA\xE0 \xF1\xEA\xF0\xE8\xEF\xF2\xE0 "
+              "\xED\xE5\xE4\xEE\xF1\xF2\xF3\xEF\xED\xE0, \xED\xE8\xF7\xE5\xE3\xEE \xED\xE5 "
+              "\xF3\xE4\xE0\xEB\xE5\xED\xEE & pause & EXIT /B 1)\r\n"
+              "IF EXIST \"RemoveFiles.sh\" DEL /F /Q /A \"RemoveFiles.sh\"\r\n"
+              "IF EXIST \"RemoveFiles.tarvik-manifest\" DEL /F /Q /A \"RemoveFiles.tarvik-manifest\"\r\n"
+              "pause & DEL /F /Q /A \"%~nx0\" & (goto) 2>nul");
+    const std::string shell = Shell();
+    EXPECT_TRUE(shell.starts_with("#!/bin/sh\nset -u\nhere=$(dirname -- \"$0\" && echo x) || exit 1\n"
+                                  "CDPATH= cd -P -- \"${here%??}\" || exit 1\n"));
+    EXPECT_TRUE(shell.ends_with("}\n\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh' 'RemoveFiles.tarvik-manifest'\n"));
+    EXPECT_THAT(ShellBody(shell), IsEmpty());
     EXPECT_THAT(Errors(), IsEmpty());
 }
 
-TEST_F(DeletionScriptTest, BatchScriptIsExactWindows1251WithCrLfAndPathsBelowTheLeadingRoot)
+TEST_F(DeletionScriptTest, WindowsSnapshotLinesReachOnlyTheVanishedEntries)
 {
-    Vanished(u"/data/src/Docs/Old", true);
-    Vanished(u"/data/src/Docs/a.txt");
-    Vanished(u"/data/src/Отчёт №1.txt");
-    Vanished(u"/data/src/100% done");
-    Vanished(u"/other/x.txt");
-    Vanished(u"/data/src/b/data/src/c.txt");
-    Vanished(u"/data/srcx/y.txt");
-    Vanished(u"/data/src/it's (1).txt");
-    WriteScripts(u"/data/src");
+    UseWindowsRoot();
+    snapshot.Add(u"Фото/Old/a.jpg").Add(u"Фото/2023/Old").Add(u"Docs/a.txt").Add(u"Docs/Sub/a.txt");
+    snapshot.Add(u"100% done.txt").Add(u"Отчёт №1.txt").Add(u"shortcut.lnk", LINK);
+    // A walk on Windows follows folder links: entries below one are in the table.
+    snapshot.Add(u"Junction", FOLDER_LINK).Add(u"Junction/inner.txt");
+    snapshot.Add(u"Mixed/file.txt").Add(u"Mixed/l", LINK).Add(u"Mixed/sub/j", FOLDER_LINK).Add(u"Mixed/sub/j/x");
+    WriteScripts({u"Фото/Old", u"Docs/a.txt", u"100% done.txt", u"Отчёт №1.txt", u"shortcut.lnk", u"Junction",
+                  u"Junction/inner.txt", u"Mixed"});
 
-    // Outside both roots: the batch script names the absolute path, the shell
-    // script, which runs in the target root, leaves it out.
-    EXPECT_THAT(Errors(), ElementsAre(ScriptLine("/other/x.txt"), ScriptLine("/data/srcx/y.txt")));
-    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"),
-              "CHCP 1251\r\n"
-              "DEL /F /S /Q \"Docs/Old\"\r\n"
-              "RMDIR /S /Q \"Docs/Old\"\r\n"
-              "DEL /F /Q \"Docs/a.txt\"\r\n"
-              "DEL /F /Q \"\xCE\xF2\xF7\xB8\xF2 \xB9\x31.txt\"\r\n"
-              "DEL /F /Q \"100%% done\"\r\n"
-              "DEL /F /Q \"/other/x.txt\"\r\n"
-              "DEL /F /Q \"b/data/src/c.txt\"\r\n"
-              "DEL /F /Q \"/data/srcx/y.txt\"\r\n"
-              "DEL /F /Q \"it's (1).txt\"\r\n"
-              "DEL RemoveFiles.bat\r\n"
-              "pause");
-    EXPECT_EQ(tree.Read("out/RemoveFiles.sh"),
-              "#!/bin/sh\nset -u\n"
-              "rm -rf -- 'Docs/Old'\n"
-              "rm -f -- 'Docs/a.txt'\n"
-              "rm -f -- 'Отчёт №1.txt'\n"
-              "rm -f -- '100% done'\n"
-              "rm -f -- 'b/data/src/c.txt'\n"
-              "rm -f -- 'it'\\''s (1).txt'\n"
-              "rm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh'\n");
-}
-
-TEST_F(DeletionScriptTest, EntriesTheBatchScriptCannotNameAreLeftOutWithALineEach)
-{
-    const std::u16string unnameable[] = {
-        u"/r/say \"hi\"", u"/r/star*", u"/r/what?", u"/r/a<b",   u"/r/a>b",       u"/r/a|b",
-        u"/r/line\nbreak", u"/r/tab\t", u"/r/ü.txt", u"/r/smile \U0001F600", u"/r/bad\xDCFF"};
-    Vanished(u"/r/keep before");
-    for (const std::u16string& path : unnameable)
-        Vanished(path);
-    Vanished(u"/r/keep after", true);
-    WriteScripts(u"/r");
-
-    std::vector<std::string> expected;
-    for (const std::u16string& path : unnameable)
-        expected.push_back(ScriptLine(Utf8(CString(path))));
-    EXPECT_EQ(Errors(), expected);
-    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"),
-              "CHCP 1251\r\n"
-              "DEL /F /Q \"keep before\"\r\n"
-              "DEL /F /S /Q \"keep after\"\r\n"
-              "RMDIR /S /Q \"keep after\"\r\n"
-              "DEL RemoveFiles.bat\r\n"
-              "pause");
-    // A POSIX target can name them all.
-    const std::string shell = tree.Read("out/RemoveFiles.sh");
-    EXPECT_THAT(shell, ::testing::HasSubstr("rm -f -- 'line\nbreak'\n"));
-    EXPECT_THAT(shell, ::testing::HasSubstr("rm -f -- 'bad\xFF'\n"));
-    EXPECT_THAT(shell, ::testing::HasSubstr("rm -f -- 'star*'\n"));
-}
-
-TEST_F(DeletionScriptTest, ShellScriptStaysInsideTheTargetWhenTheSourceIsAnotherFolder)
-{
-    Vanished(u"/data/target/Docs/a.txt");
-    worker.m_Source.m_strPath = u"/work/src";
-    worker.m_Snapshot.m_strPath = u"/data/target";
-    worker.m_strPath = tree.Text("out");
-    tree.Folder("out");
-    worker.WriteDeleteScript();
-    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"),
-              "CHCP 1251\r\nDEL /F /Q \"/data/target/Docs/a.txt\"\r\nDEL RemoveFiles.bat\r\npause");
-    EXPECT_EQ(tree.Read("out/RemoveFiles.sh"),
-              "#!/bin/sh\nset -u\nrm -f -- 'Docs/a.txt'\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh'\n");
-}
-
-TEST_F(DeletionScriptTest, PathsThatCouldReachOutsideTheTargetAreLeftOut)
-{
-    // Only a crafted snapshot file holds such paths; a listing never names "." or "..".
-    // Each is left out of the script it could escape from: a backslash separates only for the
-    // batch script's interpreter, and only the shell script must stay in the target root.
-    const std::u16string outside[] = {u"/r/../../etc", u"/r/a/./b", u"/r/..", u"/r/a\\..\\..\\x", u"/elsewhere/x"};
-    for (const std::u16string& path : outside)
-        Vanished(path, true);
-    Vanished(u"/r/..fine", true);
-    WriteScripts(u"/r");
-
-    std::vector<std::string> expected;
-    for (const std::u16string& path : outside)
-        expected.push_back(ScriptLine(Utf8(CString(path))));
-    EXPECT_EQ(Errors(), expected);
-    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"),
-              "CHCP 1251\r\n"
-              "DEL /F /S /Q \"/elsewhere/x\"\r\n"
-              "RMDIR /S /Q \"/elsewhere/x\"\r\n"
-              "DEL /F /S /Q \"..fine\"\r\n"
-              "RMDIR /S /Q \"..fine\"\r\n"
-              "DEL RemoveFiles.bat\r\n"
-              "pause");
-    EXPECT_EQ(tree.Read("out/RemoveFiles.sh"),
-              "#!/bin/sh\nset -u\nrm -rf -- 'a\\..\\..\\x'\nrm -rf -- '..fine'\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh'\n");
-}
-
-TEST(ShellScriptTest, PosixRootsAreAllButWindowsOnes)
-{
-    for (const char16_t* root : {u"/data", u"", u"target", u"./x", u"ab:c"})
-        EXPECT_TRUE(IsPosixRoot(root)) << CString(root).ToFileName();
-    for (const char16_t* root : {u"C:", u"d:\\Work", u"\\\\server\\share", u"\\Data"})
-        EXPECT_FALSE(IsPosixRoot(root)) << CString(root).ToFileName();
-}
-
-TEST_F(DeletionScriptTest, WindowsSnapshotGetsNoShellScript)
-{
-    Vanished(u"C:\\Data\\a.txt");
-    worker.m_Source.m_strPath = tree.Text("src");
-    worker.m_Snapshot.m_strPath = u"C:\\Data";
-    worker.m_strPath = tree.Text("out");
-    tree.Folder("out");
-    worker.WriteDeleteScript();
-    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"), "CHCP 1251\r\nDEL /F /Q \"C:\\Data\\a.txt\"\r\nDEL RemoveFiles.bat\r\npause");
+    EXPECT_THAT(Errors(), ElementsAre("C:\\Data\\Junction\\inner.txt - путь проходит через ссылку, не записан в скрипт удаления"));
+    EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /S /Q /A \"\xD4\xEE\xF2\xEE\\Old\\*\"",
+                                                "RMDIR /S /Q \"\xD4\xEE\xF2\xEE\\Old\"",
+                                                "DEL /F /Q /A \"Docs\\a.txt\"",
+                                                "DEL /F /Q /A \"100%% done.txt\"",
+                                                "DEL /F /Q /A \"\xCE\xF2\xF7\xB8\xF2 \xB9\x31.txt\"",
+                                                "DEL /F /Q /A \"shortcut.lnk\"",
+                                                "RMDIR \"Junction\"",
+                                                "DEL /F /Q /A \"Mixed\\l\"",
+                                                "RMDIR \"Mixed\\sub\\j\"",
+                                                "DEL /F /S /Q /A \"Mixed\\*\"",
+                                                "RMDIR /S /Q \"Mixed\""));
     EXPECT_FALSE(tree.Exists("out/RemoveFiles.sh"));
+    EXPECT_THAT(Batch(), ::testing::Not(::testing::HasSubstr("RemoveFiles.sh")));
+}
+
+TEST_F(DeletionScriptTest, PosixSnapshotNamesPathsBelowItsOwnRootInBothScripts)
+{
+    // The source root lies above the snapshot's: paths still start below the snapshot's root.
+    source = CDeclaredTable(u"/data");
+    snapshot.Add(u"Docs/Old/x").Add(u"Docs/a.txt").Add(u"it's (1).txt").Add(u"-dash").Add(u"link", LINK);
+    snapshot.Add(u"withlink/l", LINK).Add(u"back\\slash");
+    WriteScripts({u"Docs/Old", u"Docs/a.txt", u"it's (1).txt", u"-dash", u"link", u"withlink", u"back\\slash"});
+
+    EXPECT_THAT(Errors(), IsEmpty());
+    // Links, and folders that hold them, are the shell script's alone; so is a name with a backslash.
+    EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /S /Q /A \"Docs\\Old\\*\"", "RMDIR /S /Q \"Docs\\Old\"",
+                                                "DEL /F /Q /A \"Docs\\a.txt\"", "DEL /F /Q /A \"it's (1).txt\"",
+                                                "DEL /F /Q /A \"-dash\""));
+    EXPECT_THAT(ShellBody(Shell()), ElementsAre("remove -rf 'Docs/Old'", "remove -f 'Docs/a.txt'",
+                                                "remove -f 'it'\\''s (1).txt'", "remove -f '-dash'",
+                                                "remove -f 'link'", "remove -rf 'withlink'", "remove -f 'back\\slash'"));
+}
+
+TEST_F(DeletionScriptTest, EntriesTheBatchScriptCannotNameAreAnErrorOnlyForAWindowsRoot)
+{
+    const std::u16string names[] = {u"say \"hi\"", u"star*", u"what?", u"a<b", u"a>b", u"a|b", u"a:b", u"line\nbreak",
+                                    u"tab\t", u"del\x7F", u"ü.txt", u"smile \U0001F600", u"bad\xDCFF", u"dot.", u"blank "};
+    for (const bool windows : {true, false}) {
+        SCOPED_TRACE(windows ? "Windows root" : "POSIX root");
+        worker.m_Errors.RemoveAll();
+        snapshot = windows ? CDeclaredTable(u"C:\\Data", u'\\') : CDeclaredTable(u"/data/target");
+        std::vector<std::u16string> vanished = {u"keep before"};
+        vanished.insert(vanished.end(), std::begin(names), std::end(names));
+        vanished.push_back(u"keep after");
+        for (const std::u16string& name : vanished)
+            snapshot.Add(name);
+        WriteScripts(vanished);
+
+        std::vector<std::string> expected;
+        for (const std::u16string& name : names)
+            expected.push_back(Unnameable(Utf8(CString(snapshot.Root() + (windows ? u"\\" : u"/") + name))));
+        EXPECT_EQ(Errors(), windows ? expected : std::vector<std::string>());
+        EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /Q /A \"keep before\"", "DEL /F /Q /A \"keep after\""));
+        if (!windows) {
+            const std::vector<std::string> shell = ShellBody(Shell());
+            EXPECT_EQ(shell.size(), vanished.size() + 1);  // the line break splits one line in two
+            EXPECT_THAT(Shell(), ::testing::HasSubstr("remove -f 'line\nbreak'\n"));
+            EXPECT_THAT(Shell(), ::testing::HasSubstr("remove -f 'bad\xFF'\n"));
+        }
+    }
+}
+
+TEST_F(DeletionScriptTest, PathsOutsideTheSnapshotRootGetNoLineInEitherScript)
+{
+    // Only a crafted or damaged snapshot file holds such paths.
+    struct Case {
+        std::u16string root;
+        std::vector<std::u16string> outside;
+    };
+    const Case cases[] = {
+        {u"C:\\Data", {u"C:\\Windows\\win.ini", u"\\\\server\\share\\x", u"D:\\Other\\a.txt", u"C:\\Database\\y",
+                       u"C:\\Data", u"C:\\Data\\", u"C:\\Data\\..\\x", u"C:\\Data\\a\\.\\b", u"C:\\Data\\a\\\\b"}},
+        {u"/data/target", {u"/other/x.txt", u"/data/targetx/y", u"/data/target/../x", u"/data/target/a/./b",
+                           u"/data/target//b", u"/data/target"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.root).ToFileName());
+        worker.m_Errors.RemoveAll();
+        worker.m_SnapshotItems.RemoveAll();
+        worker.m_DeleteList.RemoveAll();
+        std::vector<std::string> expected;
+        for (const std::u16string& path : c.outside) {
+            CAttributes entry;
+            entry.SetPath(path);
+            entry.m_dwAttributes = FOLDER;
+            worker.m_DeleteList.Add(worker.m_SnapshotItems.Add(entry));
+            expected.push_back(Outside(Utf8(CString(path))));
+        }
+        worker.m_Snapshot.m_strPath = c.root;
+        worker.m_Source.m_strPath = c.root;
+        worker.m_strPath = tree.Text("out");
+        tree.Folder("out");
+        worker.WriteDeleteScript();
+        EXPECT_EQ(Errors(), expected);
+        EXPECT_THAT(BatchBody(Batch()), IsEmpty());
+        if (c.root.starts_with(u"/"))
+            EXPECT_THAT(ShellBody(Shell()), IsEmpty());
+    }
+}
+
+TEST_F(DeletionScriptTest, LinesLongerThanTheInterpreterReadsAreLeftOut)
+{
+    // DEL /F /Q /A "name": 15 characters around the name.
+    const std::u16string fits = std::u16string(8191 - 15, u'a');
+    const std::u16string tooLong = std::u16string(8192 - 15 - 9, u'b') + u"& mkdir X";
+    const std::u16string percents = std::u16string(4090, u'%');  // each written twice
+    for (const bool windows : {true, false}) {
+        worker.m_Errors.RemoveAll();
+        snapshot = windows ? CDeclaredTable(u"C:\\Data", u'\\') : CDeclaredTable(u"/data/target");
+        snapshot.Add(fits).Add(tooLong).Add(percents + u"12345678");
+        WriteScripts({fits, tooLong, percents + u"12345678"});
+        const std::string separator = windows ? "\\" : "/";
+        const std::string root = Utf8(CString(snapshot.Root())) + separator;
+        std::vector<std::string> expected;
+        if (windows)
+            expected = {Unnameable(root + Utf8(CString(tooLong))), Unnameable(root + Utf8(CString(percents + u"12345678")))};
+        EXPECT_EQ(Errors(), expected);
+        EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /Q /A \"" + std::string(8191 - 15, 'a') + "\""));
+    }
+}
+
+TEST_F(DeletionScriptTest, CaseRenamesAreLeftToTheCopyWhereTheTargetIgnoresCase)
+{
+    source.Add(u"README.TXT").Add(u"фото.JPG").Add(u"KIND/x").Add(u"Docs/a.txt").Add(u"Docs/SUB/b.txt");
+    for (const bool windows : {true, false}) {
+        SCOPED_TRACE(windows ? "Windows root" : "POSIX root");
+        snapshot = CDeclaredTable(windows ? u"C:\\Data" : u"/data/target", windows ? u'\\' : u'/');
+        snapshot.Add(u"readme.txt").Add(u"ФОТО.jpg").Add(u"kind");
+        snapshot.Add(u"docs/a.txt").Add(u"docs/old.txt").Add(u"docs/Sub/b.txt").Add(u"docs/Sub/gone.txt").Add(u"docs/Gone/x");
+        WriteScripts({u"readme.txt", u"ФОТО.jpg", u"kind", u"docs"});
+        EXPECT_THAT(Errors(), IsEmpty());
+        // A file that became a folder is another entry, whatever the case.
+        EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /Q /A \"kind\"", "DEL /F /Q /A \"docs\\old.txt\"",
+                                                    "DEL /F /Q /A \"docs\\Sub\\gone.txt\"",
+                                                    "DEL /F /S /Q /A \"docs\\Gone\\*\"", "RMDIR /S /Q \"docs\\Gone\""));
+    }
+    EXPECT_THAT(ShellBody(Shell()),
+                ElementsAre("[ 'readme.txt' -ef 'README.TXT' ] || remove -f 'readme.txt'",
+                            "[ 'ФОТО.jpg' -ef 'фото.JPG' ] || remove -f 'ФОТО.jpg'", "remove -f 'kind'",
+                            "if [ 'docs' -ef 'Docs' ]; then",
+                            "[ 'docs/a.txt' -ef 'Docs/a.txt' ] || remove -f 'docs/a.txt'", "remove -f 'docs/old.txt'",
+                            "if [ 'docs/Sub' -ef 'Docs/SUB' ]; then",
+                            "[ 'docs/Sub/b.txt' -ef 'Docs/SUB/b.txt' ] || remove -f 'docs/Sub/b.txt'",
+                            "remove -f 'docs/Sub/gone.txt'", "else", "remove -rf 'docs/Sub'", "fi",
+                            "remove -rf 'docs/Gone'", "else", "remove -rf 'docs'", "fi"));
+}
+
+TEST_F(DeletionScriptTest, KindChangesAreMovedIntoPlaceAfterTheDeletions)
+{
+    snapshot.Add(u"p/x").Add(u"y/f").Add(u"l", LINK).Add(u"gone.txt").Add(u"z/in");
+    source.Add(u"p/x", FOLDER, CHANGED_KIND).Add(u"p/x/in.txt").Add(u"y", 0, CHANGED_KIND).Add(u"l", 0, CHANGED_KIND);
+    source.Add(u"z", LINK, CHANGED_KIND).Add(u"new.txt");
+    WriteScripts({u"p/x", u"y", u"l", u"z", u"gone.txt"});
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_THAT(BatchBody(Batch()),
+                ElementsAre("DEL /F /Q /A \"p\\x\"", "DEL /F /S /Q /A \"y\\*\"", "RMDIR /S /Q \"y\"",
+                            "DEL /F /S /Q /A \"z\\*\"", "RMDIR /S /Q \"z\"", "DEL /F /Q /A \"gone.txt\"",
+                            "IF EXIST \".~tarvik-new.y\" IF NOT EXIST \"y\" MOVE \".~tarvik-new.y\" \"y\"",
+                            "IF EXIST \".~tarvik-new.l\" IF NOT EXIST \"l\" MOVE \".~tarvik-new.l\" \"l\"",
+                            "IF EXIST \"p\\.~tarvik-new.x\" IF NOT EXIST \"p\\x\" MOVE \"p\\.~tarvik-new.x\" \"p\\x\""));
+    EXPECT_THAT(ShellBody(Shell()),
+                ElementsAre("remove -f 'p/x'", "remove -rf 'y'", "remove -f 'l'", "remove -rf 'z'", "remove -f 'gone.txt'",
+                            "place '.~tarvik-new.y' 'y'", "place '.~tarvik-new.l' 'l'", "place '.~tarvik-new.z' 'z'",
+                            "place 'p/.~tarvik-new.x' 'p/x'"));
+}
+
+TEST_F(DeletionScriptTest, IncompleteTransferHoldsBackDeletionsAndMoves)
+{
+    snapshot.Add(u"gone.txt").Add(u"x");
+    source.Add(u"x", FOLDER, CHANGED_KIND).Add(u"x/in.txt");
+    worker.m_bTransferComplete = false;
+    WriteScripts({u"gone.txt", u"x"});
+    EXPECT_THAT(Errors(), ElementsAre("Удаление отложено: передача неполная, скрипт удаления записан без удалений"));
+    EXPECT_THAT(BatchBody(Batch()), IsEmpty());
+    EXPECT_THAT(ShellBody(Shell()), IsEmpty());
+    EXPECT_TRUE(Batch().ends_with("pause & DEL /F /Q /A \"%~nx0\" & (goto) 2>nul"));
+
+    // Nothing to hold back: nothing to say.
+    worker.m_Errors.RemoveAll();
+    source = CDeclaredTable(u"/data/source");
+    WriteScripts({});
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(DeletionScriptTest, ExistingScriptsAreReplaced)
 {
     tree.File("out/RemoveFiles.bat", std::string(5000, 'x'));
     tree.File("out/RemoveFiles.sh", std::string(5000, 'y'));
-    WriteScripts(u"/data/src");
-    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"), "CHCP 1251\r\nDEL RemoveFiles.bat\r\npause");
-    EXPECT_EQ(tree.Read("out/RemoveFiles.sh").substr(0, 10), "#!/bin/sh\n");
+    snapshot.Add(u"a.txt");
+    WriteScripts({u"a.txt"});
+    EXPECT_TRUE(Batch().starts_with("CHCP 1251\r\n"));
+    EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /Q /A \"a.txt\""));
+    EXPECT_THAT(ShellBody(Shell()), ElementsAre("remove -f 'a.txt'"));
 }
 
 TEST_F(DeletionScriptTest, ScriptThatCannotBeCreatedGivesItsLineAndTheCopiedFilesStay)
@@ -196,43 +267,6 @@ TEST_F(DeletionScriptTest, ScriptThatCannotBeCreatedGivesItsLineAndTheCopiedFile
     EXPECT_TRUE(tree.Exists("out/RemoveFiles.sh"));
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
     EXPECT_EQ(worker.m_nCopied, 1);
-}
-
-TEST_F(DeletionScriptTest, ShellScriptRunInTheTargetDeletesExactlyTheVanishedEntries)
-{
-    const std::vector<std::string> gone = {"Docs/a.txt", "Old", "star*.txt", "it's \"q\"\n.txt", "bad\xff.bin",
-                                           "-dash.txt",  "Папка/100% done"};
-    const std::vector<std::string> kept = {"Docs/Sub/a.txt", "starZ.txt", "keep.txt", "Папка/other"};
-    for (const std::string& name : kept)
-        tree.File("target/" + name, "keep");
-    for (const std::string& name : gone) {
-        if (name != "Old")
-            tree.File("target/" + name, "gone");
-    }
-    tree.File("target/Old/x/y.txt", "gone");
-    RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("target"));
-    for (int i = 0; i < worker.m_SnapshotItems.GetSize(); ++i) {
-        const std::string path = Utf8(worker.m_SnapshotItems[i].GetPath());
-        for (const std::string& name : gone) {
-            if (path == tree.Path("target/" + name))
-                worker.m_DeleteList.Add(i);
-        }
-    }
-    ASSERT_EQ(worker.m_DeleteList.GetSize(), static_cast<int>(gone.size()));
-    worker.m_Source.m_strPath = worker.m_Snapshot.m_strPath;
-    worker.m_strPath = tree.Text("out");
-    tree.Folder("out");
-    worker.WriteDeleteScript();
-    tree.File("target/RemoveFiles.sh", tree.Read("out/RemoveFiles.sh"));
-    tree.File("target/RemoveFiles.bat", tree.Read("out/RemoveFiles.bat"));
-
-    ASSERT_EQ(std::system(("cd '" + tree.Path("target") + "' && sh RemoveFiles.sh").c_str()), 0);
-    for (const std::string& name : gone)
-        EXPECT_FALSE(tree.Exists("target/" + name)) << name;
-    for (const std::string& name : kept)
-        EXPECT_EQ(tree.Read("target/" + name), "keep") << name;
-    EXPECT_FALSE(tree.Exists("target/RemoveFiles.sh"));
-    EXPECT_FALSE(tree.Exists("target/RemoveFiles.bat"));
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// SIGINT and SIGTERM ask the running job to stop, as the stop button does;
+// the command then prints its outcome and ends with EXIT_INTERRUPTED. A
+// second signal ends the program at once.
+
+#include "engine/Worker.h"
+
+void InstallStopSignals();
+// True once a stop signal came.
+bool StopSignalled();
+// The worker whose job a signal stops; null between jobs.
+void WatchForStop(CWorker* worker);
