@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev  # engine tests
   clang clang-14 libclang-rt-14-dev  # clang++ with libFuzzer and its sanitizer runtimes, for the fuzz target
   util-linux                     # setarch, to run the thread-sanitizer build without address randomisation
+  wine wine64 locales            # RemoveFiles.bat run by a real command interpreter (wine's cmd) under a Russian locale
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(

@@ -29,10 +29,11 @@ std::string Opening()
 
 // The interpreter reads the script line by line from the file, so after it
 // deleted the script it would end at the next line, before a pause there.
-// So the pause comes first on the last line and the deletion after it; the
-// (goto) then ends the script without reading on, which would report that
-// the script cannot be found.
-constexpr std::string_view kClosing = "pause & DEL /F /Q /A \"%~nx0\" & (goto) 2>nul";
+// So the pause comes first on the last line and the deletion after it; POPD
+// drops the drive that PUSHD gave a network folder, and the (goto) ends the
+// script without reading on, which would report that the script cannot be
+// found.
+constexpr std::string_view kClosing = "pause & DEL /F /Q /A \"%~nx0\" & POPD & (goto) 2>nul";
 
 bool IsNameable(std::u16string_view name)
 {
@@ -103,7 +104,8 @@ private:
 bool AddRemoval(CLines& lines, const Removal& removal, bool posixRoot)
 {
     if (removal.m_partner) {
-        // On a target that ignores case it is the entry that the copy brought.
+        // On a target that ignores case it is the entry that the copy
+        // brought, often still under the old name.
         for (const Removal& inside : removal.m_inside) {
             if (!AddRemoval(lines, inside, posixRoot))
                 return false;
@@ -113,12 +115,15 @@ bool AddRemoval(CLines& lines, const Removal& removal, bool posixRoot)
     const RelativePath& path = removal.m_path;
     if (posixRoot && (removal.m_kind == EntryKind::Link || !removal.m_links.empty()))
         return false;
+    // Each line acts only on the kind the snapshot saw, so that a second run,
+    // after a kind change was put in place, leaves the new entry alone: DEL
+    // on a folder deletes the files in it. "R\*" exists only for a folder.
     switch (removal.m_kind) {
     case EntryKind::File:
     case EntryKind::Link:
-        return lines.Add("DEL /F /Q /A \"", path, "\"");
+        return lines.Add("IF NOT EXIST \"", path, "\\*\" DEL /F /Q /A \"", path, "\"");
     case EntryKind::FolderLink:
-        return lines.Add("RMDIR \"", path, "\"");
+        return lines.Add("IF EXIST \"", path, "\\*\" RMDIR \"", path, "\"");
     case EntryKind::Folder:
         break;
     }
@@ -128,7 +133,8 @@ bool AddRemoval(CLines& lines, const Removal& removal, bool posixRoot)
         if (!AddRemoval(lines, link, posixRoot))
             return false;
     }
-    return lines.Add("DEL /F /S /Q /A \"", path, "\\*\"") && lines.Add("RMDIR /S /Q \"", path, "\"");
+    return lines.Add("IF EXIST \"", path, "\\*\" DEL /F /S /Q /A \"", path, "\\*\"") &&
+           lines.Add("IF EXIST \"", path, "\\*\" RMDIR /S /Q \"", path, "\"");
 }
 
 }  // namespace

@@ -14,6 +14,12 @@
 // folder, and wine, the interpreter of such a target, acts on what a link
 // points to (DEL deletes the file a link names, DEL /S walks into linked
 // folders). RemoveFiles.sh beside it removes them as links.
+//
+// An entry whose name differs only in case from one the source holds gets
+// no line: where the target ignores case, the copy has put the new content
+// into it, often under the old name, and the interpreter has no test that
+// tells two names of one file from two files. For a POSIX root the shell
+// script has one and removes the entry where it is another file.
 
 #include <string>
 

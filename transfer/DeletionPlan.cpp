@@ -153,7 +153,8 @@ std::optional<int> CDeletionPlanner::SourceFolder(const RelativePath& path)
 {
     if (path.size() == 1)
         return -1;
-    if (m_sourceFolders.empty()) {
+    if (!m_bFoldersIndexed) {
+        m_bFoldersIndexed = true;
         for (int i = 0; i < m_source.GetSize(); ++i) {
             const std::u16string_view sourcePath = m_source[i].PathView();
             if (IsRealFolder(m_source[i]) && IsBelowRoot(sourcePath, m_sourceRoot))

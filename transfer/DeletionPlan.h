@@ -76,6 +76,7 @@ private:
     std::u16string_view m_sourceRoot;
     std::u16string_view m_snapshotRoot;
     char16_t m_separator;
+    bool m_bFoldersIndexed = false;
     std::unordered_map<std::u16string_view, int> m_sourceFolders;  // by path below the root
     std::unordered_map<int, std::unordered_multimap<std::u16string, int>> m_foldedChildren;
 };

@@ -28,12 +28,21 @@ linked_parent() {
     done
 }
 
-# remove OPTIONS PATH
+# remove file|link|folder PATH: only an entry of that kind, so that a second
+# run leaves alone what a kind change has put in its place.
 remove() {
     if linked_parent "$2"; then
         printf '%s - не удалено: папка %s - символическая ссылка\n' "$2" "$parent"
-    else
-        rm "$1" -- "$2"
+    elif [ "$1" = folder ]; then
+        if [ -d "$2" ] && ! [ -L "$2" ]; then
+            rm -rf -- "$2"
+        fi
+    elif [ "$1" = link ]; then
+        if [ -L "$2" ]; then
+            rm -f -- "$2"
+        fi
+    elif ! [ -L "$2" ] && ! [ -d "$2" ]; then
+        rm -f -- "$2"
     fi
 }
 
@@ -86,7 +95,8 @@ bool AddRemoval(std::string& text, const Removal& removal)
     if (!path)
         return false;
     const bool folder = removal.m_kind == EntryKind::Folder;
-    const std::string remove = (folder ? "remove -rf " : "remove -f ") + *path + "\n";
+    const char* kind = folder ? "folder " : removal.m_kind == EntryKind::File ? "file " : "link ";
+    const std::string remove = "remove " + std::string(kind) + *path + "\n";
     // On a drive that ignores case (vfat, exFAT) a case rename is the entry
     // that the copy brought; such a drive holds no links.
     const bool caseRename = removal.m_partner && !removal.m_bPartnerLink && (folder || removal.m_kind == EntryKind::File);

@@ -10,6 +10,7 @@
 #include "engine/platform/SystemError.h"
 #include "engine/platform/Ticks.h"
 #include "tests/transfer/CopyFixture.h"
+#include "tests/transfer/ScriptFixture.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -162,7 +163,7 @@ TEST_F(CopyFaultTest, ListsLeftFromAnotherTableNameNothingAndCrashNothing)
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_EQ(worker.m_nCopied, 1);
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
-    EXPECT_EQ(tree.Read("out/RemoveFiles.bat"), "CHCP 1251\r\nDEL RemoveFiles.bat\r\npause");
+    EXPECT_THAT(BatchBody(tree.Read("out/RemoveFiles.bat")), IsEmpty());
     EXPECT_EQ(reports.back().wParam, -1);
 }
 

@@ -20,6 +20,20 @@ constexpr uint32_t FOLDER_LINK = FOLDER | LINK;
 std::string Unnameable(std::string_view path) { return std::string(path) + " - путь нельзя записать в скрипт удаления"; }
 std::string Outside(std::string_view path) { return std::string(path) + " - путь вне папки снимка, не записан в скрипт удаления"; }
 
+// The batch script's lines for a file or file link, a folder link, a folder.
+using Lines = std::vector<std::string>;
+Lines File(const std::string& r) { return {"IF NOT EXIST \"" + r + "\\*\" DEL /F /Q /A \"" + r + "\""}; }
+Lines FolderLink(const std::string& r) { return {"IF EXIST \"" + r + "\\*\" RMDIR \"" + r + "\""}; }
+Lines Folder(const std::string& r)
+{
+    return {"IF EXIST \"" + r + "\\*\" DEL /F /S /Q /A \"" + r + "\\*\"", "IF EXIST \"" + r + "\\*\" RMDIR /S /Q \"" + r + "\""};
+}
+Lines operator+(Lines a, const Lines& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class DeletionScriptTest : public ScriptFixture {
 protected:
     void UseWindowsRoot() { snapshot = CDeclaredTable(u"C:\\Data", u'\\'); }
@@ -37,7 +51,7 @@ TEST_F(DeletionScriptTest, EmptyListGivesTheOpeningAndClosingLinesOnly)
               "\xF3\xE4\xE0\xEB\xE5\xED\xEE & pause & EXIT /B 1)\r\n"
               "IF EXIST \"RemoveFiles.sh\" DEL /F /Q /A \"RemoveFiles.sh\"\r\n"
               "IF EXIST \"RemoveFiles.tarvik-manifest\" DEL /F /Q /A \"RemoveFiles.tarvik-manifest\"\r\n"
-              "pause & DEL /F /Q /A \"%~nx0\" & (goto) 2>nul");
+              "pause & DEL /F /Q /A \"%~nx0\" & POPD & (goto) 2>nul");
     const std::string shell = Shell();
     EXPECT_TRUE(shell.starts_with("#!/bin/sh\nset -u\nhere=$(dirname -- \"$0\" && echo x) || exit 1\n"
                                   "CDPATH= cd -P -- \"${here%??}\" || exit 1\n"));
@@ -58,17 +72,10 @@ TEST_F(DeletionScriptTest, WindowsSnapshotLinesReachOnlyTheVanishedEntries)
                   u"Junction/inner.txt", u"Mixed"});
 
     EXPECT_THAT(Errors(), ElementsAre("C:\\Data\\Junction\\inner.txt - путь проходит через ссылку, не записан в скрипт удаления"));
-    EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /S /Q /A \"\xD4\xEE\xF2\xEE\\Old\\*\"",
-                                                "RMDIR /S /Q \"\xD4\xEE\xF2\xEE\\Old\"",
-                                                "DEL /F /Q /A \"Docs\\a.txt\"",
-                                                "DEL /F /Q /A \"100%% done.txt\"",
-                                                "DEL /F /Q /A \"\xCE\xF2\xF7\xB8\xF2 \xB9\x31.txt\"",
-                                                "DEL /F /Q /A \"shortcut.lnk\"",
-                                                "RMDIR \"Junction\"",
-                                                "DEL /F /Q /A \"Mixed\\l\"",
-                                                "RMDIR \"Mixed\\sub\\j\"",
-                                                "DEL /F /S /Q /A \"Mixed\\*\"",
-                                                "RMDIR /S /Q \"Mixed\""));
+    EXPECT_EQ(BatchBody(Batch()), Folder("\xD4\xEE\xF2\xEE\\Old") + File("Docs\\a.txt") + File("100%% done.txt") +
+                                      File("\xCE\xF2\xF7\xB8\xF2 \xB9\x31.txt") + File("shortcut.lnk") +
+                                      FolderLink("Junction") + File("Mixed\\l") + FolderLink("Mixed\\sub\\j") +
+                                      Folder("Mixed"));
     EXPECT_FALSE(tree.Exists("out/RemoveFiles.sh"));
     EXPECT_THAT(Batch(), ::testing::Not(::testing::HasSubstr("RemoveFiles.sh")));
 }
@@ -83,12 +90,10 @@ TEST_F(DeletionScriptTest, PosixSnapshotNamesPathsBelowItsOwnRootInBothScripts)
 
     EXPECT_THAT(Errors(), IsEmpty());
     // Links, and folders that hold them, are the shell script's alone; so is a name with a backslash.
-    EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /S /Q /A \"Docs\\Old\\*\"", "RMDIR /S /Q \"Docs\\Old\"",
-                                                "DEL /F /Q /A \"Docs\\a.txt\"", "DEL /F /Q /A \"it's (1).txt\"",
-                                                "DEL /F /Q /A \"-dash\""));
-    EXPECT_THAT(ShellBody(Shell()), ElementsAre("remove -rf 'Docs/Old'", "remove -f 'Docs/a.txt'",
-                                                "remove -f 'it'\\''s (1).txt'", "remove -f '-dash'",
-                                                "remove -f 'link'", "remove -rf 'withlink'", "remove -f 'back\\slash'"));
+    EXPECT_EQ(BatchBody(Batch()), Folder("Docs\\Old") + File("Docs\\a.txt") + File("it's (1).txt") + File("-dash"));
+    EXPECT_THAT(ShellBody(Shell()), ElementsAre("remove folder 'Docs/Old'", "remove file 'Docs/a.txt'",
+                                                "remove file 'it'\\''s (1).txt'", "remove file '-dash'",
+                                                "remove link 'link'", "remove folder 'withlink'", "remove file 'back\\slash'"));
 }
 
 TEST_F(DeletionScriptTest, EntriesTheBatchScriptCannotNameAreAnErrorOnlyForAWindowsRoot)
@@ -110,12 +115,12 @@ TEST_F(DeletionScriptTest, EntriesTheBatchScriptCannotNameAreAnErrorOnlyForAWind
         for (const std::u16string& name : names)
             expected.push_back(Unnameable(Utf8(CString(snapshot.Root() + (windows ? u"\\" : u"/") + name))));
         EXPECT_EQ(Errors(), windows ? expected : std::vector<std::string>());
-        EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /Q /A \"keep before\"", "DEL /F /Q /A \"keep after\""));
+        EXPECT_EQ(BatchBody(Batch()), File("keep before") + File("keep after"));
         if (!windows) {
             const std::vector<std::string> shell = ShellBody(Shell());
             EXPECT_EQ(shell.size(), vanished.size() + 1);  // the line break splits one line in two
-            EXPECT_THAT(Shell(), ::testing::HasSubstr("remove -f 'line\nbreak'\n"));
-            EXPECT_THAT(Shell(), ::testing::HasSubstr("remove -f 'bad\xFF'\n"));
+            EXPECT_THAT(Shell(), ::testing::HasSubstr("remove file 'line\nbreak'\n"));
+            EXPECT_THAT(Shell(), ::testing::HasSubstr("remove file 'bad\xFF'\n"));
         }
     }
 }
@@ -153,17 +158,18 @@ TEST_F(DeletionScriptTest, PathsOutsideTheSnapshotRootGetNoLineInEitherScript)
         worker.WriteDeleteScript();
         EXPECT_EQ(Errors(), expected);
         EXPECT_THAT(BatchBody(Batch()), IsEmpty());
-        if (c.root.starts_with(u"/"))
+        if (c.root.starts_with(u"/")) {
             EXPECT_THAT(ShellBody(Shell()), IsEmpty());
+        }
     }
 }
 
 TEST_F(DeletionScriptTest, LinesLongerThanTheInterpreterReadsAreLeftOut)
 {
-    // DEL /F /Q /A "name": 15 characters around the name.
-    const std::u16string fits = std::u16string(8191 - 15, u'a');
-    const std::u16string tooLong = std::u16string(8192 - 15 - 9, u'b') + u"& mkdir X";
-    const std::u16string percents = std::u16string(4090, u'%');  // each written twice
+    // IF NOT EXIST "R\*" DEL /F /Q /A "R": 33 characters and the name twice.
+    const std::u16string fits = std::u16string(4079, u'a');
+    const std::u16string tooLong = std::u16string(4080 - 9, u'b') + u"& mkdir X";
+    const std::u16string percents = std::u16string(4040, u'%');  // each written twice
     for (const bool windows : {true, false}) {
         worker.m_Errors.RemoveAll();
         snapshot = windows ? CDeclaredTable(u"C:\\Data", u'\\') : CDeclaredTable(u"/data/target");
@@ -175,34 +181,40 @@ TEST_F(DeletionScriptTest, LinesLongerThanTheInterpreterReadsAreLeftOut)
         if (windows)
             expected = {Unnameable(root + Utf8(CString(tooLong))), Unnameable(root + Utf8(CString(percents + u"12345678")))};
         EXPECT_EQ(Errors(), expected);
-        EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /Q /A \"" + std::string(8191 - 15, 'a') + "\""));
+        EXPECT_EQ(BatchBody(Batch()), File(std::string(4079, 'a')));
+        EXPECT_EQ(BatchBody(Batch()).at(0).size(), 8191u);
     }
 }
 
 TEST_F(DeletionScriptTest, CaseRenamesAreLeftToTheCopyWhereTheTargetIgnoresCase)
 {
     source.Add(u"README.TXT").Add(u"фото.JPG").Add(u"KIND/x").Add(u"Docs/a.txt").Add(u"Docs/SUB/b.txt");
-    for (const bool windows : {true, false}) {
-        SCOPED_TRACE(windows ? "Windows root" : "POSIX root");
-        snapshot = CDeclaredTable(windows ? u"C:\\Data" : u"/data/target", windows ? u'\\' : u'/');
+    const auto declare = [this] {
         snapshot.Add(u"readme.txt").Add(u"ФОТО.jpg").Add(u"kind");
         snapshot.Add(u"docs/a.txt").Add(u"docs/old.txt").Add(u"docs/Sub/b.txt").Add(u"docs/Sub/gone.txt").Add(u"docs/Gone/x");
-        WriteScripts({u"readme.txt", u"ФОТО.jpg", u"kind", u"docs"});
-        EXPECT_THAT(Errors(), IsEmpty());
-        // A file that became a folder is another entry, whatever the case.
-        EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /Q /A \"kind\"", "DEL /F /Q /A \"docs\\old.txt\"",
-                                                    "DEL /F /Q /A \"docs\\Sub\\gone.txt\"",
-                                                    "DEL /F /S /Q /A \"docs\\Gone\\*\"", "RMDIR /S /Q \"docs\\Gone\""));
-    }
+    };
+    const std::vector<std::u16string> vanished = {u"readme.txt", u"ФОТО.jpg", u"kind", u"docs"};
+    UseWindowsRoot();
+    declare();
+    WriteScripts(vanished);
+    EXPECT_THAT(Errors(), IsEmpty());
+    // A file that became a folder is another entry, whatever the case.
+    EXPECT_EQ(BatchBody(Batch()), File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
+
+    snapshot = CDeclaredTable(u"/data/target");
+    declare();
+    WriteScripts(vanished);
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_EQ(BatchBody(Batch()), File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
     EXPECT_THAT(ShellBody(Shell()),
-                ElementsAre("[ 'readme.txt' -ef 'README.TXT' ] || remove -f 'readme.txt'",
-                            "[ 'ФОТО.jpg' -ef 'фото.JPG' ] || remove -f 'ФОТО.jpg'", "remove -f 'kind'",
+                ElementsAre("[ 'readme.txt' -ef 'README.TXT' ] || remove file 'readme.txt'",
+                            "[ 'ФОТО.jpg' -ef 'фото.JPG' ] || remove file 'ФОТО.jpg'", "remove file 'kind'",
                             "if [ 'docs' -ef 'Docs' ]; then",
-                            "[ 'docs/a.txt' -ef 'Docs/a.txt' ] || remove -f 'docs/a.txt'", "remove -f 'docs/old.txt'",
+                            "[ 'docs/a.txt' -ef 'Docs/a.txt' ] || remove file 'docs/a.txt'", "remove file 'docs/old.txt'",
                             "if [ 'docs/Sub' -ef 'Docs/SUB' ]; then",
-                            "[ 'docs/Sub/b.txt' -ef 'Docs/SUB/b.txt' ] || remove -f 'docs/Sub/b.txt'",
-                            "remove -f 'docs/Sub/gone.txt'", "else", "remove -rf 'docs/Sub'", "fi",
-                            "remove -rf 'docs/Gone'", "else", "remove -rf 'docs'", "fi"));
+                            "[ 'docs/Sub/b.txt' -ef 'Docs/SUB/b.txt' ] || remove file 'docs/Sub/b.txt'",
+                            "remove file 'docs/Sub/gone.txt'", "else", "remove folder 'docs/Sub'", "fi",
+                            "remove folder 'docs/Gone'", "else", "remove folder 'docs'", "fi"));
 }
 
 TEST_F(DeletionScriptTest, KindChangesAreMovedIntoPlaceAfterTheDeletions)
@@ -212,14 +224,12 @@ TEST_F(DeletionScriptTest, KindChangesAreMovedIntoPlaceAfterTheDeletions)
     source.Add(u"z", LINK, CHANGED_KIND).Add(u"new.txt");
     WriteScripts({u"p/x", u"y", u"l", u"z", u"gone.txt"});
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_THAT(BatchBody(Batch()),
-                ElementsAre("DEL /F /Q /A \"p\\x\"", "DEL /F /S /Q /A \"y\\*\"", "RMDIR /S /Q \"y\"",
-                            "DEL /F /S /Q /A \"z\\*\"", "RMDIR /S /Q \"z\"", "DEL /F /Q /A \"gone.txt\"",
-                            "IF EXIST \".~tarvik-new.y\" IF NOT EXIST \"y\" MOVE \".~tarvik-new.y\" \"y\"",
+    const Lines moves = {"IF EXIST \".~tarvik-new.y\" IF NOT EXIST \"y\" MOVE \".~tarvik-new.y\" \"y\"",
                             "IF EXIST \".~tarvik-new.l\" IF NOT EXIST \"l\" MOVE \".~tarvik-new.l\" \"l\"",
-                            "IF EXIST \"p\\.~tarvik-new.x\" IF NOT EXIST \"p\\x\" MOVE \"p\\.~tarvik-new.x\" \"p\\x\""));
+                            "IF EXIST \"p\\.~tarvik-new.x\" IF NOT EXIST \"p\\x\" MOVE \"p\\.~tarvik-new.x\" \"p\\x\""};
+    EXPECT_EQ(BatchBody(Batch()), File("p\\x") + Folder("y") + Folder("z") + File("gone.txt") + moves);
     EXPECT_THAT(ShellBody(Shell()),
-                ElementsAre("remove -f 'p/x'", "remove -rf 'y'", "remove -f 'l'", "remove -rf 'z'", "remove -f 'gone.txt'",
+                ElementsAre("remove file 'p/x'", "remove folder 'y'", "remove link 'l'", "remove folder 'z'", "remove file 'gone.txt'",
                             "place '.~tarvik-new.y' 'y'", "place '.~tarvik-new.l' 'l'", "place '.~tarvik-new.z' 'z'",
                             "place 'p/.~tarvik-new.x' 'p/x'"));
 }
@@ -233,7 +243,7 @@ TEST_F(DeletionScriptTest, IncompleteTransferHoldsBackDeletionsAndMoves)
     EXPECT_THAT(Errors(), ElementsAre("Удаление отложено: передача неполная, скрипт удаления записан без удалений"));
     EXPECT_THAT(BatchBody(Batch()), IsEmpty());
     EXPECT_THAT(ShellBody(Shell()), IsEmpty());
-    EXPECT_TRUE(Batch().ends_with("pause & DEL /F /Q /A \"%~nx0\" & (goto) 2>nul"));
+    EXPECT_TRUE(Batch().ends_with("pause & DEL /F /Q /A \"%~nx0\" & POPD & (goto) 2>nul"));
 
     // Nothing to hold back: nothing to say.
     worker.m_Errors.RemoveAll();
@@ -249,8 +259,8 @@ TEST_F(DeletionScriptTest, ExistingScriptsAreReplaced)
     snapshot.Add(u"a.txt");
     WriteScripts({u"a.txt"});
     EXPECT_TRUE(Batch().starts_with("CHCP 1251\r\n"));
-    EXPECT_THAT(BatchBody(Batch()), ElementsAre("DEL /F /Q /A \"a.txt\""));
-    EXPECT_THAT(ShellBody(Shell()), ElementsAre("remove -f 'a.txt'"));
+    EXPECT_EQ(BatchBody(Batch()), File("a.txt"));
+    EXPECT_THAT(ShellBody(Shell()), ElementsAre("remove file 'a.txt'"));
 }
 
 TEST_F(DeletionScriptTest, ScriptThatCannotBeCreatedGivesItsLineAndTheCopiedFilesStay)

@@ -30,4 +30,40 @@ TEST(RootPathTest, ExchangesAndRemovesTheLeadingRootOnly)
     }
 }
 
+TEST(RootPathTest, NamesBelowARootLeadNowhereElse)
+{
+    struct Case {
+        const char16_t* path;
+        const char16_t* root;
+        char16_t separator;
+        std::optional<RelativePath> names;
+    };
+    const Case cases[] = {
+        {u"C:\\Data\\Фото\\a.jpg", u"C:\\Data", u'\\', RelativePath{u"Фото", u"a.jpg"}},
+        {u"C:\\x", u"C:", u'\\', RelativePath{u"x"}},
+        {u"/x/y", u"", u'/', RelativePath{u"x", u"y"}},
+        {u"/a/b\\c", u"/a", u'/', RelativePath{u"b\\c"}},
+        {u"/a/..fine/.x", u"/a", u'/', RelativePath{u"..fine", u".x"}},
+        {u"C:\\Data", u"C:\\Data", u'\\', std::nullopt},
+        {u"C:\\Database\\x", u"C:\\Data", u'\\', std::nullopt},
+        {u"D:\\Data\\x", u"C:\\Data", u'\\', std::nullopt},
+        {u"/a/b", u"/a", u'\\', std::nullopt},
+        {u"/a/", u"/a", u'/', std::nullopt},
+        {u"/a//b", u"/a", u'/', std::nullopt},
+        {u"/a/b/", u"/a", u'/', std::nullopt},
+        {u"/a/../b", u"/a", u'/', std::nullopt},
+        {u"/a/b/.", u"/a", u'/', std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NamesBelowRoot(c.path, c.root, c.separator), c.names) << CString(c.path).ToFileName();
+}
+
+TEST(RootPathTest, PosixRootsAreAllButWindowsOnes)
+{
+    for (const char16_t* root : {u"/data", u"", u"target", u"./x", u"ab:c"})
+        EXPECT_TRUE(IsPosixRoot(root)) << CString(root).ToFileName();
+    for (const char16_t* root : {u"C:", u"d:\\Work", u"\\\\server\\share", u"\\Data"})
+        EXPECT_FALSE(IsPosixRoot(root)) << CString(root).ToFileName();
+}
+
 }  // namespace

@@ -121,10 +121,10 @@ std::vector<std::string> ShellBody(std::string_view script)
 std::set<std::string> ListTree(const TempTree& tree, std::string_view relative)
 {
     namespace fs = std::filesystem;
-    const fs::path top = tree.Path(relative);
+    const std::string top = tree.Path(relative);
     std::set<std::string> entries;
     for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string path = fs::relative(it->path(), top).string();
+        const std::string path = it->path().string().substr(top.size() + 1);
         if (it->is_symlink())
             entries.insert(path + " -> " + fs::read_symlink(it->path()).string());
         else if (it->is_directory())
