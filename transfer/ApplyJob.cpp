@@ -533,7 +533,8 @@ bool CApplyJob::MatchesRecord(const CString& path, const ManifestRecord& record,
         return true;
     if (static_cast<uint32_t>(status.size) != record.size || status.modifiedSeconds != record.modifiedSeconds)
         return false;
-    if (!m_options.verify || !record.hasDigest)
+    // A link's text is read in one call: its digest is always worth checking.
+    if (!record.hasDigest || (!m_options.verify && record.kind != ManifestKind::Link))
         return true;
     unsigned char digest[16];
     return ReadEntryDigest(m_target, path, record.kind == ManifestKind::Link, digest, m_options.stop) &&

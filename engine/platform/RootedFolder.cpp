@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "engine/platform/EntryKindOfMode.h"
 #include "engine/platform/SystemError.h"
 
 namespace {
@@ -26,17 +27,6 @@ bool Fail(int error)
 bool Fail() { return Fail(errno); }
 
 bool IsPlainName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
-
-EntryKind KindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return EntryKind::File;
-    if (S_ISDIR(mode))
-        return EntryKind::Folder;
-    if (S_ISLNK(mode))
-        return EntryKind::Link;
-    return EntryKind::Special;
-}
 
 // The parent's descriptor for one call, closed when the call ends.
 class CParent {
@@ -125,7 +115,7 @@ bool CRootedFolder::Describe(const CString& relative, EntryStatus& status) const
         return false;
     if (fstatat(parent.Fd(), parent.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Fail();
-    status.kind = KindOf(st.st_mode);
+    status.kind = EntryKindOfMode(st.st_mode);
     status.size = status.kind == EntryKind::Folder ? 0 : static_cast<uint64_t>(st.st_size);
     status.modifiedSeconds = st.st_mtim.tv_sec;
     status.modifiedNanoseconds = st.st_mtim.tv_nsec;
@@ -152,14 +142,22 @@ bool CRootedFolder::ReadLink(const CString& relative, CString& target) const
     }
 }
 
-bool CRootedFolder::List(const CString& relative, std::vector<CString>& names) const
+int CRootedFolder::OpenFolder(const CString& relative) const
 {
     const CParent parent(*this, relative);
     if (!parent.Ok())
-        return false;
+        return -1;
     const int fd = openat(parent.Fd(), parent.Name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return Fail();
+        SetLastError(errno);
+    return fd;
+}
+
+bool CRootedFolder::List(const CString& relative, std::vector<CString>& names) const
+{
+    const int fd = OpenFolder(relative);
+    if (fd < 0)
+        return false;
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(fdopendir(fd), closedir);
     if (!listing) {
         close(fd);
@@ -182,12 +180,9 @@ bool CRootedFolder::MakeFolder(const CString& relative) const
 
 bool CRootedFolder::SetFolderPermissions(const CString& relative, uint32_t permissions) const
 {
-    const CParent parent(*this, relative);
-    if (!parent.Ok())
-        return false;
-    const int fd = openat(parent.Fd(), parent.Name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenFolder(relative);
     if (fd < 0)
-        return Fail();
+        return false;
     const bool done = fchmod(fd, permissions & kCarriedBits) == 0;
     const int error = errno;
     close(fd);
@@ -228,12 +223,22 @@ bool CRootedFolder::Remove(const CString& relative, bool folder) const
 
 bool CRootedFile::OpenRead(const CRootedFolder& tree, const CString& relative)
 {
+    return OpenAt(tree, relative, O_RDONLY);
+}
+
+bool CRootedFile::Create(const CRootedFolder& tree, const CString& relative)
+{
+    return OpenAt(tree, relative, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+bool CRootedFile::OpenAt(const CRootedFolder& tree, const CString& relative, int flags)
+{
     Close();
     std::string name;
     const int folder = tree.OpenParent(relative, name);
     if (folder < 0)
         return false;
-    m_fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    m_fd = openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
     const int error = errno;
     tree.CloseParent(folder);
     if (m_fd < 0)
@@ -243,27 +248,6 @@ bool CRootedFile::OpenRead(const CRootedFolder& tree, const CString& relative)
         const int reason = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
         Close();
         return Fail(reason);
-    }
-    return true;
-}
-
-bool CRootedFile::Create(const CRootedFolder& tree, const CString& relative)
-{
-    Close();
-    std::string name;
-    const int folder = tree.OpenParent(relative, name);
-    if (folder < 0)
-        return false;
-    m_fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  S_IRUSR | S_IWUSR);
-    const int error = errno;
-    tree.CloseParent(folder);
-    if (m_fd < 0)
-        return Fail(error);
-    struct stat st {};
-    if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Close();
-        return Fail(ENXIO);
     }
     return true;
 }

@@ -58,6 +58,9 @@ public:
     void CloseParent(int folder) const;
 
 private:
+    // The folder itself opened for reading; -1, last error set, when it fails.
+    int OpenFolder(const CString& relative) const;
+
     int m_fd = -1;
 };
 
@@ -81,5 +84,7 @@ public:
     void Close();
 
 private:
+    bool OpenAt(const CRootedFolder& tree, const CString& relative, int flags);
+
     int m_fd = -1;
 };

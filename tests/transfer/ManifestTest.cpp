@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/TempTree.h"
@@ -50,35 +51,33 @@ Manifest Sample()
     return manifest;
 }
 
+// Every field of an entry or record, to compare them whole.
+auto FieldsOf(const ManifestEntry& e)
+{
+    return std::make_tuple(static_cast<char>(e.kind), e.path.ToFileName(), e.transferPath.ToFileName(), e.size,
+                           e.modifiedSeconds, e.modifiedNanoseconds, e.permissions, e.hasDigest,
+                           std::string(e.digest, e.digest + 16));
+}
+
+auto FieldsOf(const ManifestRecord& r)
+{
+    return std::make_tuple(static_cast<char>(r.kind), r.path.ToFileName(), r.size, r.modifiedSeconds, r.attributes,
+                           r.hasDigest, std::string(r.digest, r.digest + RECORD_DIGEST_SIZE));
+}
+
+template <typename Item>
+void ExpectSameItems(const std::vector<Item>& read, const std::vector<Item>& written)
+{
+    ASSERT_EQ(read.size(), written.size());
+    for (size_t k = 0; k < read.size(); ++k)
+        EXPECT_EQ(FieldsOf(read[k]), FieldsOf(written[k])) << "item " << k;
+}
+
 void ExpectSame(const Manifest& read, const Manifest& written)
 {
     EXPECT_EQ(read.complete, written.complete);
-    ASSERT_EQ(read.entries.size(), written.entries.size());
-    for (size_t k = 0; k < read.entries.size(); ++k) {
-        const ManifestEntry& a = read.entries[k];
-        const ManifestEntry& b = written.entries[k];
-        EXPECT_EQ(a.kind, b.kind);
-        EXPECT_EQ(a.path, b.path);
-        EXPECT_EQ(a.transferPath, b.transferPath);
-        EXPECT_EQ(a.size, b.size);
-        EXPECT_EQ(a.modifiedSeconds, b.modifiedSeconds);
-        EXPECT_EQ(a.modifiedNanoseconds, b.modifiedNanoseconds);
-        EXPECT_EQ(a.permissions, b.permissions);
-        EXPECT_EQ(a.hasDigest, b.hasDigest);
-        EXPECT_EQ(std::string(a.digest, a.digest + 16), std::string(b.digest, b.digest + 16));
-    }
-    ASSERT_EQ(read.records.size(), written.records.size());
-    for (size_t k = 0; k < read.records.size(); ++k) {
-        const ManifestRecord& a = read.records[k];
-        const ManifestRecord& b = written.records[k];
-        EXPECT_EQ(a.kind, b.kind);
-        EXPECT_EQ(a.path, b.path);
-        EXPECT_EQ(a.size, b.size);
-        EXPECT_EQ(a.modifiedSeconds, b.modifiedSeconds);
-        EXPECT_EQ(a.attributes, b.attributes);
-        EXPECT_EQ(a.hasDigest, b.hasDigest);
-        EXPECT_EQ(std::string(a.digest, a.digest + 4), std::string(b.digest, b.digest + 4));
-    }
+    ExpectSameItems(read.entries, written.entries);
+    ExpectSameItems(read.records, written.records);
 }
 
 const std::string kHead = "tarvik-manifest\t1\ncomplete\t1\n";
