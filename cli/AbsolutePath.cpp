@@ -31,3 +31,14 @@ CString AbsolutePath(const std::string& path)
         text.pop_back();
     return CString::FromFileName(text);
 }
+
+CString FileThroughLinks(const std::string& path)
+{
+    const CString absolute = AbsolutePath(path);
+    std::error_code error;
+    const std::filesystem::path file(absolute.ToFileName());
+    if (!std::filesystem::is_symlink(file, error))
+        return absolute;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(file, error);
+    return error ? absolute : CString::FromFileName(target.native());
+}

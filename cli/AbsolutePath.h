@@ -11,3 +11,8 @@
 // system as far as it exists, as the system would walk it through links.
 // An empty path stays empty.
 CString AbsolutePath(const std::string& path);
+
+// A file to be replaced (a snapshot): AbsolutePath, and when that names a
+// symbolic link, the file it leads to, so that a save replaces the file and
+// not the link.
+CString FileThroughLinks(const std::string& path);

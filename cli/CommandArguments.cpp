@@ -12,17 +12,26 @@ bool Listed(const std::vector<std::string_view>& list, std::string_view word)
     return std::find(list.begin(), list.end(), word) != list.end();
 }
 
-// "--name=N" with a name of the syntax and N a whole number.
+const NumberOption* FindNumberOption(const CommandSyntax& syntax, std::string_view name)
+{
+    const auto found = std::find_if(syntax.numbers.begin(), syntax.numbers.end(),
+                                    [&](const NumberOption& option) { return option.name == name; });
+    return found == syntax.numbers.end() ? nullptr : &*found;
+}
+
+// "--name=N" with a name of the syntax and N a whole number it takes.
 bool ParseNumber(const CommandSyntax& syntax, const std::string& arg, CommandArguments& parsed)
 {
     const size_t equals = arg.find('=');
-    if (equals == std::string::npos || !Listed(syntax.numbers, std::string_view(arg).substr(0, equals)))
+    const NumberOption* option =
+        equals == std::string::npos ? nullptr : FindNumberOption(syntax, std::string_view(arg).substr(0, equals));
+    if (!option)
         return false;
     const char* first = arg.data() + equals + 1;
     const char* last = arg.data() + arg.size();
     unsigned value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
-    if (first == last || error != std::errc() || end != last)
+    if (first == last || error != std::errc() || end != last || value > option->most)
         return false;
     parsed.numbers[arg.substr(0, equals)] = value;
     return true;

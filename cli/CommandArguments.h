@@ -3,6 +3,7 @@
 // first, then its operands. Anything else is a usage error, reported on
 // stderr with the command's name.
 
+#include <climits>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -21,10 +22,16 @@ struct CommandArguments {
     std::optional<unsigned> Number(std::string_view option) const;
 };
 
+// An option given as --name=N, with the largest N it takes.
+struct NumberOption {
+    std::string_view name;  // "--max-delete"
+    unsigned most = UINT_MAX;
+};
+
 struct CommandSyntax {
     std::string_view name;                         // "copy"
     std::vector<std::string_view> flags;           // "--no-checksums"
-    std::vector<std::string_view> numbers;         // "--max-delete", given as --max-delete=N
+    std::vector<NumberOption> numbers;
     size_t minOperands;
     size_t maxOperands;
     std::string_view operandsText;                 // "FILE.fsi, SOURCE and DEST are needed"

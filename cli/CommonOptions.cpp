@@ -8,7 +8,7 @@ std::vector<std::string_view> CompareFlags(std::vector<std::string_view> others)
 
 void ApplyDigestThreads(const CommandArguments& args, CWorker& worker)
 {
-    worker.m_nDigestThreads = args.Number(DIGEST_THREADS_OPTION).value_or(0);
+    worker.m_nDigestThreads = args.Number(DIGEST_THREADS_OPTION.name).value_or(0);
 }
 
 void ApplyCompareOptions(const CommandArguments& args, CWorker& worker)

@@ -8,7 +8,8 @@
 #include "cli/CommandArguments.h"
 #include "engine/Worker.h"
 
-inline constexpr std::string_view DIGEST_THREADS_OPTION = "--digest-threads";
+// More threads than this only cost memory and system resources.
+inline constexpr NumberOption DIGEST_THREADS_OPTION{"--digest-threads", 256};
 inline constexpr std::string_view IGNORE_CREATION_TIME_FLAG = "--ignore-creation-time";
 inline constexpr std::string_view SHORT_DIGESTS_FLAG = "--short-digests";
 inline constexpr std::string_view BY_CONTENT_FLAG = "--by-content";

@@ -13,19 +13,17 @@
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
-#include "cli/DeletionCount.h"
 #include "cli/JobRunner.h"
 #include "cli/Outcome.h"
 #include "cli/SnapshotUpdateStep.h"
 #include "cli/StopSignals.h"
-#include "engine/platform/FileSystem.h"
-#include "engine/platform/SystemError.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
+#include "transfer/TransferChecks.h"
 
 namespace {
 
-constexpr std::string_view kMaxDelete = "--max-delete";
+constexpr NumberOption kMaxDelete{"--max-delete"};
 constexpr std::string_view kUpdateSnapshot = "--update-snapshot";
 
 struct CopyRequest {
@@ -36,15 +34,6 @@ struct CopyRequest {
     std::optional<unsigned> maxDelete;
 };
 
-// The copy dialog creates a missing destination before the copy starts.
-bool MakeDestination(const CString& folder)
-{
-    if (folder.IsEmpty() || PathFileExists(folder) || CreateDirectoryWithParents(folder) == ERROR_SUCCESS)
-        return true;
-    PrintFileError("cannot create destination folder", folder, GetLastError());
-    return false;
-}
-
 // The update is checked before anything runs: a snapshot that cannot be
 // updated is better known before the copy than after it.
 bool CanUpdate(const CString& snapshot)
@@ -54,14 +43,6 @@ bool CanUpdate(const CString& snapshot)
         return false;
     }
     return true;
-}
-
-uint64_t BytesToCopy(const CWorker& worker)
-{
-    uint64_t bytes = 0;
-    for (const int index : worker.m_CopyList)
-        bytes += worker.m_SourceItems[index].m_nSize;
-    return bytes;
 }
 
 // The lines of the main window's log, then the comparison's warnings.
@@ -83,12 +64,6 @@ void PrintCopyLines(COutput& out, const CWorker& worker)
     PrintWarnings(out, worker);
 }
 
-// Many deletions mostly mean a wrong or empty source (an unmounted drive).
-bool DeletesMostOfTheTarget(const CWorker& worker, int deletions, const CopyRequest& request)
-{
-    return !request.maxDelete && deletions > 0 && int64_t{deletions} * 2 > worker.m_SnapshotItems.GetSize();
-}
-
 // How the transfer is applied on the target computer.
 std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
 {
@@ -100,41 +75,45 @@ std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
            Printable(target) + "\", then run RemoveFiles.bat there";
 }
 
-void PrintNextSteps(COutput& out, const CWorker& worker, const CopyFacts& facts, const CopyRequest& request,
-                    const std::string& noUpdate, bool updated)
+// A transfer that only deletes, and one that deletes most of the target.
+void PrintDeletionNotes(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request)
 {
-    const bool changes = worker.GetCount(9) > 0 || facts.deletions > 0;
     if (worker.GetCount(9) == 0 && facts.deletions > 0)
         out.Line(WithNumber("Nothing to copy; the deletion script deletes ", facts.deletions, " entries."));
     if (facts.mostDeleted)
         out.Line(WithNumber("Warning: the deletion script deletes ", facts.deletions, " of the snapshot's ") +
                  WithNumber("", worker.m_SnapshotItems.GetSize(), " entries. Check that \"") + Printable(request.source) +
                  "\" is the right folder before you apply the transfer; if so, run copy again with --max-delete=N.");
+}
+
+void PrintUpdateLine(COutput& out, const CopyRequest& request, const std::string& noUpdate, bool updated, bool changed)
+{
     if (updated)
         out.Line("Snapshot \"" + Printable(request.snapshot) + "\" updated; the previous one is kept as \"" +
                  Printable(SnapshotBackupName(request.snapshot)) + "\" (move it back if you do not apply the transfer).");
     else if (request.update && !noUpdate.empty())
         out.Line("Snapshot not updated: " + noUpdate + ".");
-    if (facts.interrupted) {
-        out.Line("Interrupted: the transfer is incomplete and holds back its deletions; run copy again.");
-        return;
-    }
-    if (!changes && worker.m_Errors.IsEmpty()) {
-        out.Line("Next: nothing to do; the target is in step with the source.");
-        return;
-    }
-    if (!worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty())
-        out.Line("The transfer is usable but incomplete. Next: " + ApplyLine(worker, request) +
-                 "; then mend what the lines above name and run compare and copy again.");
-    else
-        out.Line("Next: " + ApplyLine(worker, request) + ".");
-    if (!request.update)
+    else if (!request.update && changed)
         out.Line("The snapshot was not updated (no --update-snapshot): the next compare lists these changes again.");
 }
 
-int ExitCode(const CWorker& worker, const CopyFacts& facts, bool updateFailed)
+// The closing line: what to do next.
+void PrintNextStep(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request)
 {
-    if (facts.interrupted)
+    if (facts.stopped)
+        out.Line("Interrupted: the transfer is incomplete and holds back its deletions; run copy again.");
+    else if (worker.GetCount(9) == 0 && facts.deletions == 0 && worker.m_Errors.IsEmpty())
+        out.Line("Next: nothing to do; the target is in step with the source.");
+    else if (!worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty())
+        out.Line("The transfer is usable but may be incomplete. Next: " + ApplyLine(worker, request) +
+                 "; then mend what the lines above name and run compare and copy again.");
+    else
+        out.Line("Next: " + ApplyLine(worker, request) + ".");
+}
+
+int ExitCode(const CWorker& worker, const TransferFacts& facts, bool updateFailed)
+{
+    if (facts.stopped)
         return EXIT_INTERRUPTED;
     const bool problems = !worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty() || updateFailed || facts.mostDeleted;
     return problems ? EXIT_PROBLEMS : EXIT_DONE;
@@ -158,30 +137,32 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 {
     if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
         return code;
-    CopyFacts facts;
+    TransferFacts facts;
     facts.deleteScript = worker.m_bDeleteScript;
     facts.deletions = CountDeletedEntries(worker);
-    facts.mostDeleted = DeletesMostOfTheTarget(worker, facts.deletions, request);
+    facts.mostDeleted = !request.maxDelete && DeletesMostOfTheSnapshot(worker, facts.deletions);
     if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
         return RefuseOverLimit(facts.deletions, *request.maxDelete);
-    if (!MakeDestination(request.destination))
-        return EXIT_PROBLEMS;
-    CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker));
+    // The copy creates a missing destination itself, once it found nothing to refuse.
+    CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker, 1));
     if (worker.m_bCopyRefused)
         return RefuseCopy(worker);
-    facts.interrupted = StopSignalled();
+    facts.stopped = StopSignalled();
 
     COutput out;
     PrintCopyLines(out, worker);
-    const std::string noUpdate = WhyNoUpdate(worker, facts);
+    const std::string noUpdate = UpdateBlockText(FindUpdateBlock(worker, facts));
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {
         out.Flush();
+        // The save runs to its end: a signal now leaves the outcome as it is.
         updated = UpdateSnapshot(worker, request.snapshot);
         updateFailed = !updated;
-        facts.interrupted = StopSignalled();
     }
-    PrintNextSteps(out, worker, facts, request, updateFailed ? "it could not be written" : noUpdate, updated);
+    PrintDeletionNotes(out, worker, facts, request);
+    const bool changed = worker.GetCount(9) > 0 || facts.deletions > 0;
+    PrintUpdateLine(out, request, updateFailed ? "it could not be written" : noUpdate, updated, changed);
+    PrintNextStep(out, worker, facts, request);
     return ExitCode(worker, facts, updateFailed);
 }
 
@@ -196,11 +177,11 @@ int RunCopyCommand(const Arguments& args)
     if (!parsed)
         return EXIT_USAGE;
     CopyRequest request;
-    request.snapshot = AbsolutePath(parsed->operands[0]);
+    request.snapshot = FileThroughLinks(parsed->operands[0]);
     request.source = AbsolutePath(parsed->operands[1]);
     request.destination = AbsolutePath(parsed->operands[2]);
     request.update = parsed->Has(kUpdateSnapshot);
-    request.maxDelete = parsed->Number(kMaxDelete);
+    request.maxDelete = parsed->Number(kMaxDelete.name);
     if (request.update && !CanUpdate(request.snapshot))
         return EXIT_REFUSED;
 

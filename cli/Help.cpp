@@ -28,6 +28,13 @@ The cycle:
   target.fsi.
 )";
 
+constexpr std::string_view kShortWorkflow = R"(The cycle (tarvik-cli --help tells it in full):
+  target:  tarvik-cli snapshot TARGET target.fsi
+  source:  tarvik-cli compare target.fsi SOURCE
+           tarvik-cli copy --update-snapshot target.fsi SOURCE TRANSFER
+  target:  cp -a TRANSFER/. TARGET/ && sh TARGET/RemoveFiles.sh
+)";
+
 constexpr std::string_view kExitCodes = R"(Exit codes (every command):
   0  done, nothing to report
   1  done, with error lines or warnings (a transfer is then usable but may
@@ -46,8 +53,8 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
 )";
 
 #define TARVIK_DIGEST_THREADS_HELP \
-    "  --digest-threads=N  read file digests on N threads (default: one per\n" \
-    "                      processor; 1 suits a single spinning disk)\n"
+    "  --digest-threads=N  read file digests on N threads, at most 256 (default:\n" \
+    "                      one per processor; 1 suits a single spinning disk)\n"
 
 #define TARVIK_COMPARE_OPTIONS_HELP \
     "  --ignore-creation-time\n" \
@@ -181,6 +188,8 @@ void PrintCommandHelp(const CommandHelp& help)
     Print(help.usage);
     Print("\n\n");
     Print(help.details);
+    Print("\n");
+    Print(kShortWorkflow);
     Print("\n");
     Print(kExitCodes);
 }

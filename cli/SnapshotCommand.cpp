@@ -43,7 +43,7 @@ int RunSnapshotCommand(const Arguments& args)
     if (!parsed)
         return EXIT_USAGE;
     const CString folder = AbsolutePath(parsed->operands[0]);
-    const CString file = AbsolutePath(parsed->operands[1]);
+    const CString file = FileThroughLinks(parsed->operands[1]);
     if (!CanStart(folder, file))
         return EXIT_PROBLEMS;
 

@@ -4,22 +4,19 @@
 #include "cli/JobRunner.h"
 #include "cli/SnapshotFileReport.h"
 #include "store/SnapshotNames.h"
-#include "store/SnapshotUpdate.h"
 
-std::string WhyNoUpdate(const CWorker& worker, const CopyFacts& facts)
+std::string UpdateBlockText(UpdateBlock block)
 {
-    if (facts.interrupted)
-        return "the copy was interrupted";
-    if (!worker.m_Errors.IsEmpty() || !worker.m_bTransferComplete)
-        return "the copy had error lines";
-    if (!worker.m_Warnings.IsEmpty())
-        return "the comparison had warnings";
-    if (facts.deletions > 0 && !facts.deleteScript)
+    switch (block) {
+    case UpdateBlock::None: return {};
+    case UpdateBlock::Stopped: return "the copy was interrupted";
+    case UpdateBlock::Errors: return "the copy had error lines";
+    case UpdateBlock::Warnings: return "the comparison had warnings";
+    case UpdateBlock::NoDeletionScript:
         return "deletions are pending and no deletion script was written (--no-delete-script)";
-    if (facts.mostDeleted)
-        return "it would delete more than half of the snapshot's entries";
-    if (worker.GetCount(9) == 0 && facts.deletions == 0)
-        return "nothing was copied or deleted";
+    case UpdateBlock::MostDeleted: return "it would delete more than half of the snapshot's entries";
+    case UpdateBlock::NothingChanged: return "nothing was copied or deleted";
+    }
     return {};
 }
 

@@ -1,24 +1,14 @@
 #pragma once
-// `copy --update-snapshot`: whether the snapshot may follow the transfer,
-// and the update itself (see store/SnapshotUpdate.h for its order).
+// `copy --update-snapshot`: why the snapshot does not follow a transfer, in
+// the outcome's words, and the update itself (store/SnapshotUpdate.h).
 
 #include <string>
 
 #include "engine/Worker.h"
+#include "store/SnapshotUpdate.h"
 
-struct CopyFacts {
-    bool interrupted = false;
-    bool deleteScript = true;   // the scripts were asked for
-    int deletions = 0;          // entries the script deletes
-    bool mostDeleted = false;   // more than half of the snapshot, no --max-delete given
-};
-
-// Empty when the snapshot may be updated, else why not: the update must
-// describe the target once the transfer is applied, so it follows only a
-// complete copy without error lines and without comparison warnings, whose
-// deletions (if any) are in the script and were not more than half of the
-// snapshot without the user's limit, and that changes something.
-std::string WhyNoUpdate(const CWorker& worker, const CopyFacts& facts);
+// Empty for UpdateBlock::None.
+std::string UpdateBlockText(UpdateBlock block);
 
 // Saves the source table and puts it in place of `snapshot`, the old one
 // becoming the backup. False after a message on stderr; the snapshot is then

@@ -1,7 +1,8 @@
 #include "cli/StopSignals.h"
 
 #include <atomic>
-#include <csignal>
+
+#include "engine/platform/StopSignal.h"
 
 namespace {
 
@@ -11,12 +12,11 @@ std::atomic<CWorker*> g_worker{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<CWorker*>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
-// Only lock-free atomic stores, signal() and raise(): all safe in a handler.
-extern "C" void OnStopSignal(int signal)
+// Lock-free atomics only, and the platform's signal-safe end.
+void OnStopSignal(int signal)
 {
     if (g_signalled.exchange(true)) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+        EndBySignal(signal);
         return;
     }
     if (CWorker* worker = g_worker.load())
@@ -25,11 +25,7 @@ extern "C" void OnStopSignal(int signal)
 
 }  // namespace
 
-void InstallStopSignals()
-{
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-}
+void InstallStopSignals() { InstallStopSignalHandler(OnStopSignal); }
 
 bool StopSignalled() { return g_signalled.load(); }
 

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <thread>
 
 #include "engine/platform/JobThread.h"
-#include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
 
 namespace {
@@ -15,21 +13,11 @@ namespace {
 constexpr size_t FILES_PER_READER = 32;  // fewer files than this are read by the calling thread alone
 constexpr unsigned MAX_READERS = 8;
 
-// 0 or the errno value of the failed open or read.
-int ReadDigest(const std::u16string& path, unsigned char* digest)
-{
-    SetLastError(0);
-    if (GetFileDigest(CString(path), digest))
-        return 0;
-    const int error = GetLastError();
-    return error != 0 ? error : EIO;
-}
-
 }  // namespace
 
 int CDigestBatch::Add(std::u16string_view path, bool link)
 {
-    const auto [slot, added] = m_slotOf.try_emplace(std::u16string(path), static_cast<int>(m_files.size()));
+    const auto [slot, added] = m_slotOf[link ? 1 : 0].try_emplace(std::u16string(path), static_cast<int>(m_files.size()));
     if (added)
         m_files.push_back({&slot->first, link});
     return slot->second;
@@ -37,12 +25,16 @@ int CDigestBatch::Add(std::u16string_view path, bool link)
 
 void CDigestBatch::Compute(const std::function<void()>& hold, unsigned threads)
 {
+    const std::function<bool()> betweenBlocks = [&hold] {
+        hold();
+        return true;  // the comparison runs to its end
+    };
     std::atomic<size_t> next{0};
     const auto read = [&] {
         for (size_t i; (i = next.fetch_add(1)) < m_files.size();) {
             hold();
             File& file = m_files[i];
-            file.error = ReadDigest(*file.path, file.digest);
+            file.error = GetEntryDigest(CString(*file.path), file.link, file.digest, betweenBlocks);
         }
     };
     const size_t most = threads > 0 ? threads : std::min(MAX_READERS, AvailableProcessors());

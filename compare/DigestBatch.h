@@ -2,7 +2,6 @@
 // The digests that one walk of the comparison needs, read together by a few
 // threads once the walk has listed them: most such files are small, and one
 // reader after the other spends its time waiting on the system, not hashing.
-// A path listed twice is read once.
 
 #include <functional>
 #include <string>
@@ -18,8 +17,8 @@ public:
     // that of the link's target text.
     int Add(std::u16string_view path, bool link);
     // Computes every digest on at most `threads` threads (0: as many as the
-    // files and processors call for); `hold` runs before each file (a pause
-    // check point).
+    // files and processors call for); `hold` runs before each file and
+    // between the blocks of a large one (a pause check point).
     void Compute(const std::function<void()>& hold, unsigned threads = 0);
     // False when the file could not be read; `digest` is then untouched.
     bool Get(int slot, unsigned char* digest) const;
@@ -36,6 +35,6 @@ private:
     };
     const File& At(int slot) const { return m_files.at(static_cast<size_t>(slot)); }
 
-    std::unordered_map<std::u16string, int> m_slotOf;
+    std::unordered_map<std::u16string, int> m_slotOf[2];  // [link]: a path listed twice is read once
     std::vector<File> m_files;
 };

@@ -2,9 +2,7 @@
 
 bool IsWindowsRoot(std::u16string_view root)
 {
-    if (root.starts_with(u"\\\\"))
-        return true;
     const bool driveLetter = root.size() >= 2 && root[1] == u':' &&
                              ((root[0] >= u'A' && root[0] <= u'Z') || (root[0] >= u'a' && root[0] <= u'z'));
-    return driveLetter && (root.size() == 2 || root[2] == u'\\');
+    return driveLetter || root.starts_with(u'\\');
 }

@@ -9,7 +9,8 @@
 
 enum class EntryKind { File, Folder, Link, Special };
 
-// A root of the other platform ("C:\Data", "\\server\share"). In a table of
+// A root of the other platform: a drive letter and a colon, or a leading
+// backslash ("C:\Data", "\\server\share"). In a table of
 // such a root 0x04 is the system attribute of an ordinary file; in a table
 // that a walk on this platform made it marks a FIFO, socket or device.
 bool IsWindowsRoot(std::u16string_view root);

@@ -28,7 +28,7 @@ class CWorker;
 
 class CFolderScanner {
 public:
-    static constexpr unsigned MAX_LISTING_HELPERS = 15;
+    static constexpr unsigned MAX_LISTING_HELPERS = 16;
 
     // `digestThreads` (at least 1) hash the files of the digest phase.
     CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,

@@ -14,6 +14,7 @@
 // folder and every entry).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,6 +39,8 @@ public:
     // that failed on the way (the entries before it are kept); 0 otherwise.
     int GetError() const { return m_nError; }
     size_t Size() const { return m_entries.size(); }
+    // Entries listed so far; may be asked while another thread lists.
+    size_t Listed() const { return m_nListed.load(std::memory_order_relaxed); }
     // Entry k, its name included, into `entry` (whose storage is reused).
     void Get(size_t k, CFindData& entry) const;
 
@@ -53,6 +56,7 @@ private:
     };
     std::vector<Entry> m_entries;
     std::u16string m_names;
+    std::atomic<size_t> m_nListed{0};
     int m_nError = 0;
     CDirectoryListing m_listing;
     CFindData m_entry;
@@ -63,6 +67,8 @@ public:
     static constexpr size_t LISTINGS_AHEAD = 128;
     static constexpr size_t WAKE_ROOM = LISTINGS_AHEAD / 4;  // free slots that wake sleeping helpers
     static constexpr size_t FEW_HELPERS = 3;  // fewer: the walk lists ahead itself while it waits
+    // A helper that lists no entry for this long is taken to have lost its processor.
+    static constexpr std::chrono::microseconds STALL{500};
 
     // `holdWhilePaused` is where the helpers hold still while the job is paused.
     CListingPrefetcher(unsigned helpers, std::function<void()> holdWhilePaused);
@@ -81,17 +87,22 @@ private:
         uint64_t sequence;
         CString path;
     };
-    struct Slot {
+    struct Slot {  // the flags under the lock
         CFolderListing listing;
-        bool done = false;  // under the lock
+        CString path;
+        bool busy = false;       // being listed
+        bool done = false;       // listed, for the walk to take
+        bool abandoned = false;  // the walk listed it itself meanwhile
     };
     void Help();
-    // Under the lock: wakes every sleeping helper when there is room for a batch.
+    // Under the lock: wakes a sleeping helper when there is room for a batch.
     void WakeHelpers();
     // Under the lock: how many pending folders may be listed without leaving the window.
     size_t Room() const;
     // Lists the first pending folder into its slot; unlocks while it lists.
     void ListNext(std::unique_lock<std::mutex>& lock);
+    // The walk lists a folder into its own listing; unlocks.
+    const CFolderListing& ListOwn(std::unique_lock<std::mutex>& lock, const CString& path);
     // For the helpers: holds while paused, then tells whether to give up.
     bool Checkpoint();
 
@@ -100,11 +111,13 @@ private:
     std::condition_variable m_listingDone;    // the walk waits here
     std::deque<Job> m_pending;
     std::vector<Slot> m_slots;                // LISTINGS_AHEAD, by sequence number
+    CFolderListing m_own;                     // what the walk lists itself
     uint64_t m_nEnqueued = 0;
     uint64_t m_nTaken = 0;                    // the walk holds slot m_nTaken - 1
     uint64_t m_nWaitingFor = UINT64_MAX;      // the sequence the walk sleeps on
     unsigned m_nSleeping = 0;                 // helpers waiting for the next wake-up round
     uint64_t m_nWakeRound = 0;
+    bool m_bWakeAsked = false;                // one sleeper is to start the next round
     std::atomic<bool> m_bStopping{false};  // set under the lock, read without it
     const std::function<void()> m_holdWhilePaused;
     const std::function<bool()> m_checkpoint;

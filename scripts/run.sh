@@ -1,8 +1,8 @@
 #!/bin/bash
-# Sets up, builds and starts Tarvik (the command line, until the window
-# program exists). Arguments go to the program: scripts/run.sh scan FOLDER
+# Sets up, builds and starts the window program. Arguments go to the program:
+# scripts/run.sh FILE.fsi opens that snapshot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-exec build/cli/tarvik-cli "$@"
+exec build/app/tarvik "$@"

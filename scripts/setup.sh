@@ -11,6 +11,15 @@ packages=(
   clang clang-14 libclang-rt-14-dev  # clang++ with libFuzzer and its sanitizer runtimes, for the fuzz target
   util-linux                     # setarch, to run the thread-sanitizer build without address randomisation
   wine wine64 locales            # RemoveFiles.bat run by a real command interpreter (wine's cmd) under a Russian locale
+  qt6-base-dev                   # the window program: Qt Widgets, Qt Test and the offscreen platform for its tests
+  qt6-qpa-plugins                # Qt's platform plugins (X11, Wayland), loaded at run time
+  libqt6svg6                     # the SVG icon and image plugins that draw the program's icons
+  qt6-translations-l10n          # Qt's own texts in Russian ("Да", "Нет", "Отмена")
+  fonts-dejavu-core              # the dialog font (DejaVu Sans, with Cyrillic) that the window layout is measured in
+  xvfb xauth                     # a screenshot of the main window under a real X server in the tests
+  shared-mime-info desktop-file-utils  # update-mime-database, update-desktop-database, desktop-file-validate
+  xdg-utils libfile-mimeinfo-perl libglib2.0-bin  # xdg-mime (its type query reads the MIME database through File::MimeInfo), gio: checks of the file type
+  dpkg-dev file                  # dpkg-shlibdeps and file, for the dependencies of the Debian package (scripts/package.sh)
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(

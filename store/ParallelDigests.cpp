@@ -39,6 +39,8 @@ bool CParallelDigests::HashAll()
     for (std::thread& helper : m_helpers)
         helper.join();
     m_helpers.clear();
+    if (m_afterBlock && m_nThreads > 1)
+        m_afterBlock(m_nHashed.load());  // the last blocks may have found the hook busy
     return !Stopped();
 }
 
@@ -52,9 +54,14 @@ void CParallelDigests::Start()
 
 bool CParallelDigests::WaitFor(int index)
 {
+    const auto k = static_cast<size_t>(index);
+    if (m_done[k].load(std::memory_order_acquire) != 0)
+        return true;  // the usual case once the helpers are ahead: no lock
+    m_nWaitingFor.store(index);  // seen by the helper that marks it, or it is seen marked below
     std::unique_lock lock(m_doneMutex);
-    m_doneChanged.wait(lock, [&] { return m_done[static_cast<size_t>(index)].load() != 0 || Stopped(); });
-    return m_done[static_cast<size_t>(index)].load() != 0;
+    m_doneChanged.wait(lock, [&] { return m_done[k].load() != 0 || Stopped(); });
+    m_nWaitingFor.store(-1);
+    return m_done[k].load() != 0;
 }
 
 void CParallelDigests::Work()
@@ -99,9 +106,11 @@ void CParallelDigests::HashOne(CAttributes& item, CString& path, unsigned char* 
 bool CParallelDigests::AfterBlock(size_t got)
 {
     m_nHashed.fetch_add(got);
-    if (m_afterBlock) {
-        const std::lock_guard lock(m_hookMutex);
-        m_afterBlock(m_nHashed.load());  // read under the lock: each call sees at least what the last saw
+    // A thread that finds the hook busy passes on: the one in it reads the
+    // total under the lock, so each call sees at least what the last saw.
+    if (m_afterBlock && m_hookMutex.try_lock()) {
+        m_afterBlock(m_nHashed.load());
+        m_hookMutex.unlock();
     }
     return !Stopped() && !AskCheckpoint();
 }
@@ -110,9 +119,11 @@ void CParallelDigests::MarkDone(int index)
 {
     if (!m_done)
         return;
-    {
-        const std::lock_guard lock(m_doneMutex);
-        m_done[static_cast<size_t>(index)] = 1;
+    m_done[static_cast<size_t>(index)].store(1);
+    // Only the entry the caller sleeps on wakes it; the lock orders the
+    // wake-up after a caller's last test before its sleep.
+    if (m_nWaitingFor.load() == index) {
+        { const std::lock_guard lock(m_doneMutex); }
+        m_doneChanged.notify_all();
     }
-    m_doneChanged.notify_all();
 }

@@ -9,7 +9,8 @@
 // which holds it still while the job is paused and tells it to stop; a stop
 // ends the work at the next block of every thread. The block hook gets the
 // bytes hashed by all threads so far; its calls are serialised and see a
-// rising total.
+// rising total. A thread that finds it busy does not wait for it, so
+// HashAll calls it once more at the end with the whole total.
 //
 // Two ways to use it:
 //   HashAll()  - the caller's thread hashes too, until every entry is done.
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<std::atomic<uint8_t>[]> m_done;
     std::mutex m_doneMutex;
     std::condition_variable m_doneChanged;
+    std::atomic<int> m_nWaitingFor{-1};  // the entry the caller sleeps on
     std::vector<std::thread> m_helpers;
 };
 

@@ -16,7 +16,7 @@ void RemoveTemporaryLeftovers(const CString& root, CStringList& errors)
         const CString folder = std::move(folders.back());
         folders.pop_back();
         if (!listing.Open(folder))
-            continue;  // nothing of ours can be in a folder we could never have written
+            continue;  // a folder that cannot be listed is left as it stands
         while (listing.Next(entry)) {
             const CString path = folder + PATH_SEPARATOR + entry.name;
             const bool link = (entry.attrib & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

@@ -170,8 +170,10 @@ std::optional<int> CDeletionPlanner::SourceFolder(const RelativePath& path)
 int CDeletionPlanner::CasePartner(int folder, int index)
 {
     auto [children, added] = m_foldedChildren.try_emplace(folder);
-    if (added)
-        ForEachChild(m_source, folder, [&](int child) { children->second.emplace(FoldCase(m_source[child].NameView()), child); });
+    if (added) {
+        ForEachChild(m_source, folder,
+                     [&](int child) { children->second.emplace(FoldCase(m_source[child].NameView()), child); });
+    }
     const CAttributes& entry = m_snapshot[index];
     const auto [first, last] = children->second.equal_range(FoldCase(entry.NameView()));
     for (auto candidate = first; candidate != last; ++candidate) {

@@ -77,7 +77,8 @@ bool ChangesKind(const CAttributes& entry) { return entry.m_bChanged == CHANGED_
 void CWorker::WriteDeleteScript()
 {
     CScripts scripts(IsPosixRoot(m_Snapshot.m_strPath));
-    const bool pending = !m_DeleteList.IsEmpty() || std::any_of(m_SourceItems.begin(), m_SourceItems.end(), ChangesKind);
+    const bool pending =
+        !m_DeleteList.IsEmpty() || std::any_of(m_SourceItems.begin(), m_SourceItems.end(), ChangesKind);
     if (!m_bTransferComplete && pending) {
         // Deleting an entry whose replacement did not arrive would lose it.
         m_Errors.Add(HELD_BACK);

@@ -64,7 +64,8 @@ place() {
 bool IsNameable(std::u16string_view name)
 {
     constexpr std::u16string_view kNotInAName(u"/\0", 2);
-    return !name.empty() && name != u"." && name != u".." && name.find_first_of(kNotInAName) == std::u16string_view::npos;
+    return !name.empty() && name != u"." && name != u".." &&
+           name.find_first_of(kNotInAName) == std::u16string_view::npos;
 }
 
 // The path's bytes in single quotes; a quote inside becomes '\''.
@@ -99,7 +100,8 @@ bool AddRemoval(std::string& text, const Removal& removal)
     const std::string remove = "remove " + std::string(kind) + *path + "\n";
     // On a drive that ignores case (vfat, exFAT) a case rename is the entry
     // that the copy brought; such a drive holds no links.
-    const bool caseRename = removal.m_partner && !removal.m_bPartnerLink && (folder || removal.m_kind == EntryKind::File);
+    const bool caseRename =
+        removal.m_partner && !removal.m_bPartnerLink && (folder || removal.m_kind == EntryKind::File);
     if (!caseRename) {
         text += remove;
         return true;

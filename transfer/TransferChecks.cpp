@@ -92,10 +92,10 @@ Refusal CheckFreeSpace(const CWorker& worker, const CString& destination)
 
 Refusal CheckBeforeLock(const CWorker& worker, const CString& destination)
 {
-    for (Refusal (*check)(const CWorker&, const CString&) : {CheckTexts, CheckOverlap}) {
-        if (Refusal refusal = check(worker, destination))
-            return refusal;
-    }
+    if (Refusal refusal = CheckTexts(worker, destination))
+        return refusal;
+    if (Refusal refusal = CheckOverlap(worker, destination))
+        return refusal;
     if (Refusal refusal = CheckReservedNames(worker))
         return refusal;
     return CheckFreeSpace(worker, destination);

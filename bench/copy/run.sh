@@ -2,7 +2,8 @@
 # The copy: the copy job without digests against cp -r of the same files
 # followed by sync (the job ends with a flush of the destination's file
 # system, so both sides count the data on the medium), and with digests
-# against md5sum over the same files. The corpus is about
+# against md5sum over the same files (which writes nothing) and against cp,
+# sync and md5sum in turn (the same work by hand). The corpus is about
 # 2 GiB in a few thousand files; every file is one the job copies.
 #   bench/copy/run.sh [BUILD]
 set -euo pipefail
@@ -51,3 +52,7 @@ copy_pair "copy job vs cp -r && sync" \
 copy_pair "copy job with digests vs md5sum" \
   "'$copy' --checksums '$corpus' \"\$out\"" \
   "find '$corpus' -type f -print0 | xargs -0 md5sum"
+# The same work by hand: the copy on the medium and the digests.
+copy_pair "copy job with digests vs cp, sync, md5sum" \
+  "'$copy' --checksums '$corpus' \"\$out\"" \
+  "cp -r '$corpus' \"\$out\" && sync && find '$corpus' -type f -print0 | xargs -0 md5sum"

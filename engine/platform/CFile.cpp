@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <map>
+#include <vector>
 #include <utility>
 
 #include "engine/platform/FaultSeam.h"
@@ -21,35 +21,61 @@ constexpr size_t kBufferSize = 64 * 1024;
 
 // The files this process holds open: readers share a file, a writer holds
 // it alone. An open that would break that fails as a sharing violation would.
+// Files are spread over shards, each with a lock and a short list that keeps
+// its room, so that threads opening many files at once seldom meet.
 class ShareTable {
 public:
     bool Claim(uint64_t device, uint64_t inode, bool writing)
     {
-        const std::lock_guard lock(m_mutex);
-        const auto [it, added] = m_held.try_emplace({device, inode}, 0);
-        if (writing) {
-            if (!added)
-                return false;
-            it->second = kWriter;
+        Shard& shard = ShardOf(device, inode);
+        const std::lock_guard lock(shard.mutex);
+        Held* held = shard.Find(device, inode);
+        if (held == nullptr) {
+            shard.held.push_back({device, inode, writing ? kWriter : 1});
             return true;
         }
-        if (it->second == kWriter)
+        if (writing || held->count == kWriter)
             return false;
-        ++it->second;
+        ++held->count;
         return true;
     }
     void Release(uint64_t device, uint64_t inode)
     {
-        const std::lock_guard lock(m_mutex);
-        const auto it = m_held.find({device, inode});
-        if (it != m_held.end() && (it->second == kWriter || --it->second == 0))
-            m_held.erase(it);
+        Shard& shard = ShardOf(device, inode);
+        const std::lock_guard lock(shard.mutex);
+        Held* held = shard.Find(device, inode);
+        if (held != nullptr && (held->count == kWriter || --held->count == 0)) {
+            *held = shard.held.back();
+            shard.held.pop_back();
+        }
     }
 
 private:
     static constexpr int kWriter = -1;  // else the number of readers
-    std::mutex m_mutex;
-    std::map<std::pair<uint64_t, uint64_t>, int> m_held;
+    static constexpr size_t kShards = 64;
+    struct Held {
+        uint64_t device;
+        uint64_t inode;
+        int count;
+    };
+    struct alignas(64) Shard {
+        std::mutex mutex;
+        std::vector<Held> held;
+        Held* Find(uint64_t device, uint64_t inode)
+        {
+            for (Held& h : held) {
+                if (h.inode == inode && h.device == device)
+                    return &h;
+            }
+            return nullptr;
+        }
+    };
+    Shard& ShardOf(uint64_t device, uint64_t inode)
+    {
+        return m_shards[(inode * 0x9E3779B97F4A7C15ull + device) >> 58];  // the top 6 bits
+    }
+
+    Shard m_shards[kShards];
 };
 
 ShareTable& Shares()

@@ -46,8 +46,9 @@ struct Spawned {
 
 // `errDevice`: a file to open as standard error instead of a temporary file.
 // `prefix`: a program and its words that start the command line program.
+// `blocked`: a signal the program starts with blocked (0: none).
 Spawned Spawn(const std::string& directory, const std::vector<std::string>& args, const std::string& errDevice = {},
-              const std::vector<std::string>& prefix = {})
+              const std::vector<std::string>& prefix = {}, int blocked = 0)
 {
     Spawned spawned;
     const int outFd = ::mkstemp(spawned.outPath.data()), errFd = ::mkstemp(spawned.errPath.data());
@@ -71,8 +72,18 @@ Spawned Spawn(const std::string& directory, const std::vector<std::string>& args
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&spawned.pid, words.front().c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (blocked != 0) {
+        sigset_t mask;
+        sigemptyset(&mask);
+        sigaddset(&mask, blocked);
+        posix_spawnattr_setsigmask(&attributes, &mask);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
+    if (::posix_spawn(&spawned.pid, words.front().c_str(), &actions, &attributes, argv.data(), environ) != 0)
         spawned.pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outFd);
     ::close(errFd);
@@ -134,4 +145,12 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args)
 CliResult RunCliAsNobody(const std::vector<std::string>& args)
 {
     return Collect(Spawn({}, args, {}, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}));
+}
+
+CliResult RunCliSignalledAtStart(const std::vector<std::string>& args, int signal)
+{
+    const Spawned spawned = Spawn({}, args, {}, {}, signal);
+    if (spawned.pid > 0)
+        ::kill(spawned.pid, signal);
+    return Collect(spawned);
 }

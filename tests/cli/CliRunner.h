@@ -23,5 +23,8 @@ CliResult RunCliOnTerminal(const std::vector<std::string>& args);
 // Runs the program as the unprivileged user nobody, for files that root
 // could read whatever their permissions.
 CliResult RunCliAsNobody(const std::vector<std::string>& args);
+// Starts the program with `signal` already sent to it (held back until the
+// program is ready for it).
+CliResult RunCliSignalledAtStart(const std::vector<std::string>& args, int signal);
 // The same, started in the folder `directory`.
 CliResult RunCliIn(const std::string& directory, const std::vector<std::string>& args);

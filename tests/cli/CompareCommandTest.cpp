@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -185,4 +186,13 @@ TEST_F(CompareCommandTest, EmptySourceFolderComparesNothingAndSaysSo)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Listing(result), Expected({}, {}));
     EXPECT_NE(result.err.find("holds no entries"), std::string::npos) << result.err;
+}
+
+TEST_F(CompareCommandTest, AnInterruptedComparisonListsNothingAndExitsWithThree)
+{
+    m_target.File("new.txt", "new");
+    const CliResult result = RunCliSignalledAtStart({"compare", m_file}, SIGTERM);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tarvik-cli: interrupted: nothing was compared\n");
 }

@@ -87,10 +87,10 @@ TEST_F(CopyCommandTest, TransferAppliedToTheTargetMakesItEqualToTheSource)
     const CliResult copy = RunCli({"copy", Snap(), tree.Path("T"), tree.Path("transfer/new")});
     ASSERT_EQ(copy.exitCode, 0) << copy.err << copy.out;
     EXPECT_EQ(copy.Lines(), (Lines{"Копирование успешно завершено. Скопировано файлов: 8",
-                                   "Next: on the target computer run: cp -a '" + tree.Path("transfer/new") + "/.' '" +
-                                       tree.Path("T") + "/' && sh '" + tree.Path("T") + "/RemoveFiles.sh'.",
                                    "The snapshot was not updated (no --update-snapshot): the next compare lists these "
-                                   "changes again."}));
+                                   "changes again.",
+                                   "Next: on the target computer run: cp -a '" + tree.Path("transfer/new") + "/.' '" +
+                                       tree.Path("T") + "/' && sh '" + tree.Path("T") + "/RemoveFiles.sh'."}));
 
     ApplyTo("transfer/new", "target");
     EXPECT_FALSE(tree.Exists("target/RemoveFiles.sh"));
@@ -123,6 +123,21 @@ TEST_F(CopyCommandTest, ThreeUpdateCyclesInARowKeepOneBackup)
         EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
         ExpectInStep();
     }
+}
+
+TEST_F(CopyCommandTest, AnUpdateThroughALinkReplacesTheFileItLeadsTo)
+{
+    MakeTarget();
+    tree.Folder("usb");
+    ASSERT_EQ(RunCli({"snapshot", tree.Path("T"), tree.Path("usb/snap.fsi")}).exitCode, 0);
+    tree.Link("snap-link.fsi", tree.Path("usb/snap.fsi"));
+    const std::string before = tree.Read("usb/snap.fsi");
+    tree.File("T/added.txt", "added");
+    const CliResult copy = RunCli({"copy", "--update-snapshot", tree.Path("snap-link.fsi"), tree.Path("T"), tree.Path("out")});
+    ASSERT_EQ(copy.exitCode, 0) << copy.err << copy.out;
+    EXPECT_EQ(tree.Read("usb/~snap.fsi"), before);
+    EXPECT_NE(tree.Read("usb/snap.fsi"), before);
+    EXPECT_EQ(Shell("test -L '" + tree.Path("snap-link.fsi") + "'"), 0) << "the link stays a link";
 }
 
 TEST_F(CopyCommandTest, ATransferThatOnlyDeletesSaysSoAndUpdatesTheSnapshot)
@@ -166,6 +181,9 @@ TEST_F(CopyCommandTest, NothingChangedNeedsNoUpdate)
     EXPECT_EQ(copy.Lines(), (Lines{"Snapshot not updated: nothing was copied or deleted.",
                                    "Next: nothing to do; the target is in step with the source."}));
     EXPECT_FALSE(tree.Exists("~snap.fsi"));
+    const CliResult plain = RunCli({"copy", Snap(), tree.Path("T"), tree.Path("out2")});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.Lines(), Lines{"Next: nothing to do; the target is in step with the source."});
 }
 
 TEST_F(CopyCommandTest, ErrorLinesAreListedAndBlockTheUpdate)
@@ -186,7 +204,7 @@ TEST_F(CopyCommandTest, ErrorLinesAreListedAndBlockTheUpdate)
     EXPECT_EQ(lines[2], "Количество ошибок: 1");
     EXPECT_TRUE(Contains(lines[3], "b.txt")) << lines[3];
     EXPECT_EQ(lines[4], "Snapshot not updated: the copy had error lines.");
-    EXPECT_TRUE(lines[5].starts_with("The transfer is usable but incomplete. Next: on the target computer run: cp -a"))
+    EXPECT_TRUE(lines[5].starts_with("The transfer is usable but may be incomplete. Next: on the target computer run: cp -a"))
         << lines[5];
     EXPECT_EQ(tree.Read("out/c.txt"), "c");
     EXPECT_EQ(tree.Read("snap.fsi"), before);
@@ -277,7 +295,7 @@ TEST_F(CopyCommandTest, RefusalsChangeNothingAndExitWithFour)
         EXPECT_EQ(copy.out, "");
         EXPECT_TRUE(copy.err.starts_with("tarvik-cli: refused: ")) << copy.err;
         EXPECT_TRUE(Contains(copy.err, c.message)) << copy.err;
-        EXPECT_FALSE(tree.Exists("T/sub/transfer/new.txt"));
+        EXPECT_FALSE(tree.Exists("T/sub/transfer")) << "not even the destination is made";
         EXPECT_FALSE(tree.Exists("~snap.fsi"));
     }
     tree.File("T/RemoveFiles.sh", "the user's own file");

@@ -89,7 +89,10 @@ TEST(HelpTest, AWrongCommandLinePointsToTheHelp)
     const CliResult unknown = RunCli({"sync", "a"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(Contains(unknown.err, "unknown command \"sync\"")) << unknown.err;
-    const CliResult wrongOption = RunCli({"copy", "--max-delete=-1", "a", "b", "c"});
-    EXPECT_EQ(wrongOption.exitCode, 2);
-    EXPECT_TRUE(Contains(wrongOption.err, "tarvik-cli copy --help")) << wrongOption.err;
+    for (const std::string wrong : {"--max-delete=-1", "--max-delete=", "--digest-threads=257", "--digest-threads=2x"}) {
+        const CliResult wrongOption = RunCli({"copy", wrong, "a", "b", "c"});
+        EXPECT_EQ(wrongOption.exitCode, 2) << wrong;
+        EXPECT_TRUE(Contains(wrongOption.err, "unexpected argument \"" + wrong + "\" (see tarvik-cli copy --help)"))
+            << wrongOption.err;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 
 #include "cli/TimeSpan.h"
@@ -73,6 +74,19 @@ TEST(StoreCommandsTest, SnapshotStoresTheFolderAsAnAbsolutePathAndReplacesAnOldF
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_EQ(shown.Lines().back(), "Бывшее расположение папки: " + s.folder);
     EXPECT_FALSE(s.tree.Exists(".~tarvik-part.data.fsi"));
+}
+
+TEST(StoreCommandsTest, AnInterruptedSnapshotWritesNoFileAndExitsWithThree)
+{
+    SnapshotSetting s;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const CliResult taken = RunCliSignalledAtStart({"snapshot", s.folder, s.file}, signal);
+        EXPECT_EQ(taken.exitCode, 3);
+        EXPECT_EQ(taken.out, "");
+        EXPECT_EQ(taken.err, "tarvik-cli: interrupted: no snapshot was written\n");
+        EXPECT_FALSE(s.tree.Exists("data.fsi"));
+        EXPECT_FALSE(s.tree.Exists(".~tarvik-part.data.fsi"));
+    }
 }
 
 TEST(StoreCommandsTest, ShowEntriesGivesTheScanLinesWithTheStoredDigestBytes)

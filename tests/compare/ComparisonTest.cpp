@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/EntryKind.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/support/DigestText.h"
 #include "tests/support/RecordingTarget.h"
@@ -242,6 +243,14 @@ TEST(ComparisonTest, EntriesOfOneNameAndDifferentKinds)
             }
         }
     }
+}
+
+TEST(ComparisonTest, WindowsRootsAreDriveLettersAndShares)
+{
+    for (const char16_t* root : {u"C:", u"C:\\Data", u"d:\\", u"\\\\server\\share", u"\\Data"})
+        EXPECT_TRUE(IsWindowsRoot(root)) << CString(root).ToFileName();
+    for (const char16_t* root : {u"", u"/", u"/home/u/C:", u"C", u"1:\\x", u"CC:\\", u"data"})
+        EXPECT_FALSE(IsWindowsRoot(root)) << CString(root).ToFileName();
 }
 
 // Special entries below a new folder stay behind; in a snapshot of a Windows

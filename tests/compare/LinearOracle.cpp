@@ -4,7 +4,6 @@
 
 #include "compare/EntryKind.h"
 #include "compare/WalkWarnings.h"
-#include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
 
 namespace {
@@ -129,7 +128,7 @@ void CLinearOracle::DecideFile(int source, int snapshot)
         changed = false;
     } else if (!Present(i.m_Digest) && !Present(a.m_Digest)) {
         unsigned char digest[DIGEST_SIZE];
-        if (GetFileDigest(a.GetPath(), digest))
+        if (GetEntryDigest(a.GetPath(), a.IsLink(), digest, {}) == 0)
             std::memcpy(a.m_Digest, digest, DIGEST_SIZE);
         changed = true;
     } else if (!Present(i.m_Digest)) {
@@ -138,10 +137,9 @@ void CLinearOracle::DecideFile(int source, int snapshot)
         changed = std::memcmp(a.m_Digest, i.m_Digest, digestBytes) != 0;
     } else {
         unsigned char digest[DIGEST_SIZE];
-        SetLastError(0);
-        if (!GetFileDigest(a.GetPath(), digest)) {
+        if (const int error = GetEntryDigest(a.GetPath(), a.IsLink(), digest, {})) {
             changed = false;
-            m_warnings.Add(UnreadDigestLine(a.GetPath(), GetLastError()));
+            m_warnings.Add(UnreadDigestLine(a.GetPath(), error));
         } else {
             std::memcpy(a.m_Digest, digest, DIGEST_SIZE);
             changed = std::memcmp(a.m_Digest, i.m_Digest, digestBytes) != 0;

@@ -112,3 +112,26 @@ TEST(OptionsTest, EachOptionAloneAndTogether)
         EXPECT_TRUE(worker.m_Warnings.IsEmpty());
     }
 }
+
+// A snapshot file keeps the low 32 bits of each size: against such a table
+// sizes compare cut, against a scanned one whole.
+TEST(OptionsTest, SizesAgainstASnapshotFileCompareTheirLow32Bits)
+{
+    const uint64_t big = (uint64_t{1} << 32) + 7;
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "snapshot from a file" : "scanned snapshot");
+        CTableBuilder source;
+        source.File("big", -1, {.size = big});
+        source.File("bigger", -1, {.size = big});
+        CTableBuilder snapshot;
+        snapshot.File("big", -1, {.size = 7});
+        snapshot.File("bigger", -1, {.size = 8});
+        CWorker worker;
+        SetTables(worker, source.Build(), snapshot.Build());
+        worker.m_Snapshot.m_bLoaded = loaded;
+        RunJob(worker, OP_COMPARE, CString());
+        const std::vector<std::string> cut{"/r/bigger"};
+        const std::vector<std::string> whole{"/r/big", "/r/bigger"};
+        EXPECT_EQ(CopyPaths(worker), loaded ? cut : whole);
+    }
+}

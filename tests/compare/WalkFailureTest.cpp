@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "compare/WalkWarnings.h"
+#include "engine/platform/FaultSeam.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/support/RecordingTarget.h"
+#include "tests/support/TempTree.h"
 
 using Paths = std::vector<std::string>;
 
@@ -121,4 +123,26 @@ TEST(WalkFailureTest, WarningsOfAnEmptySourceAndOfEveryRunAfresh)
     worker.m_Source.m_Failures.clear();
     RunJob(worker, OP_COMPARE, CString());
     EXPECT_TRUE(worker.m_Warnings.IsEmpty());
+}
+
+// The same through a real walk: a folder that cannot be listed on the
+// second scan keeps everything the snapshot holds below it.
+TEST(WalkFailureTest, AFolderTheScanCouldNotListKeepsItsSnapshotContents)
+{
+    TempTree tree;
+    tree.File("private/a.txt", "a");
+    tree.File("private/deeper/b.txt", "b");
+    tree.File("open/c.txt", "c");
+    CWorker worker;
+    worker.m_bChecksums = false;
+    RunJob(worker, OP_SCAN_SNAPSHOT, tree.RootText());
+    tree.Remove("open/c.txt");
+    {
+        const faults::ScopedFault unlistable(faults::Op::List, tree.Text("private"), EACCES);
+        RunJob(worker, OP_SCAN_SOURCE, tree.RootText());
+    }
+    RunJob(worker, OP_COMPARE, CString());
+    EXPECT_EQ(DeletePaths(worker), (Paths{tree.Path("open/c.txt")}));
+    EXPECT_EQ(Lines(worker.m_Warnings),
+              (std::vector<std::string>{tree.Path("private") + " - папку не удалось прочитать: Ошибка 13: Permission denied"}));
 }

@@ -236,8 +236,9 @@ TEST(FolderWalkTest, ContinuingAfterAPauseFinishesTheJob)
 TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
 {
     TempTree tree;
-    // Wide and deep, with empty folders, a cycle and a folder that cannot be listed.
-    for (int i = 0; i < 40; ++i) {
+    // Wide and deep (more folders than the helpers may list ahead), with
+    // empty folders, links and a folder that cannot be listed.
+    for (int i = 0; i < 300; ++i) {
         const std::string folder = "d" + std::to_string(i % 7) + "/e" + std::to_string(i) + "/f" + std::to_string(i % 3);
         tree.File(folder + "/file" + std::to_string(i), PatternContent(static_cast<size_t>(i), static_cast<unsigned>(i)));
         tree.Folder("d" + std::to_string(i % 7) + "/empty" + std::to_string(i));
@@ -245,7 +246,7 @@ TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
     tree.Link("d1/back", "..");
     const faults::ScopedFault locked(faults::Op::List, tree.Text("d2"), EACCES);
     std::vector<std::vector<std::string>> tables;
-    for (const unsigned helpers : {0u, 1u, 3u}) {
+    for (const unsigned helpers : {0u, 1u, 3u, 15u}) {
         CWorker worker;
         worker.m_strPath = tree.RootText();
         CFolderScanner(worker, worker.m_SourceItems, worker.m_Source, REPORT_SCAN_SOURCE, helpers).Run(false);
@@ -256,7 +257,7 @@ TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
         EXPECT_EQ(worker.m_Source.m_nFolders + worker.m_Source.m_nFiles, worker.m_SourceItems.GetSize());
         tables.push_back(rows);
     }
-    EXPECT_GT(tables[0].size(), 100u);
-    EXPECT_EQ(tables[1], tables[0]);
-    EXPECT_EQ(tables[2], tables[0]);
+    EXPECT_GT(tables[0].size(), 1000u);
+    for (size_t k = 1; k < tables.size(); ++k)
+        EXPECT_EQ(tables[k], tables[0]) << "run " << k;
 }

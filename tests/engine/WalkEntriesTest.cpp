@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -256,4 +257,44 @@ TEST(WalkEntriesTest, ListingHelpersListNothingWhileTheJobIsPaused)
         }
     }
     EXPECT_EQ(listings.Count(), 20u) << "each folder listed once";
+}
+
+TEST(WalkEntriesTest, AHelperThatStandsStillInTheMiddleOfAFolderDelaysNothing)
+{
+    TempTree tree;
+    constexpr int kFolders = 300;  // more than the helpers may list ahead
+    for (int i = 0; i < kFolders; ++i) {
+        for (int k = 0; k <= i % 4; ++k)
+            tree.File("f" + std::to_string(i) + "/x" + std::to_string(k), "x");
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false, stuck = false, gaveUp = false;
+    const std::thread::id walk = std::this_thread::get_id();
+    {
+        // One helper loses its processor after the first entry of its first folder.
+        CListingPrefetcher prefetcher(4, [&] {
+            thread_local int calls = 0;
+            if (std::this_thread::get_id() == walk || ++calls != 2)
+                return;
+            std::unique_lock lock(mutex);
+            if (stuck)
+                return;
+            stuck = true;
+            gaveUp = !changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+        });
+        for (int i = 0; i < kFolders; ++i)
+            prefetcher.Enqueue(tree.Text("f" + std::to_string(i)));
+        for (int i = 0; i < kFolders; ++i) {
+            const CFolderListing& listing = prefetcher.Take();
+            ASSERT_EQ(listing.Size(), static_cast<size_t>(i % 4 + 1)) << "folder " << i;
+        }
+        {
+            const std::lock_guard lock(mutex);
+            EXPECT_TRUE(stuck);
+            EXPECT_FALSE(gaveUp) << "the walk waited for the helper";
+            released = true;
+        }
+        changed.notify_all();
+    }
 }

@@ -45,11 +45,11 @@ protected:
         source = CDeclaredTable(tree.Text("src").Str());
     }
 
-    // The environment of every wine command: a prefix and a Russian locale of the test's own.
+    // The environment of every wine command: a home, a prefix and a Russian locale of the test's own.
     std::string Environment() const
     {
-        return "env -u DISPLAY WINEPREFIX='" + tree.Path("wine") + "' LOCPATH='" + tree.Path("locale") +
-               "' LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+        return "env -u DISPLAY HOME='" + tree.Root() + "' WINEPREFIX='" + tree.Path("wine") + "' LOCPATH='" +
+               tree.Path("locale") + "' LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
     }
 
     void SetUpWine()

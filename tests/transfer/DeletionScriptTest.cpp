@@ -17,8 +17,14 @@ namespace {
 
 constexpr uint32_t FOLDER_LINK = FOLDER | LINK;
 
-std::string Unnameable(std::string_view path) { return std::string(path) + " - путь нельзя записать в скрипт удаления"; }
-std::string Outside(std::string_view path) { return std::string(path) + " - путь вне папки снимка, не записан в скрипт удаления"; }
+std::string Unnameable(std::string_view path)
+{
+    return std::string(path) + " - путь нельзя записать в скрипт удаления";
+}
+std::string Outside(std::string_view path)
+{
+    return std::string(path) + " - путь вне папки снимка, не записан в скрипт удаления";
+}
 
 // The batch script's lines for a file or file link, a folder link, a folder.
 using Lines = std::vector<std::string>;
@@ -26,7 +32,8 @@ Lines File(const std::string& r) { return {"IF NOT EXIST \"" + r + "\\*\" DEL /F
 Lines FolderLink(const std::string& r) { return {"IF EXIST \"" + r + "\\*\" RMDIR \"" + r + "\""}; }
 Lines Folder(const std::string& r)
 {
-    return {"IF EXIST \"" + r + "\\*\" DEL /F /S /Q /A \"" + r + "\\*\"", "IF EXIST \"" + r + "\\*\" RMDIR /S /Q \"" + r + "\""};
+    return {"IF EXIST \"" + r + "\\*\" DEL /F /S /Q /A \"" + r + "\\*\"",
+            "IF EXIST \"" + r + "\\*\" RMDIR /S /Q \"" + r + "\""};
 }
 Lines operator+(Lines a, const Lines& b)
 {
@@ -71,7 +78,9 @@ TEST_F(DeletionScriptTest, WindowsSnapshotLinesReachOnlyTheVanishedEntries)
     WriteScripts({u"Фото/Old", u"Docs/a.txt", u"100% done.txt", u"Отчёт №1.txt", u"shortcut.lnk", u"Junction",
                   u"Junction/inner.txt", u"Mixed"});
 
-    EXPECT_THAT(Errors(), ElementsAre("C:\\Data\\Junction\\inner.txt - путь проходит через ссылку, не записан в скрипт удаления"));
+    EXPECT_THAT(
+        Errors(),
+        ElementsAre("C:\\Data\\Junction\\inner.txt - путь проходит через ссылку, не записан в скрипт удаления"));
     EXPECT_EQ(BatchBody(Batch()), Folder("\xD4\xEE\xF2\xEE\\Old") + File("Docs\\a.txt") + File("100%% done.txt") +
                                       File("\xCE\xF2\xF7\xB8\xF2 \xB9\x31.txt") + File("shortcut.lnk") +
                                       FolderLink("Junction") + File("Mixed\\l") + FolderLink("Mixed\\sub\\j") +
@@ -91,15 +100,17 @@ TEST_F(DeletionScriptTest, PosixSnapshotNamesPathsBelowItsOwnRootInBothScripts)
     EXPECT_THAT(Errors(), IsEmpty());
     // Links, and folders that hold them, are the shell script's alone; so is a name with a backslash.
     EXPECT_EQ(BatchBody(Batch()), Folder("Docs\\Old") + File("Docs\\a.txt") + File("it's (1).txt") + File("-dash"));
-    EXPECT_THAT(ShellBody(Shell()), ElementsAre("remove folder 'Docs/Old'", "remove file 'Docs/a.txt'",
-                                                "remove file 'it'\\''s (1).txt'", "remove file '-dash'",
-                                                "remove link 'link'", "remove folder 'withlink'", "remove file 'back\\slash'"));
+    EXPECT_THAT(ShellBody(Shell()),
+                ElementsAre("remove folder 'Docs/Old'", "remove file 'Docs/a.txt'", "remove file 'it'\\''s (1).txt'",
+                            "remove file '-dash'", "remove link 'link'", "remove folder 'withlink'",
+                            "remove file 'back\\slash'"));
 }
 
 TEST_F(DeletionScriptTest, EntriesTheBatchScriptCannotNameAreAnErrorOnlyForAWindowsRoot)
 {
-    const std::u16string names[] = {u"say \"hi\"", u"star*", u"what?", u"a<b", u"a>b", u"a|b", u"a:b", u"line\nbreak",
-                                    u"tab\t", u"del\x7F", u"ü.txt", u"smile \U0001F600", u"bad\xDCFF", u"dot.", u"blank "};
+    const std::u16string names[] = {u"say \"hi\"", u"star*",       u"what?", u"a<b",     u"a>b",   u"a|b",
+                                    u"a:b",        u"line\nbreak", u"tab\t", u"del\x7F", u"ü.txt", u"smile \U0001F600",
+                                    u"bad\xDCFF",  u"dot.",        u"blank "};
     for (const bool windows : {true, false}) {
         SCOPED_TRACE(windows ? "Windows root" : "POSIX root");
         worker.m_Errors.RemoveAll();
@@ -179,7 +190,8 @@ TEST_F(DeletionScriptTest, LinesLongerThanTheInterpreterReadsAreLeftOut)
         const std::string root = Utf8(CString(snapshot.Root())) + separator;
         std::vector<std::string> expected;
         if (windows)
-            expected = {Unnameable(root + Utf8(CString(tooLong))), Unnameable(root + Utf8(CString(percents + u"12345678")))};
+            expected = {Unnameable(root + Utf8(CString(tooLong))),
+                        Unnameable(root + Utf8(CString(percents + u"12345678")))};
         EXPECT_EQ(Errors(), expected);
         EXPECT_EQ(BatchBody(Batch()), File(std::string(4079, 'a')));
         EXPECT_EQ(BatchBody(Batch()).at(0).size(), 8191u);
@@ -191,7 +203,11 @@ TEST_F(DeletionScriptTest, CaseRenamesAreLeftToTheCopyWhereTheTargetIgnoresCase)
     source.Add(u"README.TXT").Add(u"фото.JPG").Add(u"KIND/x").Add(u"Docs/a.txt").Add(u"Docs/SUB/b.txt");
     const auto declare = [this] {
         snapshot.Add(u"readme.txt").Add(u"ФОТО.jpg").Add(u"kind");
-        snapshot.Add(u"docs/a.txt").Add(u"docs/old.txt").Add(u"docs/Sub/b.txt").Add(u"docs/Sub/gone.txt").Add(u"docs/Gone/x");
+        snapshot.Add(u"docs/a.txt")
+            .Add(u"docs/old.txt")
+            .Add(u"docs/Sub/b.txt")
+            .Add(u"docs/Sub/gone.txt")
+            .Add(u"docs/Gone/x");
     };
     const std::vector<std::u16string> vanished = {u"readme.txt", u"ФОТО.jpg", u"kind", u"docs"};
     UseWindowsRoot();
@@ -199,22 +215,24 @@ TEST_F(DeletionScriptTest, CaseRenamesAreLeftToTheCopyWhereTheTargetIgnoresCase)
     WriteScripts(vanished);
     EXPECT_THAT(Errors(), IsEmpty());
     // A file that became a folder is another entry, whatever the case.
-    EXPECT_EQ(BatchBody(Batch()), File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
+    EXPECT_EQ(BatchBody(Batch()),
+              File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
 
     snapshot = CDeclaredTable(u"/data/target");
     declare();
     WriteScripts(vanished);
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_EQ(BatchBody(Batch()), File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
-    EXPECT_THAT(ShellBody(Shell()),
-                ElementsAre("[ 'readme.txt' -ef 'README.TXT' ] || remove file 'readme.txt'",
-                            "[ 'ФОТО.jpg' -ef 'фото.JPG' ] || remove file 'ФОТО.jpg'", "remove file 'kind'",
-                            "if [ 'docs' -ef 'Docs' ]; then",
-                            "[ 'docs/a.txt' -ef 'Docs/a.txt' ] || remove file 'docs/a.txt'", "remove file 'docs/old.txt'",
-                            "if [ 'docs/Sub' -ef 'Docs/SUB' ]; then",
-                            "[ 'docs/Sub/b.txt' -ef 'Docs/SUB/b.txt' ] || remove file 'docs/Sub/b.txt'",
-                            "remove file 'docs/Sub/gone.txt'", "else", "remove folder 'docs/Sub'", "fi",
-                            "remove folder 'docs/Gone'", "else", "remove folder 'docs'", "fi"));
+    EXPECT_EQ(BatchBody(Batch()),
+              File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
+    EXPECT_THAT(
+        ShellBody(Shell()),
+        ElementsAre("[ 'readme.txt' -ef 'README.TXT' ] || remove file 'readme.txt'",
+                    "[ 'ФОТО.jpg' -ef 'фото.JPG' ] || remove file 'ФОТО.jpg'", "remove file 'kind'",
+                    "if [ 'docs' -ef 'Docs' ]; then", "[ 'docs/a.txt' -ef 'Docs/a.txt' ] || remove file 'docs/a.txt'",
+                    "remove file 'docs/old.txt'", "if [ 'docs/Sub' -ef 'Docs/SUB' ]; then",
+                    "[ 'docs/Sub/b.txt' -ef 'Docs/SUB/b.txt' ] || remove file 'docs/Sub/b.txt'",
+                    "remove file 'docs/Sub/gone.txt'", "else", "remove folder 'docs/Sub'", "fi",
+                    "remove folder 'docs/Gone'", "else", "remove folder 'docs'", "fi"));
 }
 
 TEST_F(DeletionScriptTest, KindChangesAreMovedIntoPlaceAfterTheDeletions)
@@ -229,9 +247,9 @@ TEST_F(DeletionScriptTest, KindChangesAreMovedIntoPlaceAfterTheDeletions)
                             "IF EXIST \"p\\.~tarvik-new.x\" IF NOT EXIST \"p\\x\" MOVE \"p\\.~tarvik-new.x\" \"p\\x\""};
     EXPECT_EQ(BatchBody(Batch()), File("p\\x") + Folder("y") + Folder("z") + File("gone.txt") + moves);
     EXPECT_THAT(ShellBody(Shell()),
-                ElementsAre("remove file 'p/x'", "remove folder 'y'", "remove link 'l'", "remove folder 'z'", "remove file 'gone.txt'",
-                            "place '.~tarvik-new.y' 'y'", "place '.~tarvik-new.l' 'l'", "place '.~tarvik-new.z' 'z'",
-                            "place 'p/.~tarvik-new.x' 'p/x'"));
+                ElementsAre("remove file 'p/x'", "remove folder 'y'", "remove link 'l'", "remove folder 'z'",
+                            "remove file 'gone.txt'", "place '.~tarvik-new.y' 'y'", "place '.~tarvik-new.l' 'l'",
+                            "place '.~tarvik-new.z' 'z'", "place 'p/.~tarvik-new.x' 'p/x'"));
 }
 
 TEST_F(DeletionScriptTest, IncompleteTransferHoldsBackDeletionsAndMoves)

@@ -5,7 +5,8 @@
 #include <deque>
 #include <filesystem>
 
-CDeclaredTable::CDeclaredTable(std::u16string root, char16_t separator) : m_root(std::move(root)), m_separator(separator) {}
+CDeclaredTable::CDeclaredTable(std::u16string root, char16_t separator)
+    : m_root(std::move(root)), m_separator(separator) {}
 
 CDeclaredTable& CDeclaredTable::Add(std::u16string_view relative, uint32_t attributes, int32_t changed)
 {
@@ -114,7 +115,8 @@ std::vector<std::string> ShellBody(std::string_view script)
         return line.starts_with("rm -f -- 'RemoveFiles.bat'");
     });
     std::vector<std::string> body;
-    std::copy_if(functionsEnd, closing, std::back_inserter(body), [](const std::string& line) { return !line.empty(); });
+    std::copy_if(functionsEnd, closing, std::back_inserter(body),
+                 [](const std::string& line) { return !line.empty(); });
     return body;
 }
 

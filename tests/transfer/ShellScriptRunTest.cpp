@@ -26,7 +26,10 @@ protected:
             tree.File("target/" + std::string(path), content);
     }
     // Declares a snapshot entry by its name bytes.
-    void Saw(std::string_view relative, uint32_t attributes = 0) { snapshot.Add(CString::FromFileName(relative).Str(), attributes); }
+    void Saw(std::string_view relative, uint32_t attributes = 0)
+    {
+        snapshot.Add(CString::FromFileName(relative).Str(), attributes);
+    }
     void Writes(const std::vector<std::string>& vanished)
     {
         std::vector<std::u16string> paths;
@@ -42,7 +45,8 @@ protected:
         tree.File("target/RemoveFiles.sh", Shell());
         tree.File("target/RemoveFiles.bat", Batch());
         tree.File("target/RemoveFiles.tarvik-manifest", "manifest");
-        EXPECT_TRUE(RunShell("cd '" + tree.Path("elsewhere") + "' && sh ../target/RemoveFiles.sh > ../output.txt 2>&1"));
+        EXPECT_TRUE(
+            RunShell("cd '" + tree.Path("elsewhere") + "' && sh ../target/RemoveFiles.sh > ../output.txt 2>&1"));
         return tree.Read("output.txt");
     }
 };
@@ -72,8 +76,9 @@ TEST_F(ShellScriptRunTest, RunFromAnotherFolderDeletesExactlyTheVanishedEntries)
             "dangling", "Old2"});
 
     EXPECT_EQ(RunInTarget(), "");
-    EXPECT_THAT(ListTree(tree, "target"), UnorderedElementsAre("Docs/", "Docs/Sub/", "Docs/Sub/a.txt", "Фото/", "Фото/2023/",
-                                                               "Фото/2023/Old", "starZ.txt", "100 done", "keep.txt"));
+    EXPECT_THAT(ListTree(tree, "target"),
+                UnorderedElementsAre("Docs/", "Docs/Sub/", "Docs/Sub/a.txt", "Фото/", "Фото/2023/", "Фото/2023/Old",
+                                     "starZ.txt", "100 done", "keep.txt"));
     EXPECT_THAT(ListTree(tree, "outside"), UnorderedElementsAre("precious"));
     EXPECT_THAT(ListTree(tree, "elsewhere"), UnorderedElementsAre("Docs/", "Docs/a.txt"));
 }
@@ -137,7 +142,8 @@ TEST_F(ShellScriptRunTest, KindChangesEndAsTheSourceHoldsThem)
     Writes({"x", "y", "l", "m", "n"});
 
     EXPECT_EQ(RunInTarget(), "");
-    EXPECT_THAT(ListTree(tree, "target"), UnorderedElementsAre("keep.txt", "x/", "x/in.txt", "y", "l", "m -> keep.txt"));
+    EXPECT_THAT(ListTree(tree, "target"),
+                UnorderedElementsAre("keep.txt", "x/", "x/in.txt", "y", "l", "m -> keep.txt"));
     EXPECT_EQ(tree.Read("target/y"), "new file");
 }
 

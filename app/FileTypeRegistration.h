@@ -1,0 +1,25 @@
+#pragma once
+// Registration of the snapshot file type with the desktop of the user who
+// runs the program: a MIME package for *.fsi, its icon, and a desktop entry
+// that opens such a file with this program, all under the user's data folder,
+// then fresh MIME and desktop caches. Done at every start, so that a program
+// that has moved is found again at its new place; any failure ends the
+// registration silently where it happened.
+
+#include <QString>
+
+inline constexpr char FSI_MIME_TYPE[] = "application/x-folder-scan-image";
+
+// For the running program and $XDG_DATA_HOME.
+void RegisterFileType();
+
+// For the program at `programPath` under the data folder `dataHome`.
+void RegisterFileType(const QString& programPath, const QString& dataHome);
+
+// $XDG_DATA_HOME when it is an absolute path, otherwise ~/.local/share; empty
+// when neither is known.
+QString UserDataHome();
+
+// The Exec= value that opens one file with the program: its path quoted as
+// the desktop entry format requires, then %f.
+QString DesktopExecValue(const QString& programPath);

@@ -1,0 +1,25 @@
+#include "ui/BrowseForFolder.h"
+
+#include <QApplication>
+
+#include "ui/UserPrompts.h"
+
+namespace {
+
+CString& LastFolder()
+{
+    static CString folder;
+    return folder;
+}
+
+}  // namespace
+
+CString BrowseForFolder(const CString& title)
+{
+    const CString chosen = UserPrompts().ChooseFolder(QApplication::activeWindow(), title, LastFolder());
+    if (!chosen.IsEmpty())
+        LastFolder() = chosen;
+    return chosen;
+}
+
+void ForgetLastFolderForTests() { LastFolder().Empty(); }

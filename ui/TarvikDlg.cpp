@@ -1,0 +1,192 @@
+#include "ui/TarvikDlg.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <array>
+
+#include "ui/AboutDlg.h"
+#include "ui/LogLine.h"
+#include "ui/QtText.h"
+#include "ui/ResourceIcons.h"
+#include "ui/ResourceStrings.h"
+
+namespace {
+
+enum class JobControls { Disabled, ReadySet, AllEnabled };
+
+struct Stage {
+    JobControls m_controls;
+    const char16_t* m_pszText;
+};
+
+constexpr std::array<Stage, 8> kStages{{
+    {JobControls::Disabled, u"Создание нового снимка начато..."},
+    {JobControls::ReadySet, u"Снимок создан"},
+    {JobControls::Disabled, u"Открываем файл снимка..."},
+    {JobControls::ReadySet, u"Файл снимка открыт"},
+    {JobControls::Disabled, u"Просмотр папки запущен..."},
+    {JobControls::ReadySet, u"Просмотр окончен"},
+    {JobControls::Disabled, u"Сравнение начато..."},
+    {JobControls::AllEnabled, u"Сравнение завершено"},
+}};
+
+// The shared image list, in the order of the IMG_ indexes.
+constexpr std::array<int, 7> kImageIcons{IDI_COPY, IDI_DELETE, IDI_INFO, IDI_FILE, IDI_FOLDER, IDI_WARNING, IDI_ERROR};
+
+}  // namespace
+
+CTarvikDlg::CTarvikDlg(const CString& commandLine, QWidget* parent)
+    : CDialog(IDD_TARVIK_DIALOG, parent), m_hIcon(LoadResourceIcon(IDR_MAINFRAME)),
+      m_strBrowseTitle(u"Выбор директории"), m_strCommandLine(commandLine)
+{
+    m_Worker.m_bChecksums = true;
+    DeclareMessageMap();
+}
+
+CTarvikDlg::~CTarvikDlg()
+{
+    // The job must not outlive the tables it works on, nor the window it reports to.
+    m_Worker.RequestStop();
+    m_Worker.WaitForEnd();
+}
+
+void CTarvikDlg::DeclareMessageMap()
+{
+    OnCommandId(IDC_NEW_SNAPSHOT, &CTarvikDlg::OnNewSnapshot);
+    OnCommandId(IDC_BROWSE_SOURCE, &CTarvikDlg::OnBrowseSource);
+    OnCommandId(IDC_OPEN_SNAPSHOT, &CTarvikDlg::OnOpenSnapshot);
+    OnCommandId(IDC_COMPARE, &CTarvikDlg::OnCompare);
+    OnMessage(WM_WORKER_COUNT, &CTarvikDlg::OnWorkerCount);
+    OnMessage(WM_WORKER_PROGRESS, &CTarvikDlg::OnWorkerProgress);
+    OnCommandId(IDC_PAUSE, &CTarvikDlg::OnPause);
+    OnCommandId(IDC_STOP, &CTarvikDlg::OnStop);
+}
+
+void CTarvikDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_INFO_LIST, m_InfoList);
+    DDX_Text(pDX, IDC_SOURCE_PATH, m_strSourcePath);
+    DDX_Text(pDX, IDC_SNAPSHOT_PATH, m_strSnapshotPath);
+    DDX_Text(pDX, IDC_SNAPSHOT_OBJECTS, m_nSnapshotObjects);
+    DDX_Text(pDX, IDC_SOURCE_OBJECTS, m_nSourceObjects);
+    DDX_Control(pDX, IDC_PROGRESS, m_Progress);
+    DDX_Control(pDX, IDC_SOURCE_TREE, m_SourceTree);
+    DDX_Check(pDX, IDC_CHECKSUMS, m_Worker.m_bChecksums);
+    DDX_Radio(pDX, IDC_VIEW_INFO, m_nView);
+    DDX_Control(pDX, IDC_SNAPSHOT_TREE, m_SnapshotTree);
+    DDX_Control(pDX, IDC_CHANGES_LIST, m_ChangesList);
+}
+
+bool CTarvikDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    const CString strAboutMenu = LoadResourceString(IDS_ABOUTBOX);
+    if (!strAboutMenu.IsEmpty()) {
+        GetSystemMenu()->addSeparator();
+        AppendSystemMenuItem(IDM_ABOUTBOX, ToQString(strAboutMenu));
+    }
+
+    setWindowIcon(m_hIcon);
+
+    m_ImageList.Create(16, 16);
+    for (const int icon : kImageIcons)
+        m_ImageList.Add(LoadResourceIcon(icon));
+    SetUpInfoList();
+
+    m_Progress->setRange(0, 1000);
+    SetButtonIcon(IDC_PAUSE, IDI_PAUSE);
+    SetButtonIcon(IDC_STOP, IDI_STOP);
+
+    OpenCommandLineSnapshot();
+    return true;
+}
+
+void CTarvikDlg::SetUpInfoList()
+{
+    m_InfoList->setModel(&m_InfoLines);
+    m_InfoList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_InfoList->setIconSize(m_ImageList.GetIconSize());
+    m_InfoList->header()->setStretchLastSection(false);
+    m_InfoList->setColumnWidth(0, 650);
+    m_InfoList->setColumnWidth(1, 20);
+}
+
+void CTarvikDlg::SetButtonIcon(int id, int icon)
+{
+    auto* button = GetItem<QAbstractButton>(id);
+    button->setIcon(LoadResourceIcon(icon));
+    button->setIconSize(m_ImageList.GetIconSize());
+}
+
+int CTarvikDlg::AddLogLine(const CString& text, bool timeStamp, int image)
+{
+    CString line = text;
+    if (line.IsEmpty()) {
+        line = SeparatorLine();
+        image = -1;
+    } else if (timeStamp) {
+        line = TimeStamp(std::time(nullptr)) + text;
+    }
+    const int index = m_InfoLines.AddLine(line, image);
+    m_InfoList->scrollTo(m_InfoLines.index(index, 0), QAbstractItemView::EnsureVisible);
+    return index;
+}
+
+void CTarvikDlg::DisableJobControls()
+{
+    for (const int id : JOB_CONTROLS)
+        GetDlgItem(id)->setEnabled(false);
+}
+
+void CTarvikDlg::EnableReadySet()
+{
+    for (const int id : {IDC_NEW_SNAPSHOT, IDC_OPEN_SNAPSHOT, IDC_BROWSE_SOURCE, IDC_VIEW_INFO, IDC_VIEW_SNAPSHOT,
+                         IDC_VIEW_SOURCE, IDC_SOURCE_TREE, IDC_SNAPSHOT_TREE})
+        GetDlgItem(id)->setEnabled(true);
+    if (m_Worker.GetCount(3) != 0 && m_Worker.GetCount(0) != 0)
+        GetDlgItem(IDC_COMPARE)->setEnabled(true);
+}
+
+void CTarvikDlg::SetStage(int stage)
+{
+    const Stage& entry = kStages.at(static_cast<size_t>(stage));
+    switch (entry.m_controls) {
+    case JobControls::Disabled:
+        DisableJobControls();
+        break;
+    case JobControls::ReadySet:
+        EnableReadySet();
+        break;
+    case JobControls::AllEnabled:
+        for (const int id : JOB_CONTROLS)
+            GetDlgItem(id)->setEnabled(true);
+        break;
+    }
+    AddLogLine(entry.m_pszText, true, IMG_INFO);
+}
+
+void CTarvikDlg::OnSysCommand(unsigned id)
+{
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout(this);
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(id);
+    }
+}
+
+void CTarvikDlg::OnOK()
+{
+    // Enter does nothing in this window.
+}
+
+void CTarvikDlg::OnCancel()
+{
+    if (m_Worker.IsRunning()) {
+        m_Worker.RequestStop();
+        m_Worker.WaitForEnd();
+    }
+    CDialog::OnCancel();
+}

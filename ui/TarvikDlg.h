@@ -1,0 +1,82 @@
+#pragma once
+// The main window: the paths and counts, the job controls, the progress of
+// the running job with pause and stop, and four views (the information log,
+// the snapshot and source trees, the changes). It owns the engine context
+// for its whole life and starts the jobs; a job's reports reach it on its
+// own thread through the message map.
+
+#include <QProgressBar>
+#include <QTreeView>
+#include <ctime>
+
+#include "engine/Worker.h"
+#include "ui/Dialog.h"
+#include "ui/ImageList.h"
+#include "ui/LogModel.h"
+#include "ui/TarvikDlgIds.h"
+
+class CTarvikDlg : public CDialog {
+public:
+    // `commandLine`: the program's arguments as one text (CommandLineText).
+    explicit CTarvikDlg(const CString& commandLine = {}, QWidget* parent = nullptr);
+    ~CTarvikDlg() override;
+
+    // The index of the new line. An empty text is the separator.
+    int AddLogLine(const CString& text, bool timeStamp, int image);
+    void SetStage(int stage);
+    void DisableJobControls();
+    const CLogModel& GetLog() const { return m_InfoLines; }
+
+    QIcon m_hIcon;
+    std::time_t m_tScanStart = 0;
+    CImageList m_ImageList;
+    QTreeView* m_InfoList = nullptr;
+    QProgressBar* m_Progress = nullptr;
+    CWorker m_Worker;
+    CString m_strSnapshotPath;
+    CString m_strSourcePath;
+    int m_nSnapshotObjects = 0;
+    int m_nSourceObjects = 0;
+    CString m_strBrowseTitle;
+    QTreeView* m_SourceTree = nullptr;
+    int m_nView = 0;
+    QTreeView* m_SnapshotTree = nullptr;
+    QTreeView* m_ChangesList = nullptr;
+
+    // The eleven controls that a running job disables, in order.
+    static constexpr int JOB_CONTROLS[] = {IDC_NEW_SNAPSHOT, IDC_OPEN_SNAPSHOT, IDC_BROWSE_SOURCE,
+                                           IDC_COMPARE,      IDC_SAVE,          IDC_VIEW_INFO,
+                                           IDC_VIEW_SNAPSHOT, IDC_VIEW_SOURCE,  IDC_VIEW_CHANGES,
+                                           IDC_SOURCE_TREE,  IDC_SNAPSHOT_TREE};
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnSysCommand(unsigned id) override;
+
+    // Commands.
+    void OnNewSnapshot();
+    void OnOpenSnapshot();
+    void OnBrowseSource();
+    void OnCompare();
+    void OnPause();
+    void OnStop();
+
+    // Reports of the running job.
+    void OnWorkerCount(const WorkerReport& report);
+    void OnWorkerProgress(const WorkerReport& report);
+
+private:
+    void DeclareMessageMap();
+    void SetUpInfoList();
+    void EnableReadySet();
+    void OpenCommandLineSnapshot();
+    void StartJob(int op, const CString& path);
+    void ShowProgressControls(bool show);
+    void SetButtonIcon(int id, int icon);
+
+    CString m_strCommandLine;
+    CLogModel m_InfoLines{m_ImageList};
+};

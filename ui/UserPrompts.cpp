@@ -1,0 +1,98 @@
+#include "ui/UserPrompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "ui/QtText.h"
+#include "ui/WindowIds.h"
+
+namespace {
+
+QMessageBox::Icon MessageIcon(unsigned type)
+{
+    switch (type & 0xF0) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButtons MessageButtons(unsigned type)
+{
+    switch (type & 0x0F) {
+    case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    default: return QMessageBox::Ok;
+    }
+}
+
+class CQtPrompts final : public IUserPrompts {
+public:
+    CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder) override
+    {
+        const QString folder = QFileDialog::getExistingDirectory(owner, ToQString(title), ToQString(startFolder));
+        return folder.isEmpty() ? CString() : FromQtPath(folder);
+    }
+
+    CString ChooseFile(QWidget* owner, const FileChoice& choice) override
+    {
+        QFileDialog dialog(owner);
+        dialog.setAcceptMode(choice.m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog.setFileMode(choice.m_bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setNameFilters(NameFilters(choice.m_strFilter));
+        dialog.setDefaultSuffix(ToQString(choice.m_strDefExt));
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !choice.m_bOverwritePrompt);
+        if (!choice.m_strFileName.IsEmpty())
+            dialog.selectFile(ToQString(choice.m_strFileName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return FromQtPath(dialog.selectedFiles().constFirst());
+    }
+
+    int ShowMessage(QWidget* owner, const CString& text, const CString& caption, unsigned type) override
+    {
+        QMessageBox box(MessageIcon(type), ToQString(caption), ToQString(text), MessageButtons(type), owner);
+        switch (box.exec()) {
+        case QMessageBox::Yes: return IDYES;
+        case QMessageBox::No: return IDNO;
+        case QMessageBox::Cancel: return IDCANCEL;
+        default: return IDOK;
+        }
+    }
+};
+
+IUserPrompts* g_pTestPrompts = nullptr;
+
+}  // namespace
+
+QStringList NameFilters(const CString& filter)
+{
+    const QStringList parts = ToQString(filter).split(u'|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << (parts[i].contains(u'(') ? parts[i] : parts[i] + " (" + parts[i + 1] + ")");
+    return filters;
+}
+
+IUserPrompts& UserPrompts()
+{
+    static CQtPrompts qtPrompts;
+    return g_pTestPrompts ? *g_pTestPrompts : qtPrompts;
+}
+
+void SetUserPromptsForTests(IUserPrompts* prompts) { g_pTestPrompts = prompts; }
+
+CString ProgramName()
+{
+    return FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+}
+
+int MessageBox(const CString& text, unsigned type)
+{
+    return UserPrompts().ShowMessage(QApplication::activeWindow(), text, ProgramName(), type);
+}
