@@ -116,7 +116,6 @@ void CListingPrefetcher::WakeHelpers()
     }
 }
 
-
 size_t CListingPrefetcher::Room() const
 {
     if (m_pending.empty())
