@@ -29,6 +29,19 @@ CString ParentOf(const CString& path)
 
 CString NameOf(const CString& path) { return path.Mid(path.ReverseFind(PATH_SEPARATOR) + 1); }
 
+// The temporary name beside `name`; a name near the longest allowed gives
+// up its end for the prefix (one file at a time is on its way).
+CString TemporaryNameOf(const CString& name)
+{
+    CString kept = name;
+    CString temporary = TemporaryName(kept.Str());
+    while (temporary.ToFileName().size() > ENTRY_NAME_MAX && kept.GetLength() > 1) {
+        kept = kept.Left(kept.GetLength() - 1);
+        temporary = TemporaryName(kept.Str());
+    }
+    return temporary;
+}
+
 CString Join(const CString& parent, const CString& name)
 {
     return parent.IsEmpty() ? name : parent + PATH_SEPARATOR + name;
@@ -345,7 +358,7 @@ bool CApplyJob::Place(const ManifestEntry& entry)
             m_folders.insert(entry.path);
         return true;
     }
-    const CString temporary = Join(ParentOf(entry.path), TemporaryName(NameOf(entry.path).Str()));
+    const CString temporary = Join(ParentOf(entry.path), TemporaryNameOf(NameOf(entry.path)));
     bool placed = false;
     switch (entry.kind) {
     case ManifestKind::Folder:

@@ -47,6 +47,7 @@ protected:
         tree.File("T/a/big.bin", PatternContent(48 << 20, 2));
         tree.File("T/b/after.txt", "placed after the big file");
         tree.File("T/Отчёт/tab\tand\nnewline.txt", "names of every kind");
+        tree.File("T/b/" + std::string(250, 'n'), "a name with no room for a prefix");
         ASSERT_EQ(Shell("chmod 700 " + Quoted(tree.Path("T/run.sh")) + " " + Quoted(tree.Path("T/New"))), 0);
         tree.File("T/run.sh", "#!/bin/sh\necho 2\n");
         tree.SetModified("T/run.sh", 1500000000);  // same size: the time tells the change
@@ -90,7 +91,7 @@ TEST_F(ApplyCommandTest, TheTargetBecomesTheSourceAndASecondRunChangesNothing)
 {
     const CliResult apply = Apply();
     EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
-    EXPECT_TRUE(Contains(apply.out, "Placed: 10")) << apply.out;
+    EXPECT_TRUE(Contains(apply.out, "Placed: 11")) << apply.out;
     EXPECT_TRUE(Contains(apply.out, "Removed: 5")) << apply.out;
     ExpectTargetIsTheSource();
     EXPECT_FALSE(tree.Exists("TG/RemoveFiles.tarvik-manifest"));
@@ -99,7 +100,7 @@ TEST_F(ApplyCommandTest, TheTargetBecomesTheSourceAndASecondRunChangesNothing)
     const CliResult again = Apply();
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
     EXPECT_TRUE(Contains(again.out, "Placed: 0")) << again.out;
-    EXPECT_TRUE(Contains(again.out, "Already in place: 10")) << again.out;
+    EXPECT_TRUE(Contains(again.out, "Already in place: 11")) << again.out;
     EXPECT_EQ(State("TG"), before);
 }
 
