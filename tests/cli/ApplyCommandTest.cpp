@@ -155,6 +155,7 @@ TEST_F(ApplyCommandTest, ADamagedTransferIsRefusedAndTheTargetStaysAsItWas)
         {"a file cut short", "truncate -s 1000 D/a/big.bin"},
         {"a file of the right size with other bytes", "printf 'X' | dd of=D/New/deep/n.txt conv=notrunc 2>/dev/null"},
         {"a link changed", "rm D/latest && ln -s v3 D/latest"},
+        {"a folder of the transfer made a link", "mv D/New D/elsewhere && ln -s elsewhere D/New"},
         {"the manifest cut", "truncate -s 300 D/RemoveFiles.tarvik-manifest"},
         {"the manifest missing", "rm D/RemoveFiles.tarvik-manifest"},
     };
@@ -235,4 +236,24 @@ TEST_F(ApplyCommandTest, NothingOutsideTheTargetIsTouched)
     EXPECT_EQ(hostile.exitCode, 5) << hostile.out << hostile.err;
     EXPECT_TRUE(Contains(hostile.err, "line 3")) << hostile.err;
     EXPECT_EQ(State("outside"), before);
+}
+
+TEST_F(ApplyCommandTest, ATargetInUseByAnotherApplyIsRefused)
+{
+    const std::string before = State("TG");
+    // flock(1) holds the target folder's lock while the apply runs.
+    const std::string rc = tree.Path("rc");
+    ASSERT_EQ(Shell("flock " + Quoted(tree.Path("TG")) + " sh -c '" + TARVIK_CLI_PATH + " apply " + tree.Path("X") + " " +
+                    tree.Path("TG") + " 2>/dev/null; echo $? > " + rc + "'"),
+              0);
+    EXPECT_EQ(tree.Read("rc"), "4\n");
+    EXPECT_EQ(State("TG"), before);
+}
+
+TEST_F(ApplyCommandTest, ProgressIsDrawnOnATerminal)
+{
+    const CliResult apply = RunCliOnTerminal({"apply", tree.Path("X"), tree.Path("TG")});
+    EXPECT_EQ(apply.exitCode, 0) << apply.out;
+    EXPECT_TRUE(Contains(apply.err, "copying [")) << apply.err;
+    ExpectTargetIsTheSource();
 }
