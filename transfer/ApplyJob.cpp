@@ -8,15 +8,15 @@
 
 #include "engine/platform/RealPath.h"
 #include "engine/platform/SystemError.h"
-#include "store/Md5.h"
 #include "transfer/ApplyConflictName.h"
 #include "transfer/ApplyDigest.h"
+#include "transfer/ApplyPlacement.h"
+#include "transfer/ApplyTransferCheck.h"
 #include "transfer/ReservedNames.h"
 #include "transfer/RootPath.h"
 
 namespace {
 
-constexpr size_t kBlock = size_t{1} << 20;
 constexpr uint32_t kDefaultFolderPermissions = 0755;
 constexpr int kConflictAttempts = 100;
 constexpr size_t kNamesShown = 10;
@@ -28,19 +28,6 @@ CString ParentOf(const CString& path)
 }
 
 CString NameOf(const CString& path) { return path.Mid(path.ReverseFind(PATH_SEPARATOR) + 1); }
-
-// The temporary name beside `name`; a name near the longest allowed gives
-// up its end for the prefix (one file at a time is on its way).
-CString TemporaryNameOf(const CString& name)
-{
-    CString kept = name;
-    CString temporary = TemporaryName(kept.Str());
-    while (temporary.ToFileName().size() > ENTRY_NAME_MAX && kept.GetLength() > 1) {
-        kept = kept.Left(kept.GetLength() - 1);
-        temporary = TemporaryName(kept.Str());
-    }
-    return temporary;
-}
 
 CString Join(const CString& parent, const CString& name)
 {
@@ -91,8 +78,14 @@ ApplyOutcome CApplyJob::Run()
 {
     if (!Prepare())
         return std::move(m_outcome);
-    if (!CheckTransfer())
+    const TransferState state = CheckTransferFolder(m_transfer, m_strTransfer, m_manifest, m_options.verify,
+                                                    [this] { return Stopped(); }, m_outcome.errors);
+    if (state == TransferState::Damaged)
+        m_outcome.end = ApplyOutcome::End::TransferRefused;
+    if (state != TransferState::Whole)
         return std::move(m_outcome);
+    for (const ManifestEntry& entry : m_manifest.entries)
+        m_nBytesTotal += entry.kind == ManifestKind::File ? entry.size : 0;
     if (m_manifest.complete)
         RemoveVanished();
     if (!Stopped())
@@ -136,61 +129,6 @@ bool CApplyJob::Prepare()
     const auto byPath = [](const auto& a, const auto& b) { return a.path < b.path; };
     std::sort(m_manifest.entries.begin(), m_manifest.entries.end(), byPath);
     std::sort(m_manifest.records.begin(), m_manifest.records.end(), byPath);
-    return true;
-}
-
-bool CApplyJob::CheckTransfer()
-{
-    uint64_t digestBytes = 0;
-    for (const ManifestEntry& entry : m_manifest.entries) {
-        if (entry.kind == ManifestKind::File) {
-            m_nBytesTotal += entry.size;
-            digestBytes += entry.hasDigest ? entry.size : 0;
-        }
-    }
-    const bool digests = m_options.verify || digestBytes <= APPLY_CHEAP_DIGEST_BYTES;
-    bool whole = true;
-    for (const ManifestEntry& entry : m_manifest.entries) {
-        if (Stopped())
-            return false;
-        whole = CheckTransferEntry(entry, digests) && whole;
-    }
-    if (!whole)
-        m_outcome.end = ApplyOutcome::End::TransferRefused;
-    return whole;
-}
-
-bool CApplyJob::CheckTransferEntry(const ManifestEntry& entry, bool digests)
-{
-    if (entry.kind == ManifestKind::Folder)
-        return true;  // made on the target; the transfer need not hold it
-    const CString shown = m_strTransfer + PATH_SEPARATOR + entry.transferPath;
-    EntryStatus status;
-    if (!m_transfer.Describe(entry.transferPath, status)) {
-        m_outcome.errors.push_back(shown + u" - listed in the manifest, not in the transfer: " + FormatSystemError());
-        return false;
-    }
-    if (!KindIs(entry.kind, status.kind)) {
-        m_outcome.errors.push_back(shown + u" - not of the kind the manifest lists");
-        return false;
-    }
-    if (status.size != entry.size) {
-        m_outcome.errors.push_back(shown + u" - holds " + Number(status.size) + u" bytes, the manifest lists " +
-                                   Number(entry.size));
-        return false;
-    }
-    if (!entry.hasDigest || !(digests || entry.kind == ManifestKind::Link))
-        return true;
-    unsigned char digest[16];
-    if (!ReadEntryDigest(m_transfer, entry.transferPath, entry.kind == ManifestKind::Link, digest, m_options.stop)) {
-        if (GetLastError() != ECANCELED)
-            m_outcome.errors.push_back(shown + u" - " + FormatSystemError());
-        return false;
-    }
-    if (std::memcmp(digest, entry.digest, sizeof digest) != 0) {
-        m_outcome.errors.push_back(shown + u" - damaged: its content is not what the copy wrote");
-        return false;
-    }
     return true;
 }
 
@@ -358,102 +296,33 @@ bool CApplyJob::Place(const ManifestEntry& entry)
             m_folders.insert(entry.path);
         return true;
     }
-    const CString temporary = Join(ParentOf(entry.path), TemporaryNameOf(NameOf(entry.path)));
-    bool placed = false;
+    const PlacementContext context{m_transfer, m_target, m_strTransfer, m_strTarget, [this] { return Stopped(); },
+                                   [this, &entry](uint64_t bytes) { CountPlaced(entry, bytes); }};
+    CString failure;
+    Placement placement = Placement::Failed;
     switch (entry.kind) {
     case ManifestKind::Folder:
-        placed = m_target.MakeFolder(entry.path);
-        if (placed) {
+        if (m_target.MakeFolder(entry.path)) {
+            placement = Placement::Placed;
             m_folders.insert(entry.path);
             m_madeFolders.emplace_back(entry.path, entry.permissions);
         } else {
-            Error(m_strTarget + PATH_SEPARATOR + entry.path, FormatSystemError());
+            failure = m_strTarget + PATH_SEPARATOR + entry.path + u" - " + FormatSystemError();
         }
         break;
     case ManifestKind::File:
-        placed = PlaceFile(entry, temporary);
+        placement = PlaceFile(context, entry, failure);
         break;
     case ManifestKind::Link:
-        placed = PlaceLink(entry, temporary);
+        placement = PlaceLink(context, entry, failure);
         break;
     }
+    if (!failure.IsEmpty())
+        m_outcome.errors.push_back(failure);
+    const bool placed = placement == Placement::Placed;
     if (placed)
         ++m_outcome.placed;
     return placed;
-}
-
-bool CApplyJob::PlaceFile(const ManifestEntry& entry, const CString& temporary)
-{
-    const CString shown = m_strTarget + PATH_SEPARATOR + entry.path;
-    m_target.Remove(temporary, false);  // a leftover of an interrupted run, whatever it is
-    CRootedFile input;
-    CRootedFile output;
-    if (!input.OpenRead(m_transfer, entry.transferPath)) {
-        Error(m_strTransfer + PATH_SEPARATOR + entry.transferPath, FormatSystemError());
-        return false;
-    }
-    if (!output.Create(m_target, temporary)) {
-        Error(shown, FormatSystemError());
-        return false;
-    }
-    const auto buffer = std::make_unique<unsigned char[]>(kBlock);
-    CMd5 md5;
-    uint64_t copied = 0;
-    CString failure;
-    for (;;) {
-        size_t got = 0;
-        if (!input.Read(buffer.get(), kBlock, got)) {
-            failure = m_strTransfer + PATH_SEPARATOR + entry.transferPath + u" - " + FormatSystemError();
-            break;
-        }
-        if (entry.hasDigest)
-            md5.Update(buffer.get(), got);
-        if (!output.Write(buffer.get(), got)) {
-            failure = shown + u" - " + FormatSystemError();
-            break;
-        }
-        copied += got;
-        m_nBytesDone += got;
-        if (m_options.progress)
-            m_options.progress(m_nBytesDone, m_nBytesTotal, entry.path);
-        if (got < kBlock)
-            break;
-        if (Stopped())
-            break;
-    }
-    unsigned char digest[16];
-    if (failure.IsEmpty() && m_outcome.end != ApplyOutcome::End::Interrupted) {
-        md5.Final(digest);
-        if (copied != entry.size || (entry.hasDigest && std::memcmp(digest, entry.digest, sizeof digest) != 0))
-            failure = m_strTransfer + PATH_SEPARATOR + entry.transferPath +
-                      u" - changed in the transfer since it was checked: not placed";
-        else if (!output.Finish(entry.permissions, entry.modifiedSeconds, entry.modifiedNanoseconds) ||
-                 !m_target.Rename(temporary, entry.path, true))
-            failure = shown + u" - " + FormatSystemError();
-        else
-            return true;
-    }
-    output.Close();
-    m_target.Remove(temporary, false);
-    if (!failure.IsEmpty())
-        m_outcome.errors.push_back(failure);
-    return false;
-}
-
-bool CApplyJob::PlaceLink(const ManifestEntry& entry, const CString& temporary)
-{
-    CString target;
-    if (!m_transfer.ReadLink(entry.transferPath, target)) {
-        Error(m_strTransfer + PATH_SEPARATOR + entry.transferPath, FormatSystemError());
-        return false;
-    }
-    m_target.Remove(temporary, false);
-    if (m_target.MakeLink(target, temporary, entry.modifiedSeconds, entry.modifiedNanoseconds) &&
-        m_target.Rename(temporary, entry.path, true))
-        return true;
-    Error(m_strTarget + PATH_SEPARATOR + entry.path, FormatSystemError());
-    m_target.Remove(temporary, false);
-    return false;
 }
 
 bool CApplyJob::RemoveFolderIfEmptied(const CString& path, CString& left)
@@ -590,6 +459,13 @@ bool CApplyJob::Stopped()
         return false;
     m_outcome.end = ApplyOutcome::End::Interrupted;
     return true;
+}
+
+void CApplyJob::CountPlaced(const ManifestEntry& entry, uint64_t bytes)
+{
+    m_nBytesDone += bytes;
+    if (m_options.progress)
+        m_options.progress(m_nBytesDone, m_nBytesTotal, entry.path);
 }
 
 void CApplyJob::Error(const CString& path, const CString& reason) { m_outcome.errors.push_back(path + u" - " + reason); }

@@ -28,10 +28,6 @@
 #include "engine/platform/RootedFolder.h"
 #include "transfer/Manifest.h"
 
-// Transfers whose listed files with digests hold no more than this are
-// checked by digest even without `verify`.
-inline constexpr uint64_t APPLY_CHEAP_DIGEST_BYTES = uint64_t{64} << 20;
-
 struct ApplyOptions {
     bool dryRun = false;
     bool verify = false;      // digests of the whole transfer, and of target files against the snapshot's
@@ -64,8 +60,6 @@ private:
     enum class Fit { Missing, AsIncoming, AsRecorded, Other, Unreachable };
 
     bool Prepare();
-    bool CheckTransfer();
-    bool CheckTransferEntry(const ManifestEntry& entry, bool digests);
     void RemoveVanished();
     void RemoveVanishedEntry(const ManifestRecord& record);
     void PlaceIncoming();
@@ -77,8 +71,6 @@ private:
     bool KeepAsConflict(const CString& path, bool folder, const CString& reason);
     bool MakeFoldersOn(const ManifestEntry& entry);
     bool Place(const ManifestEntry& entry);
-    bool PlaceFile(const ManifestEntry& entry, const CString& temporary);
-    bool PlaceLink(const ManifestEntry& entry, const CString& temporary);
     // True when the folder is gone (or would be, in a dry run); otherwise
     // `left` names what stays in it.
     bool RemoveFolderIfEmptied(const CString& path, CString& left);
@@ -93,6 +85,7 @@ private:
     const ManifestEntry* EntryAt(const CString& path) const;
     bool BelowHeldBack(const CString& path) const;
     bool Stopped();
+    void CountPlaced(const ManifestEntry& entry, uint64_t bytes);
     void Error(const CString& path, const CString& reason);
     void Plan(const CString& line);
 
