@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_map>
 
 #include "engine/Worker.h"
 #include "engine/platform/FileMetadata.h"
@@ -44,12 +43,6 @@ public:
         : m_worker(worker), m_destinationOf(destinationOf)
     {
         m_transfer.Open(worker.m_strPath);
-        const CString& root = worker.m_Snapshot.m_strPath;
-        const char16_t separator = RootSeparator(root);
-        for (int k = 0; k < worker.m_SnapshotItems.GetSize(); ++k) {
-            if (auto path = JoinedNames(worker.m_SnapshotItems[k].PathView(), root, separator))
-                m_snapshotPaths.emplace(std::move(path->Str()), k);
-        }
     }
 
     void AddArrived(int index)
@@ -66,7 +59,7 @@ public:
         entry.permissions = status.permissions;
         entry.hasDigest = item.HasDigest();
         std::copy(std::begin(item.m_Digest), std::end(item.m_Digest), entry.digest);
-        AddRecordAt(entry.path);
+        Replaces(entry.path);
         m_manifest.entries.push_back(std::move(entry));
     }
 
@@ -81,8 +74,19 @@ public:
         entry.permissions = ReadEntryMetadata(m_worker.m_SourceItems[index].GetPath(), metadata)
                                 ? metadata.permissions
                                 : kDefaultFolderPermissions;
-        AddRecordAt(entry.path);
+        Replaces(entry.path);
         m_manifest.entries.push_back(std::move(entry));
+    }
+
+    // The records of the snapshot entries at the paths of the incoming ones,
+    // found in one pass over the snapshot.
+    void AddReplaced()
+    {
+        const CItemTable& items = m_worker.m_SnapshotItems;
+        for (int k = 0; k < items.GetSize() && !m_replaced.empty(); ++k) {
+            if (m_replaced.contains(items[k].PathView()))
+                AddRecord(k);
+        }
     }
 
     // A vanished entry and, for a folder, everything the snapshot saw in it.
@@ -120,10 +124,14 @@ private:
         return true;
     }
 
-    void AddRecordAt(const CString& path)
+    // The snapshot's spelling of the path of an incoming entry.
+    void Replaces(const CString& path)
     {
-        if (const auto found = m_snapshotPaths.find(path.Str()); found != m_snapshotPaths.end())
-            AddRecord(found->second);
+        const CString& root = m_worker.m_Snapshot.m_strPath;
+        const char16_t separator = RootSeparator(root);
+        std::u16string full = root.Str() + separator + path.Str();
+        std::replace(full.begin() + root.GetLength() + 1, full.end(), PATH_SEPARATOR, separator);
+        m_replaced.insert(std::move(full));
     }
 
     void AddRecord(int index)
@@ -148,7 +156,7 @@ private:
     const CWorker& m_worker;
     const std::function<CString(int)>& m_destinationOf;
     CRootedFolder m_transfer;
-    std::unordered_map<std::u16string, int> m_snapshotPaths;
+    std::set<std::u16string, std::less<>> m_replaced;
     std::set<int> m_recorded;
     Manifest m_manifest;
 };
@@ -166,6 +174,7 @@ bool WriteCopyManifest(const CWorker& worker, const std::vector<int>& arrived,
         if (item.m_bChanged == CHANGED_KIND && item.IsFolder())
             builder.AddStagedFolder(k);
     }
+    builder.AddReplaced();
     for (const int index : worker.m_DeleteList) {
         if (index >= 0 && index < worker.m_SnapshotItems.GetSize())
             builder.AddVanished(index);
