@@ -110,7 +110,9 @@ Removal CDeletionPlanner::PlainRemoval(int index, RelativePath path) const
         return removal;
     std::deque<std::pair<int, RelativePath>> folders{{index, removal.m_path}};
     for (; !folders.empty(); folders.pop_front()) {
-        const auto& [folder, folderPath] = folders.front();
+        // Named without a structured binding: clang 14 cannot capture one.
+        const int folder = folders.front().first;
+        const RelativePath& folderPath = folders.front().second;
         ForEachChild(m_snapshot, folder, [&](int child) {
             const CAttributes& entry = m_snapshot[child];
             if (entry.IsLink())
@@ -169,8 +171,9 @@ std::optional<int> CDeletionPlanner::SourceFolder(const RelativePath& path)
 
 int CDeletionPlanner::CasePartner(int folder, int index)
 {
-    auto [children, added] = m_foldedChildren.try_emplace(folder);
-    if (added) {
+    const auto emplaced = m_foldedChildren.try_emplace(folder);
+    const auto children = emplaced.first;
+    if (emplaced.second) {
         ForEachChild(m_source, folder,
                      [&](int child) { children->second.emplace(FoldCase(m_source[child].NameView()), child); });
     }
