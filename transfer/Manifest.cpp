@@ -274,6 +274,21 @@ bool PathsUnique(const Manifest& manifest, CString& duplicate)
     return true;
 }
 
+// True for an entry or record line whose path would leave the root: the
+// first thing a hostile manifest tries.
+bool LeadsOutOfTheRoot(const std::vector<std::string_view>& fields)
+{
+    const bool entry = fields[0] == "N";
+    if ((!entry && fields[0] != "O") || fields.size() < (entry ? 4u : 3u))
+        return false;
+    for (size_t k = 2; k < (entry ? 4u : 3u); ++k) {
+        const std::optional<CString> path = Unescaped(fields[k]);
+        if (path && !IsPathBelowRoot(path->Str()))
+            return true;
+    }
+    return false;
+}
+
 CString LineProblem(size_t number, std::string_view what)
 {
     return CString::FromUtf8("line " + std::to_string(number) + ": " + std::string(what));
@@ -353,7 +368,8 @@ bool ParseManifest(std::string_view text, Manifest& manifest, CString& problem)
             ended = true;
         }
         if (!good) {
-            problem = LineProblem(number, "not a manifest line as this program writes them");
+            problem = LeadsOutOfTheRoot(fields) ? LineProblem(number, "a path that leads out of the folder (refused)")
+                                                : LineProblem(number, "not a manifest line as this program writes them");
             return false;
         }
     }

@@ -234,7 +234,7 @@ TEST_F(ApplyCommandTest, NothingOutsideTheTargetIsTouched)
     const std::string before = State("outside");
     const CliResult hostile = Apply({}, "H");
     EXPECT_EQ(hostile.exitCode, 5) << hostile.out << hostile.err;
-    EXPECT_TRUE(Contains(hostile.err, "line 3")) << hostile.err;
+    EXPECT_TRUE(Contains(hostile.err, "line 3: a path that leads out of the folder")) << hostile.err;
     EXPECT_EQ(State("outside"), before);
 }
 
