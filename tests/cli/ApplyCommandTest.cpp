@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -256,4 +257,39 @@ TEST_F(ApplyCommandTest, ProgressIsDrawnOnATerminal)
     EXPECT_EQ(apply.exitCode, 0) << apply.out;
     EXPECT_TRUE(Contains(apply.err, "copying [")) << apply.err;
     ExpectTargetIsTheSource();
+}
+
+// Cycle after cycle with an updated snapshot: the target applies each
+// transfer without a conflict, because what apply placed is what the
+// updated snapshot records.
+TEST_F(ApplyCommandTest, CyclesWithUpdatedSnapshotsApplyWithoutConflicts)
+{
+    ASSERT_EQ(Apply().exitCode, 0);
+    const std::function<void()> changes[] = {
+        [&] {
+            tree.File("T/Docs/report.txt", "third report, longer still");
+            tree.Remove("T/latest");
+            tree.Link("T/latest", "v3.0.1");
+            tree.Remove("T/kind");
+            tree.File("T/kind", "a file again");
+        },
+        [&] {
+            tree.Remove("T/New");
+            tree.File("T/run.sh", "#!/bin/sh\necho 3, longer\n");
+            tree.Remove("T/a/big.bin");
+        },
+    };
+    // The first transfer was made without an update: make the snapshot describe the target now.
+    ASSERT_EQ(RunCli({"snapshot", tree.Path("TG"), tree.Path("snap.fsi")}).exitCode, 0);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle + 1));
+        changes[cycle]();
+        const std::string transfer = "X" + std::to_string(cycle);
+        const CliResult copy = RunCli({"copy", "--update-snapshot", "--ignore-creation-time", tree.Path("snap.fsi"),
+                                       tree.Path("T"), tree.Path(transfer)});
+        ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+        const CliResult apply = Apply({}, transfer);
+        EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+        ExpectTargetIsTheSource();
+    }
 }
