@@ -293,3 +293,16 @@ TEST_F(ApplyCommandTest, CyclesWithUpdatedSnapshotsApplyWithoutConflicts)
         ExpectTargetIsTheSource();
     }
 }
+
+TEST_F(ApplyCommandTest, ACopyWithoutDeletionScriptNamesTheManifestAndApply)
+{
+    tree.File("T/later.txt", "one more");
+    const CliResult copy =
+        RunCli({"copy", "--no-delete-script", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("Y")});
+    EXPECT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+    EXPECT_TRUE(Contains(copy.out, "delete RemoveFiles.tarvik-manifest from the target folder, or apply the transfer "
+                                   "with: tarvik-cli apply '" + tree.Path("Y") + "' '" + tree.Path("T") + "'"))
+        << copy.out;
+    EXPECT_TRUE(tree.Exists("Y/RemoveFiles.tarvik-manifest"));
+    EXPECT_FALSE(tree.Exists("Y/RemoveFiles.sh"));
+}
