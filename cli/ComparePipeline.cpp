@@ -28,9 +28,9 @@ int LoadSnapshot(CWorker& worker, const CString& file)
     return result.m_bOpened && result.m_nError == 0 ? EXIT_REFUSED : EXIT_PROBLEMS;
 }
 
-void NoteEmpty(const char* what, const CString& path)
+void NoteEmpty(const char* what, const CString& path, const char* consequence)
 {
-    PrintError(std::string(what) + " \"" + Printable(path) + "\" holds no entries: nothing compared");
+    PrintError(std::string(what) + " \"" + Printable(path) + "\" holds no entries: " + consequence);
 }
 
 int Interrupted()
@@ -56,9 +56,9 @@ int RunComparePipeline(CWorker& worker, const CString& snapshotFile, const std::
     CJobRunner(worker).Run(OP_COMPARE, CString());
     if (StopSignalled())
         return Interrupted();
-    if (worker.m_SnapshotItems.IsEmpty())
-        NoteEmpty("snapshot", snapshotFile);
-    else if (worker.m_SourceItems.IsEmpty())
-        NoteEmpty("source folder", worker.GetSourcePath());
+    if (worker.m_SnapshotItems.IsEmpty() && !worker.m_SourceItems.IsEmpty())
+        NoteEmpty("snapshot", snapshotFile, "every source file is new");
+    else if (worker.m_SourceItems.IsEmpty() && !worker.m_SnapshotItems.IsEmpty())
+        NoteEmpty("source folder", worker.GetSourcePath(), "nothing is deleted");
     return EXIT_DONE;
 }

@@ -21,6 +21,7 @@
 #include "compare/UnseenEntries.h"
 #include "compare/WalkWarnings.h"
 #include "engine/Worker.h"
+#include "transfer/RootPath.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct PendingFile {
 };
 
 // Whether 0x04 marks a special entry in the table of this root.
-bool SpecialBit(const FolderSummary& summary) { return !IsWindowsRoot(summary.m_strPath); }
+bool SpecialBit(const FolderSummary& summary) { return IsPosixRoot(summary.m_strPath); }
 
 void ListNewFile(CWorker& worker, int source, int32_t mark)
 {
@@ -98,15 +99,21 @@ void CWorker::Compare()
     m_Warnings.RemoveAll();
     for (const WalkFailure& failure : m_Source.m_Failures)
         m_Warnings.Add(WarningLine(failure));
-    if (m_nSourceCount > 0 && m_nSnapshotCount > 0) {
-        m_CopyList.RemoveAll();
-        m_DeleteList.RemoveAll();
+    // Lists left from an earlier comparison would name entries of other tables.
+    m_CopyList.RemoveAll();
+    m_DeleteList.RemoveAll();
+    if (m_nSourceCount > 0) {
+        // Against an empty snapshot (a new, empty target) every source file is new.
         m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(m_nSnapshotCount));  // zeroed
         FindChanges(0, 0, -1, -1);
+    }
+    if (m_nSourceCount > 0 && m_nSnapshotCount > 0) {
         m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(m_nSourceCount));
         FindVanished(0, 0, -1, -1);
-        m_pMarks.reset();
+    } else if (m_nSnapshotCount > 0) {
+        m_Warnings.Add(EmptySourceLine(m_Source.m_strPath));
     }
+    m_pMarks.reset();
     Post(WM_WORKER_COUNT, -1, REPORT_COMPARE);
 }
 
@@ -119,28 +126,26 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
     const DecisionRules rules = RulesFor(m_CompareOptions, m_Source, m_Snapshot);
     CDigestBatch digests;
     std::vector<PendingFile> pending;
-    const auto listChanged = [this](int source, int snapshot) {
+    const auto listChanged = [this](int source, CAttributes& item, CAttributes& partner) {
         m_CopyList.Add(source);
-        m_SourceItems[source].m_bChanged = 1;
-        m_SnapshotItems[snapshot].m_bChanged = 1;
+        item.m_bChanged = 1;
+        partner.m_bChanged = 1;
     };
-    const auto decide = [&](int source, int snapshot) {
-        CAttributes& item = m_SourceItems[source];
-        const CAttributes& partner = m_SnapshotItems[snapshot];
+    const auto decide = [&](int source, CAttributes& item, int snapshot, CAttributes& partner) {
         switch (Decide(item, partner, rules)) {
         case Verdict::Unchanged:
             std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
             break;
         case Verdict::SizeChanged:
             item.ClearDigest();
-            listChanged(source, snapshot);
+            listChanged(source, item, partner);
             break;
         case Verdict::Changed:
-            listChanged(source, snapshot);
+            listChanged(source, item, partner);
             break;
         case Verdict::ChangedToHash:
             pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), -1});
-            listChanged(source, snapshot);
+            listChanged(source, item, partner);
             break;
         case Verdict::DigestDecides:
             pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), m_CopyList.GetSize()});
@@ -159,10 +164,11 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
             }
         },
         [&](int source, int snapshot) {
-            switch (PairingOf(KindOf(m_SourceItems[source], sourceSpecialBit),
-                              KindOf(m_SnapshotItems[snapshot], snapshotSpecialBit))) {
+            CAttributes& item = m_SourceItems[source];
+            CAttributes& partner = m_SnapshotItems[snapshot];
+            switch (PairingOf(KindOf(item, sourceSpecialBit), KindOf(partner, snapshotSpecialBit))) {
             case Pairing::Folders: return true;
-            case Pairing::Files: decide(source, snapshot); break;
+            case Pairing::Files: decide(source, item, snapshot, partner); break;
             case Pairing::KindChanged: ListKindChange(*this, source); break;
             case Pairing::LeftAlone: break;
             }

@@ -3,19 +3,13 @@
 // alone; when the two of a pair are of different kinds the old one vanished
 // and the new one is new, as if their names differed.
 
-#include <string_view>
-
 #include "engine/Attributes.h"
 
 enum class EntryKind { File, Folder, Link, Special };
 
-// A root of the other platform: a drive letter and a colon, or a leading
-// backslash ("C:\Data", "\\server\share"). In a table of
-// such a root 0x04 is the system attribute of an ordinary file; in a table
-// that a walk on this platform made it marks a FIFO, socket or device.
-bool IsWindowsRoot(std::u16string_view root);
-
-// `specialBit`: 0x04 marks a special entry (the table is not of a Windows root).
+// `specialBit`: 0x04 marks a special entry, as in a table that a walk on
+// this platform made (IsPosixRoot of its root). In a table of a Windows root
+// it is the system attribute of an ordinary file.
 inline EntryKind KindOf(const CAttributes& item, bool specialBit)
 {
     if (item.IsFolder())

@@ -12,3 +12,8 @@ CString UnreadDigestLine(const CString& path, int error)
 {
     return path + u" - не удалось прочитать файл, он считается неизменным: " + FormatSystemError(error);
 }
+
+CString EmptySourceLine(const CString& root)
+{
+    return root + u" - папка источника пуста, удаления не записаны";
+}

@@ -13,3 +13,6 @@ CString WarningLine(const WalkFailure& failure);
 
 // "<path> - не удалось прочитать файл, он считается неизменным: Ошибка 5: …"
 CString UnreadDigestLine(const CString& path, int error);
+// An empty source folder against a snapshot with entries: nothing is listed
+// for deletion (an empty mount point must never empty the target).
+CString EmptySourceLine(const CString& root);

@@ -90,7 +90,10 @@ void CTarvikDlg::OnSourceScanDone()
     AddSummaryLine(u"Найдено объектов: " + DecimalText(total), IMG_INFO);
     AddLogLine({}, false, -1);
     FillSourceTree();
-    if (total == 0 || m_Worker.GetCount(0) == 0)
+    // An empty snapshot of a named folder is a new, empty target: compare, so
+    // that everything can go there.
+    const bool snapshotKnown = m_Worker.GetCount(0) != 0 || !m_Worker.GetSnapshotPath().IsEmpty();
+    if (total == 0 || !snapshotKnown)
         return;
     SetStage(STAGE_COMPARING);
     StartJob(OP_COMPARE, {});

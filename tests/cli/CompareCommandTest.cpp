@@ -179,13 +179,29 @@ TEST_F(CompareCommandTest, FailuresNameTheFileAndTheReason)
     }
 }
 
-TEST_F(CompareCommandTest, EmptySourceFolderComparesNothingAndSaysSo)
+TEST_F(CompareCommandTest, EmptySourceFolderDeletesNothingAndWarns)
 {
     TempTree empty;
     const CliResult result = RunCli({"compare", m_file, empty.Root()});
+    ASSERT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.out.find("папка источника пуста, удаления не записаны"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Необходимо удалить: 0"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("holds no entries: nothing is deleted"), std::string::npos) << result.err;
+}
+
+TEST_F(CompareCommandTest, AnEmptySnapshotListsEveryFileOfTheSource)
+{
+    TempTree target;
+    const std::string file = target.Path("empty.fsi");
+    target.Folder("root");
+    ASSERT_EQ(RunCli({"snapshot", target.Path("root"), file}).exitCode, 0);
+    TempTree source;
+    source.File("a.txt", "a");
+    source.File("d/b.txt", "b");
+    const CliResult result = RunCli({"compare", file, source.Root()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Listing(result), Expected({}, {}));
-    EXPECT_NE(result.err.find("holds no entries"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("Необходимо скопировать: 2"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("holds no entries: every source file is new"), std::string::npos) << result.err;
 }
 
 TEST_F(CompareCommandTest, AnInterruptedComparisonListsNothingAndExitsWithThree)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/EntryKind.h"
+#include "compare/WalkWarnings.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/support/DigestText.h"
 #include "tests/support/RecordingTarget.h"
@@ -35,25 +35,36 @@ CTableBuilder SampleTree()
 
 }  // namespace
 
-TEST(ComparisonTest, EitherTableEmptyChangesNothingButPostsTheFinalReport)
+// An empty snapshot is a new, empty target: everything goes there. An empty
+// source deletes nothing (an empty mount point must not empty the target) and
+// says so. Lists of an earlier comparison never survive either way.
+TEST(ComparisonTest, AnEmptyTableListsEverythingNewOrNothingToDelete)
 {
     for (const bool sourceEmpty : {true, false}) {
         SCOPED_TRACE(sourceEmpty ? "empty source" : "empty snapshot");
         CWorker worker;
         CTableBuilder tree;
         tree.File("x");
+        const int folder = tree.Folder("d");
+        tree.File("y", folder);
         CItemTable full = tree.Build();
         worker.m_CopyList.Add(7);
         worker.m_DeleteList.Add(9);
         const auto reports = sourceEmpty ? CompareTables(worker, CItemTable(), full) : CompareTables(worker, full, CItemTable());
         EXPECT_EQ(Values(reports, WM_WORKER_COUNT), (std::vector<std::pair<intptr_t, intptr_t>>{{-1, REPORT_COMPARE}}));
         EXPECT_EQ(reports.size(), 1u);
-        EXPECT_EQ(worker.m_CopyList.GetSize(), 1);
-        EXPECT_EQ(worker.m_DeleteList.GetSize(), 1);
-        const CAttributes& left = sourceEmpty ? worker.m_SnapshotItems[0] : worker.m_SourceItems[0];
-        EXPECT_EQ(left.m_bChanged, 0);
-        EXPECT_EQ(left.m_bVanished, 0);
+        EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
         EXPECT_EQ(worker.m_pMarks, nullptr);
+        if (sourceEmpty) {
+            EXPECT_TRUE(worker.m_CopyList.IsEmpty());
+            ASSERT_EQ(worker.m_Warnings.GetSize(), 1);
+            EXPECT_EQ(worker.m_Warnings[0], EmptySourceLine(worker.m_Source.m_strPath));
+            EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, 0);
+        } else {
+            EXPECT_EQ(std::vector<int>(worker.m_CopyList.begin(), worker.m_CopyList.end()), (std::vector<int>{0, 2}));
+            EXPECT_TRUE(worker.m_Warnings.IsEmpty());
+            EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, 1);
+        }
     }
 }
 
@@ -243,14 +254,6 @@ TEST(ComparisonTest, EntriesOfOneNameAndDifferentKinds)
             }
         }
     }
-}
-
-TEST(ComparisonTest, WindowsRootsAreDriveLettersAndShares)
-{
-    for (const char16_t* root : {u"C:", u"C:\\Data", u"d:\\", u"\\\\server\\share", u"\\Data"})
-        EXPECT_TRUE(IsWindowsRoot(root)) << CString(root).ToFileName();
-    for (const char16_t* root : {u"", u"/", u"/home/u/C:", u"C", u"1:\\x", u"CC:\\", u"data"})
-        EXPECT_FALSE(IsWindowsRoot(root)) << CString(root).ToFileName();
 }
 
 // Special entries below a new folder stay behind; in a snapshot of a Windows

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "compare/EntryKind.h"
 #include "compare/WalkWarnings.h"
 #include "store/FileDigest.h"
+#include "transfer/RootPath.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ CLinearOracle::Kind CLinearOracle::KindIn(const CAttributes& item, const FolderS
         return Kind::Folder;
     if (item.m_dwAttributes & 0x400)
         return Kind::Link;
-    if ((item.m_dwAttributes & 0x04) && !IsWindowsRoot(summary.m_strPath))
+    if ((item.m_dwAttributes & 0x04) && IsPosixRoot(summary.m_strPath))
         return Kind::Special;
     return Kind::File;
 }
@@ -64,12 +64,17 @@ void CLinearOracle::Compare()
     m_warnings.RemoveAll();
     for (const WalkFailure& failure : m_sourceSummary.m_Failures)
         m_warnings.Add(WarningLine(failure));
-    if (m_source.GetSize() == 0 || m_snapshot.GetSize() == 0)
-        return;
     m_copy.RemoveAll();
     m_delete.RemoveAll();
+    if (m_source.GetSize() == 0) {
+        if (m_snapshot.GetSize() > 0)
+            m_warnings.Add(EmptySourceLine(m_sourceSummary.m_strPath));
+        return;
+    }
     m_marks.assign(static_cast<size_t>(m_snapshot.GetSize()), 0);
     FindChanges(0, 0, -1, -1);
+    if (m_snapshot.GetSize() == 0)
+        return;
     m_marks.assign(static_cast<size_t>(m_source.GetSize()), 0);
     FindVanished(0, 0, -1, -1);
 }

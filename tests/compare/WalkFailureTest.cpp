@@ -116,13 +116,15 @@ TEST(WalkFailureTest, WarningsOfAnEmptySourceAndOfEveryRunAfresh)
     worker.m_Warnings.Add(u"an earlier warning");
     worker.m_Source.m_Failures = {{u"/r", EACCES, -1, true}};
     RunJob(worker, OP_COMPARE, CString());
-    EXPECT_EQ(Lines(worker.m_Warnings), (std::vector<std::string>{"/r - папку не удалось прочитать: Ошибка 13: Permission denied"}));
-    EXPECT_EQ(worker.m_DeleteList.GetSize(), 1);
+    const std::string empty = EmptySourceLine(worker.m_Source.m_strPath).ToFileName();
+    EXPECT_EQ(Lines(worker.m_Warnings),
+              (std::vector<std::string>{"/r - папку не удалось прочитать: Ошибка 13: Permission denied", empty}));
+    EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
     EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, 0);
 
     worker.m_Source.m_Failures.clear();
     RunJob(worker, OP_COMPARE, CString());
-    EXPECT_TRUE(worker.m_Warnings.IsEmpty());
+    EXPECT_EQ(Lines(worker.m_Warnings), (std::vector<std::string>{empty}));
 }
 
 // The same through a real walk: a folder that cannot be listed on the

@@ -187,6 +187,22 @@ private slots:
         QCOMPARE(prompts.Unexpected(), 0);
     }
 
+    // A snapshot of an empty target folder: everything the folder holds now
+    // is new, so the comparison runs and lists it for copying.
+    void anEmptySnapshotIsComparedAndListsEveryFile()
+    {
+        TempTree tree;
+        tree.Folder("target");
+        const CString file = MakeSnapshotFile(tree, "target", "empty.fsi");
+        tree.File("target/a.txt", "a");
+        tree.File("target/docs/b.txt", "b");
+        const auto dialog = OpenMainWindow(QuotedCommandLine(file));
+        QVERIFY(WaitForJobEnd(*dialog));
+        QCOMPARE(EnabledJobControls(*dialog), kAllJobControls);
+        QCOMPARE(dialog->m_Worker.GetCount(6), 2);  // to copy
+        QCOMPARE(dialog->m_Worker.GetCount(7), 0);  // to delete
+    }
+
     void theCompareButtonComparesAgain()
     {
         const CChangedTarget target;
