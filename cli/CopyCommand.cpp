@@ -19,6 +19,7 @@
 #include "cli/StopSignals.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
+#include "transfer/ReservedNames.h"
 #include "transfer/TransferChecks.h"
 
 namespace {
@@ -109,6 +110,11 @@ void PrintNextStep(COutput& out, const CWorker& worker, const TransferFacts& fac
                  "; then mend what the lines above name and run compare and copy again.");
     else
         out.Line("Next: " + ApplyLine(worker, request) + ".");
+    // The manifest travels with the files; only the scripts would remove it.
+    if (!facts.deleteScript && !facts.stopped)
+        out.Line("No deletion script was written: after copying the transfer by hand, delete " +
+                 Printable(MANIFEST_NAME) + " from the target folder, or apply the transfer with: tarvik-cli apply " +
+                 ShellQuoted(request.destination.Str()) + " " + ShellQuoted(worker.GetSnapshotPath().Str()));
 }
 
 int ExitCode(const CWorker& worker, const TransferFacts& facts, bool updateFailed)

@@ -45,7 +45,11 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
      printed (a second signal ends the program at once)
   4  refused before anything changed: a damaged snapshot, overlapping
      folders, a locked destination, a reserved name, no room, more
-     deletions than --max-delete allows
+     deletions than --max-delete allows; for apply: a target folder
+     that is missing or in use by another apply
+  5  apply only: the transfer folder is not as its manifest lists it (a
+     missing, short or damaged file, a damaged or hostile manifest);
+     refused before anything changed
 )";
 
 #define TARVIK_DIGEST_THREADS_HELP \
@@ -127,7 +131,30 @@ constexpr CommandHelp kCommands[] = {
      TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP
      "\nNext, on the target computer:\n"
      "  cp -a TRANSFER/. TARGET/\n"
-     "  sh TARGET/RemoveFiles.sh\n"},
+     "  sh TARGET/RemoveFiles.sh\n"
+     "or, guarded: tarvik-cli apply TRANSFER TARGET\n"},
+    {"apply", "apply [--dry-run] [--verify] TRANSFER TARGET",
+     "apply a transfer folder to the target folder, keeping what changed on the target",
+     "On the target computer, instead of cp and RemoveFiles.sh: checks TRANSFER\n"
+     "against the manifest that copy wrote into it (every file there with its\n"
+     "size; its MD5 digest with --verify, or always when the files with digests\n"
+     "hold 64 MiB or less) and refuses a damaged transfer before anything changes\n"
+     "(exit 5). Then places each new and changed file and link through a\n"
+     "temporary name, with the source's last-write time and permissions, and\n"
+     "removes what vanished from the source; flushes TARGET at the end.\n"
+     "An entry that changed on the target since the snapshot, or that was made\n"
+     "there where the transfer brings a new one, is kept beside it as\n"
+     "\"name (конфликт YYYY-MM-DD).ext\" and named in the outcome; a changed entry\n"
+     "that the transfer would remove stays, and so does a vanished folder that\n"
+     "holds anything the snapshot did not record. Nothing outside TARGET and\n"
+     "nothing through a link in it is touched. An incomplete transfer (a copy\n"
+     "that was stopped or had errors) places what arrived and removes nothing.\n"
+     "An interrupted apply can be run again: what is in place is left alone.\n\n"
+     "Options:\n"
+     "  --dry-run           print what would be done; change nothing\n"
+     "  --verify            check the MD5 digest of every transfer file, and of\n"
+     "                      every target file to be replaced or removed against\n"
+     "                      the snapshot's four stored digest bytes\n"},
 };
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }

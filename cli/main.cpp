@@ -17,7 +17,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"scan", RunScanCommand},       {"snapshot", RunSnapshotCommand}, {"show", RunShowCommand},
-    {"compare", RunCompareCommand}, {"copy", RunCopyCommand},
+    {"compare", RunCompareCommand}, {"copy", RunCopyCommand},         {"apply", RunApplyCommand},
 };
 
 bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h" || word == "help"; }
