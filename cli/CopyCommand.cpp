@@ -70,7 +70,9 @@ std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
 {
     const CString target = worker.GetSnapshotPath();
     if (target.Str().starts_with(u"/"))
-        return "on the target computer run: cp -a " + ShellQuoted((request.destination + u"/.").Str()) + " " +
+        return "on the target computer run: tarvik-cli apply " + ShellQuoted(request.destination.Str()) + " " +
+               ShellQuoted(target.Str()) + " (it checks the transfer first and keeps what changed on the target), " +
+               "or by hand: cp -a " + ShellQuoted((request.destination + u"/.").Str()) + " " +
                ShellQuoted((target + u"/").Str()) + " && sh " + ShellQuoted((target + u"/RemoveFiles.sh").Str());
     return "on the target computer copy the content of \"" + Printable(request.destination) + "\" into \"" +
            Printable(target) + "\", then run RemoveFiles.bat there";

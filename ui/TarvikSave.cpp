@@ -55,6 +55,30 @@ void LogCopyOutcome(CTarvikDlg& window, const CWorker& worker)
     LogErrorLines(window, worker);
 }
 
+// A path as the shell takes it: in single quotes, a quote inside as '\''.
+CString ShellQuoted(const CString& path)
+{
+    CString quoted = u"'";
+    for (const char16_t ch : path.Str()) {
+        if (ch == u'\'')
+            quoted += std::u16string_view(u"'\\''");
+        else
+            quoted += ch;
+    }
+    return quoted + u"'";
+}
+
+// How the transfer reaches the target: the guarded apply, which checks the
+// transfer and keeps what changed on the target since its snapshot.
+void LogApplyLine(CTarvikDlg& window, const CWorker& worker)
+{
+    if (worker.m_bCopyRefused)
+        return;
+    window.AddLogLine(u"Чтобы применить передачу на целевом компьютере, выполните: tarvik-cli apply " +
+                          ShellQuoted(worker.m_strPath) + u" " + ShellQuoted(worker.GetSnapshotPath()),
+                      true, IMG_INFO);
+}
+
 void LogStoppedCopy(CTarvikDlg& window, const CWorker& worker)
 {
     window.AddLogLine(WithCount(u"Копирование прервано, передача неполная. Скопировано файлов: ", worker.GetCount(9)),
@@ -105,6 +129,7 @@ void CTarvikDlg::OnSave()
         LogStoppedCopy(*this, m_Worker);
     else
         LogCopyOutcome(*this, m_Worker);
+    LogApplyLine(*this, m_Worker);
 
     const UpdateBlock block = FindUpdateBlock(m_Worker, facts);
     if (block != UpdateBlock::None) {

@@ -89,8 +89,11 @@ TEST_F(CopyCommandTest, TransferAppliedToTheTargetMakesItEqualToTheSource)
     EXPECT_EQ(copy.Lines(), (Lines{"Копирование успешно завершено. Скопировано файлов: 8",
                                    "The snapshot was not updated (no --update-snapshot): the next compare lists these "
                                    "changes again.",
-                                   "Next: on the target computer run: cp -a '" + tree.Path("transfer/new") + "/.' '" +
-                                       tree.Path("T") + "/' && sh '" + tree.Path("T") + "/RemoveFiles.sh'."}));
+                                   "Next: on the target computer run: tarvik-cli apply '" + tree.Path("transfer/new") +
+                                       "' '" + tree.Path("T") +
+                                       "' (it checks the transfer first and keeps what changed on the target), or by "
+                                       "hand: cp -a '" + tree.Path("transfer/new") + "/.' '" + tree.Path("T") +
+                                       "/' && sh '" + tree.Path("T") + "/RemoveFiles.sh'."}));
 
     ApplyTo("transfer/new", "target");
     EXPECT_FALSE(tree.Exists("target/RemoveFiles.sh"));
@@ -204,7 +207,7 @@ TEST_F(CopyCommandTest, ErrorLinesAreListedAndBlockTheUpdate)
     EXPECT_EQ(lines[2], "Количество ошибок: 1");
     EXPECT_TRUE(Contains(lines[3], "b.txt")) << lines[3];
     EXPECT_EQ(lines[4], "Snapshot not updated: the copy had error lines.");
-    EXPECT_TRUE(lines[5].starts_with("The transfer is usable but may be incomplete. Next: on the target computer run: cp -a"))
+    EXPECT_TRUE(lines[5].starts_with("The transfer is usable but may be incomplete. Next: on the target computer run: tarvik-cli apply"))
         << lines[5];
     EXPECT_EQ(tree.Read("out/c.txt"), "c");
     EXPECT_EQ(tree.Read("snap.fsi"), before);

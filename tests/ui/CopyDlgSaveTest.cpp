@@ -101,6 +101,13 @@ bool DescribesTheSource(const TempTree& tree, const std::string& file) { return 
 
 const QString kUpdateQuestion = QStringLiteral("Обновить снимок ?");
 
+// The line after a copy's outcome that tells how to apply the transfer.
+QString ApplyLineOf(const CTarvikDlg& window, const TempTree& tree)
+{
+    return "Чтобы применить передачу на целевом компьютере, выполните: tarvik-cli apply '" +
+           ToQString(tree.Text("transfer")) + "' '" + ToQString(window.m_Worker.GetSnapshotPath()) + "'";
+}
+
 }  // namespace
 
 class CopyDlgSaveTest : public QObject {
@@ -226,7 +233,7 @@ private slots:
         if (copied > 0)
             expected << "Скопировано файлов: " + QString::number(copied);
         expected << "Количество ошибок: " + QString::number(vanished);
-        expected << ErrorTexts(window->m_Worker);
+        expected << ErrorTexts(window->m_Worker) << ApplyLineOf(*window, tree);
         const QStringList logged = LinesAfter(*window, lines);
         QCOMPARE(logged.mid(0, expected.size()), expected);
         QCOMPARE(logged.size(), expected.size() + 1);
@@ -247,7 +254,8 @@ private slots:
         prompts.AnswerMessage(IDYES);
         Save(*window, prompts, tree);
 
-        QCOMPARE(LinesAfter(*window, lines).value(0), QStringLiteral("Копировать нечего. Скрипт удаления удалит объектов: 2"));
+        QCOMPARE(LinesAfter(*window, lines).value(0), ApplyLineOf(*window, tree));
+        QCOMPARE(LinesAfter(*window, lines).value(1), QStringLiteral("Копировать нечего. Скрипт удаления удалит объектов: 2"));
         QCOMPARE(MessagesAsked(prompts), std::vector<CString>{FromQString(kUpdateQuestion)});
         QVERIFY(WaitForJobEnd(*window));
         QVERIFY(DescribesTheSource(tree, "snaps/work.fsi"));
@@ -268,7 +276,7 @@ private slots:
         });
 
         QCOMPARE(LinesAfter(*window, lines),
-                 (QStringList{"Копирование успешно завершено. Скопировано файлов: 1",
+                 (QStringList{"Копирование успешно завершено. Скопировано файлов: 1", ApplyLineOf(*window, tree),
                               "Снимок не обновлён: скрипт удаления не создан, а удалить нужно объектов: 1"}));
         QVERIFY(MessagesAsked(prompts).empty());
         QCOMPARE(tree.Read("snaps/work.fsi"), before);
@@ -337,7 +345,7 @@ private slots:
         QVERIFY(!window->m_Worker.IsRunning());
         QCOMPARE(LinesAfter(*window, lines),
                  (QStringList{"Копирование прервано, передача неполная. Скопировано файлов: 0"}
-                  << ErrorTexts(window->m_Worker)
+                  << ErrorTexts(window->m_Worker) << ApplyLineOf(*window, tree)
                   << "Снимок не обновлён: копирование прервано, получатель не получит всех изменений."));
         QVERIFY(ErrorTexts(window->m_Worker).join('\n').contains("Удаление отложено"));
         QCOMPARE(MessagesAsked(prompts).size(), size_t{1});  // only the stop question
