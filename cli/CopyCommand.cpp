@@ -68,17 +68,24 @@ void PrintCopyLines(COutput& out, const CWorker& worker)
 std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
 {
     const CString target = worker.GetSnapshotPath();
-    if (target.Str().starts_with(u"/"))
-        return "on the target computer run: cp -a " + ShellQuoted((request.destination + u"/.").Str()) + " " +
-               ShellQuoted((target + u"/").Str()) + " && sh " + ShellQuoted((target + u"/RemoveFiles.sh").Str());
-    return "on the target computer copy the content of \"" + Printable(request.destination) + "\" into \"" +
-           Printable(target) + "\", then run RemoveFiles.bat there";
+    if (target.Str().starts_with(u"/")) {
+        const std::string put = "on the target computer run: cp -a " + ShellQuoted((request.destination + u"/.").Str()) +
+                                " " + ShellQuoted((target + u"/").Str());
+        return worker.m_bDeleteScript ? put + " && sh " + ShellQuoted((target + u"/RemoveFiles.sh").Str()) : put;
+    }
+    const std::string put = "on the target computer copy the content of \"" + Printable(request.destination) +
+                            "\" into \"" + Printable(target) + "\"";
+    return worker.m_bDeleteScript ? put + ", then run RemoveFiles.bat there" : put;
 }
 
 // A transfer that only deletes, and one that deletes most of the target.
 void PrintDeletionNotes(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request)
 {
-    if (worker.GetCount(9) == 0 && facts.deletions > 0)
+    // An incomplete copy says in its error lines that the script deletes nothing.
+    if (worker.m_CopyList.IsEmpty() && facts.deletions > 0 && !facts.deleteScript)
+        out.Line(WithNumber("Nothing to copy; no deletion script was written (--no-delete-script): ", facts.deletions,
+                            " entries stay on the target."));
+    else if (worker.m_CopyList.IsEmpty() && facts.deletions > 0 && worker.m_bTransferComplete)
         out.Line(WithNumber("Nothing to copy; the deletion script deletes ", facts.deletions, " entries."));
     if (facts.mostDeleted)
         out.Line(WithNumber("Warning: the deletion script deletes ", facts.deletions, " of the snapshot's ") +

@@ -172,6 +172,45 @@ TEST_F(CopyCommandTest, NoUpdateWhileDeletionsArePendingWithoutTheirScript)
     EXPECT_EQ(tree.Read("out/added.txt"), "added");
 }
 
+// A deletion-only outcome names what the script really does: nothing when no
+// script was written or its deletions were held back by an incomplete copy.
+TEST_F(CopyCommandTest, TheOutcomeNeverClaimsDeletionsThatNoScriptMakes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool unreadableNewFile;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no script", {"--no-delete-script"}, false,
+         "Nothing to copy; no deletion script was written (--no-delete-script): 1 entries stay on the target."},
+        {"held back", {}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Remove("T");
+        tree.Remove("out");
+        MakeTarget();
+        ASSERT_EQ(Snapshot().exitCode, 0);
+        tree.Remove("T/keep.txt");
+        if (c.unreadableNewFile) {
+            tree.File("T/locked.txt", "cannot be read");
+            ASSERT_EQ(Shell("chmod 000 '" + tree.Path("T/locked.txt") + "' && chmod -R a+rwX '" + tree.Root() +
+                            "' && chmod 000 '" + tree.Path("T/locked.txt") + "'"), 0);
+        }
+        std::vector<std::string> args{"copy"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {Snap(), tree.Path("T"), tree.Path("out")});
+        const CliResult copy = c.unreadableNewFile ? RunCliAsNobody(args) : RunCli(args);
+        EXPECT_FALSE(Contains(copy.out, "the deletion script deletes")) << copy.out;
+        if (!c.expected.empty())
+            EXPECT_TRUE(Contains(copy.out, c.expected)) << copy.out;
+        if (!c.options.empty())
+            EXPECT_FALSE(Contains(copy.out, "RemoveFiles.sh")) << "no script to run: " << copy.out;
+    }
+}
+
 TEST_F(CopyCommandTest, NothingChangedNeedsNoUpdate)
 {
     MakeTarget();
