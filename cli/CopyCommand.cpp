@@ -46,13 +46,15 @@ bool CanUpdate(const CString& snapshot)
 }
 
 // The lines of the main window's log, then the comparison's warnings.
-void PrintCopyLines(COutput& out, const CWorker& worker)
+// A stopped copy counts what arrived but is never called complete.
+void PrintCopyLines(COutput& out, const CWorker& worker, bool stopped)
 {
     const int errors = worker.m_Errors.GetSize();
     const int copied = worker.GetCount(9);
     if (errors == 0) {
         if (copied > 0)
-            out.Line(WithNumber("Копирование успешно завершено. Скопировано файлов: ", copied));
+            out.Line(WithNumber(stopped ? "Скопировано файлов: " : "Копирование успешно завершено. Скопировано файлов: ",
+                                copied));
     } else {
         out.Line("Во время копирования возникли проблеммы.");
         if (copied > 0)
@@ -157,7 +159,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     facts.stopped = StopSignalled();
 
     COutput out;
-    PrintCopyLines(out, worker);
+    PrintCopyLines(out, worker, facts.stopped);
     const std::string noUpdate = UpdateBlockText(FindUpdateBlock(worker, facts));
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {

@@ -312,6 +312,28 @@ TEST_F(CopyCommandTest, AnInterruptedCopyPrintsItsOutcomeAndExitsWithThree)
     }
 }
 
+// The files copied before the signal are counted, but the copy is never
+// called complete. The walk's order decides which arrive first, so several
+// small folders make it likely that some come before the large file.
+TEST_F(CopyCommandTest, AnInterruptedCopyIsNeverReportedAsCompleted)
+{
+    tree.File("T/keep.txt", "kept");
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    for (int folder = 0; folder < 8; ++folder)
+        tree.File("T/small" + std::to_string(folder) + "/new.txt", "new");
+    tree.File("T/large/big.bin", PatternContent(size_t{256} << 20, 5));
+    tree.Folder("out/large");
+    const CliResult copy = RunCliSignalledOnCreation({"copy", "--no-checksums", Snap(), tree.Path("T"), tree.Path("out")},
+                                                     tree.Path("out/large"), SIGINT);
+    EXPECT_EQ(copy.exitCode, 3) << copy.err;
+    int arrived = 0;
+    for (int folder = 0; folder < 8; ++folder)
+        arrived += tree.Exists("out/small" + std::to_string(folder) + "/new.txt") ? 1 : 0;
+    ASSERT_GT(arrived, 0) << "no small file came before the large one: " << copy.out;
+    EXPECT_FALSE(Contains(copy.out, "успешно")) << copy.out;
+    EXPECT_TRUE(Contains(copy.out, "Скопировано файлов: " + std::to_string(arrived) + "\n")) << copy.out;
+}
+
 TEST_F(CopyCommandTest, RefusalsChangeNothingAndExitWithFour)
 {
     tree.File("T/a.txt", "a");
