@@ -70,6 +70,12 @@ void PrintCopyLines(COutput& out, const CWorker& worker, bool stopped)
 std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
 {
     const CString target = worker.GetSnapshotPath();
+    // An updated snapshot holds the source's folder, not the target's.
+    if (target == request.source) {
+        const std::string put = "on the target computer run: cp -a " + ShellQuoted((request.destination + u"/.").Str()) +
+                                " TARGET/";
+        return (worker.m_bDeleteScript ? put + " && sh TARGET/RemoveFiles.sh" : put) + ", TARGET being the target folder";
+    }
     if (target.Str().starts_with(u"/")) {
         const std::string put = "on the target computer run: cp -a " + ShellQuoted((request.destination + u"/.").Str()) +
                                 " " + ShellQuoted((target + u"/").Str());

@@ -89,8 +89,8 @@ TEST_F(CopyCommandTest, TransferAppliedToTheTargetMakesItEqualToTheSource)
     EXPECT_EQ(copy.Lines(), (Lines{"Копирование успешно завершено. Скопировано файлов: 8",
                                    "The snapshot was not updated (no --update-snapshot): the next compare lists these "
                                    "changes again.",
-                                   "Next: on the target computer run: cp -a '" + tree.Path("transfer/new") + "/.' '" +
-                                       tree.Path("T") + "/' && sh '" + tree.Path("T") + "/RemoveFiles.sh'."}));
+                                   "Next: on the target computer run: cp -a '" + tree.Path("transfer/new") +
+                                       "/.' TARGET/ && sh TARGET/RemoveFiles.sh, TARGET being the target folder."}));
 
     ApplyTo("transfer/new", "target");
     EXPECT_FALSE(tree.Exists("target/RemoveFiles.sh"));
@@ -122,6 +122,26 @@ TEST_F(CopyCommandTest, ThreeUpdateCyclesInARowKeepOneBackup)
         ApplyTo(transfer, "target");
         EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
         ExpectInStep();
+    }
+}
+
+// After an update the snapshot holds the source's folder: the next steps
+// name the target's folder only while the snapshot still knows it.
+TEST_F(CopyCommandTest, TheNextStepsNameTheTargetOnlyWhileTheSnapshotKnowsIt)
+{
+    tree.File("target/a.txt", "a");
+    ASSERT_EQ(RunCli({"snapshot", tree.Path("target"), Snap()}).exitCode, 0);
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("target") + "' '" + tree.Path("T") + "'"), 0);
+    const std::string targetLine = "&& sh '" + tree.Path("target") + "/RemoveFiles.sh'.";
+    const std::string unknownLine = "TARGET/ && sh TARGET/RemoveFiles.sh, TARGET being the target folder.";
+    for (const std::string& expected : {targetLine, unknownLine}) {
+        tree.File("T/new" + std::to_string(expected.size()) + ".txt", "new");
+        const CliResult copy =
+            RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("out" + std::to_string(expected.size()))});
+        ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+        ASSERT_FALSE(copy.Lines().empty());
+        EXPECT_TRUE(copy.Lines().back().ends_with(expected)) << copy.out;
+        EXPECT_FALSE(Contains(copy.out, "'" + tree.Path("T") + "/'")) << "the source is never named as the target";
     }
 }
 
