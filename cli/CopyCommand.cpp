@@ -47,13 +47,15 @@ bool CanUpdate(const CString& snapshot)
 }
 
 // The lines of the main window's log, then the comparison's warnings.
-void PrintCopyLines(COutput& out, const CWorker& worker)
+// A stopped copy counts what arrived but is never called complete.
+void PrintCopyLines(COutput& out, const CWorker& worker, bool stopped)
 {
     const int errors = worker.m_Errors.GetSize();
     const int copied = worker.GetCount(9);
     if (errors == 0) {
         if (copied > 0)
-            out.Line(WithNumber("Копирование успешно завершено. Скопировано файлов: ", copied));
+            out.Line(WithNumber(stopped ? "Скопировано файлов: " : "Копирование успешно завершено. Скопировано файлов: ",
+                                copied));
     } else {
         out.Line("Во время копирования возникли проблеммы.");
         if (copied > 0)
@@ -66,22 +68,38 @@ void PrintCopyLines(COutput& out, const CWorker& worker)
 }
 
 // How the transfer is applied on the target computer.
+constexpr const char* kApplyWhy = " (it checks the transfer first and keeps what changed on the target)";
+
 std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
 {
-    const CString target = worker.GetSnapshotPath();
-    if (target.Str().starts_with(u"/"))
-        return "on the target computer run: tarvik-cli apply " + ShellQuoted(request.destination.Str()) + " " +
-               ShellQuoted(target.Str()) + " (it checks the transfer first and keeps what changed on the target), " +
-               "or by hand: cp -a " + ShellQuoted((request.destination + u"/.").Str()) + " " +
-               ShellQuoted((target + u"/").Str()) + " && sh " + ShellQuoted((target + u"/RemoveFiles.sh").Str());
-    return "on the target computer copy the content of \"" + Printable(request.destination) + "\" into \"" +
-           Printable(target) + "\", then run RemoveFiles.bat there";
+    const CString folder = worker.GetSnapshotPath();
+    const std::string transfer = ShellQuoted(request.destination.Str());
+    const std::string content = ShellQuoted((request.destination + u"/.").Str());
+    // An updated snapshot holds the source's folder, not the target's.
+    if (folder == request.source) {
+        const std::string put = "cp -a " + content + " TARGET/";
+        return "on the target computer run: tarvik-cli apply " + transfer + " TARGET" + kApplyWhy + ", or by hand: " +
+               (worker.m_bDeleteScript ? put + " && sh TARGET/RemoveFiles.sh" : put) + ", TARGET being the target folder";
+    }
+    if (folder.Str().starts_with(u"/")) {
+        const std::string put = "cp -a " + content + " " + ShellQuoted((folder + u"/").Str());
+        return "on the target computer run: tarvik-cli apply " + transfer + " " + ShellQuoted(folder.Str()) + kApplyWhy +
+               ", or by hand: " +
+               (worker.m_bDeleteScript ? put + " && sh " + ShellQuoted((folder + u"/RemoveFiles.sh").Str()) : put);
+    }
+    const std::string put = "on the target computer copy the content of \"" + Printable(request.destination) +
+                            "\" into \"" + Printable(folder) + "\"";
+    return worker.m_bDeleteScript ? put + ", then run RemoveFiles.bat there" : put;
 }
 
 // A transfer that only deletes, and one that deletes most of the target.
 void PrintDeletionNotes(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request)
 {
-    if (worker.GetCount(9) == 0 && facts.deletions > 0)
+    // An incomplete copy says in its error lines that the script deletes nothing.
+    if (worker.m_CopyList.IsEmpty() && facts.deletions > 0 && !facts.deleteScript)
+        out.Line(WithNumber("Nothing to copy; no deletion script was written (--no-delete-script): ", facts.deletions,
+                            " entries stay on the target."));
+    else if (worker.m_CopyList.IsEmpty() && facts.deletions > 0 && worker.m_bTransferComplete)
         out.Line(WithNumber("Nothing to copy; the deletion script deletes ", facts.deletions, " entries."));
     if (facts.mostDeleted)
         out.Line(WithNumber("Warning: the deletion script deletes ", facts.deletions, " of the snapshot's ") +
@@ -158,7 +176,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     facts.stopped = StopSignalled();
 
     COutput out;
-    PrintCopyLines(out, worker);
+    PrintCopyLines(out, worker, facts.stopped);
     const std::string noUpdate = UpdateBlockText(FindUpdateBlock(worker, facts));
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {

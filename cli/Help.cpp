@@ -15,7 +15,9 @@ The cycle:
      folder and bring the snapshot up to date:
        tarvik-cli compare target.fsi SOURCE
        tarvik-cli copy --update-snapshot target.fsi SOURCE TRANSFER
-     and carry the TRANSFER folder to the target computer.
+     and carry the TRANSFER folder to the target computer. Use a new or
+     empty TRANSFER each cycle: files left in it from an earlier cycle
+     would be put on the target again.
   3. On the target computer, put the transfer's content over the target
      folder, then delete what is gone from the source:
        cp -a TRANSFER/. TARGET/

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/platform/CString.h"
+#include "transfer/CaseFold.h"
 
 inline constexpr char16_t BATCH_SCRIPT_NAME[] = u"RemoveFiles.bat";
 inline constexpr char16_t SHELL_SCRIPT_NAME[] = u"RemoveFiles.sh";
@@ -19,13 +20,32 @@ inline constexpr char16_t STAGING_PREFIX[] = u".~tarvik-new.";
 inline CString TemporaryName(std::u16string_view name) { return CString(TEMP_PREFIX) + name; }
 inline CString StagingName(std::u16string_view name) { return CString(STAGING_PREFIX) + name; }
 
+// Names are matched ignoring letter case: a transfer carried on a vfat or
+// exFAT drive, or applied on Windows, cannot hold two names that differ in
+// case alone.
+inline bool StartsWithIgnoringCase(std::u16string_view name, std::u16string_view prefix)
+{
+    if (name.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (FoldCase(name[i]) != FoldCase(prefix[i]))
+            return false;
+    }
+    return true;
+}
+inline bool EqualsIgnoringCase(std::u16string_view name, std::u16string_view reserved)
+{
+    return name.size() == reserved.size() && StartsWithIgnoringCase(name, reserved);
+}
+
 // True for a name at the root of a transfer that the transfer writes itself.
 inline bool IsRootReservedName(std::u16string_view name)
 {
-    return name == BATCH_SCRIPT_NAME || name == SHELL_SCRIPT_NAME || name == MANIFEST_NAME;
+    return EqualsIgnoringCase(name, BATCH_SCRIPT_NAME) || EqualsIgnoringCase(name, SHELL_SCRIPT_NAME) ||
+           EqualsIgnoringCase(name, MANIFEST_NAME);
 }
 // True for a name, anywhere, of the temporary or staging pattern.
 inline bool IsPatternReservedName(std::u16string_view name)
 {
-    return name.starts_with(TEMP_PREFIX) || name.starts_with(STAGING_PREFIX);
+    return StartsWithIgnoringCase(name, TEMP_PREFIX) || StartsWithIgnoringCase(name, STAGING_PREFIX);
 }

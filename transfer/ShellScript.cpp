@@ -8,55 +8,71 @@ namespace {
 
 // dirname's output with its line end kept apart from the name (a folder
 // name may end in a line end, which $(...) alone would drop); CDPATH must
-// not send cd elsewhere.
+// not send cd elsewhere. Each line works from the folder that holds its
+// entry, entered one folder at a time, so that paths of any depth work.
 constexpr std::string_view kOpening = R"(#!/bin/sh
 set -u
 here=$(dirname -- "$0" && echo x) || exit 1
 CDPATH= cd -P -- "${here%??}" || exit 1
+root=$(pwd -P && echo x) || exit 1
+root=${root%??}
 
-# True when a folder on the way to $1 is a symbolic link; it is then in $parent.
-linked_parent() {
-    parent=$1
+# enter WHAT PATH: changes, folder by folder, to the folder that holds PATH,
+# whose last name is then in $leaf. False when a folder on the way is
+# missing, and after a line (WHAT: what was not done) when one is a link.
+enter() {
+    leaf=$2
+    walked=
     while :; do
-        case $parent in
-        */*) parent=${parent%/*} ;;
-        *) return 1 ;;
+        case $leaf in
+        */*) ;;
+        *) return 0 ;;
         esac
-        if [ -L "$parent" ]; then
-            return 0
+        folder=${leaf%%/*}
+        leaf=${leaf#*/}
+        walked=${walked:+$walked/}$folder
+        if [ -L "$folder" ]; then
+            printf '%s - %s: папка %s - символическая ссылка\n' "$2" "$1" "$walked"
+            return 1
         fi
+        [ -d "$folder" ] || return 1
+        cd -P -- "$folder" || return 1
     done
 }
 
 # remove file|link|folder PATH: only an entry of that kind, so that a second
 # run leaves alone what a kind change has put in its place.
 remove() {
-    if linked_parent "$2"; then
-        printf '%s - не удалено: папка %s - символическая ссылка\n' "$2" "$parent"
+    if ! enter 'не удалено' "$2"; then
+        :
     elif [ "$1" = folder ]; then
-        if [ -d "$2" ] && ! [ -L "$2" ]; then
-            rm -rf -- "$2"
+        if [ -d "$leaf" ] && ! [ -L "$leaf" ]; then
+            rm -rf -- "$leaf"
         fi
     elif [ "$1" = link ]; then
-        if [ -L "$2" ]; then
-            rm -f -- "$2"
+        if [ -L "$leaf" ]; then
+            rm -f -- "$leaf"
         fi
-    elif ! [ -L "$2" ] && ! [ -d "$2" ]; then
-        rm -f -- "$2"
+    elif ! [ -L "$leaf" ] && ! [ -d "$leaf" ]; then
+        rm -f -- "$leaf"
     fi
+    cd -P -- "$root" || exit 1
 }
 
-# place STAGED PATH: puts an entry that changed its kind in place.
+# place STAGED PATH: puts an entry that changed its kind in place; the
+# staged entry lies beside it.
 place() {
-    if ! [ -e "$1" ] && ! [ -L "$1" ]; then
-        return 0
-    elif linked_parent "$2"; then
-        printf '%s - не перемещено: папка %s - символическая ссылка\n' "$2" "$parent"
-    elif [ -e "$2" ] || [ -L "$2" ]; then
+    staged=${1##*/}
+    if ! enter 'не перемещено' "$2"; then
+        :
+    elif ! [ -e "$staged" ] && ! [ -L "$staged" ]; then
+        :
+    elif [ -e "$leaf" ] || [ -L "$leaf" ]; then
         printf '%s - не перемещено: это имя уже занято\n' "$2"
     else
-        mv -- "$1" "$2"
+        mv -- "$staged" "$leaf"
     fi
+    cd -P -- "$root" || exit 1
 }
 
 )";

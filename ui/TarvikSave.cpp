@@ -74,9 +74,12 @@ void LogApplyLine(CTarvikDlg& window, const CWorker& worker)
 {
     if (worker.m_bCopyRefused)
         return;
-    window.AddLogLine(u"Чтобы применить передачу на целевом компьютере, выполните: tarvik-cli apply " +
-                          ShellQuoted(worker.m_strPath) + u" " + ShellQuoted(worker.GetSnapshotPath()),
-                      true, IMG_INFO);
+    // A snapshot updated by an earlier transfer holds the source's folder, not the target's.
+    const CString folder = worker.GetSnapshotPath();
+    const bool targetKnown = folder != worker.GetSourcePath();
+    const CString line = u"Чтобы применить передачу на целевом компьютере, выполните: tarvik-cli apply " +
+                         ShellQuoted(worker.m_strPath) + u" " + (targetKnown ? ShellQuoted(folder) : CString(u"ПАПКА"));
+    window.AddLogLine(targetKnown ? line : line + u", где ПАПКА - целевая папка", true, IMG_INFO);
 }
 
 void LogStoppedCopy(CTarvikDlg& window, const CWorker& worker)

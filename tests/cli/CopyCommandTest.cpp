@@ -90,10 +90,9 @@ TEST_F(CopyCommandTest, TransferAppliedToTheTargetMakesItEqualToTheSource)
                                    "The snapshot was not updated (no --update-snapshot): the next compare lists these "
                                    "changes again.",
                                    "Next: on the target computer run: tarvik-cli apply '" + tree.Path("transfer/new") +
-                                       "' '" + tree.Path("T") +
-                                       "' (it checks the transfer first and keeps what changed on the target), or by "
-                                       "hand: cp -a '" + tree.Path("transfer/new") + "/.' '" + tree.Path("T") +
-                                       "/' && sh '" + tree.Path("T") + "/RemoveFiles.sh'."}));
+                                       "' TARGET (it checks the transfer first and keeps what changed on the target), "
+                                       "or by hand: cp -a '" + tree.Path("transfer/new") +
+                                       "/.' TARGET/ && sh TARGET/RemoveFiles.sh, TARGET being the target folder."}));
 
     ApplyTo("transfer/new", "target");
     EXPECT_FALSE(tree.Exists("target/RemoveFiles.sh"));
@@ -125,6 +124,26 @@ TEST_F(CopyCommandTest, ThreeUpdateCyclesInARowKeepOneBackup)
         ApplyTo(transfer, "target");
         EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
         ExpectInStep();
+    }
+}
+
+// After an update the snapshot holds the source's folder: the next steps
+// name the target's folder only while the snapshot still knows it.
+TEST_F(CopyCommandTest, TheNextStepsNameTheTargetOnlyWhileTheSnapshotKnowsIt)
+{
+    tree.File("target/a.txt", "a");
+    ASSERT_EQ(RunCli({"snapshot", tree.Path("target"), Snap()}).exitCode, 0);
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("target") + "' '" + tree.Path("T") + "'"), 0);
+    const std::string targetLine = "&& sh '" + tree.Path("target") + "/RemoveFiles.sh'.";
+    const std::string unknownLine = "TARGET/ && sh TARGET/RemoveFiles.sh, TARGET being the target folder.";
+    for (const std::string& expected : {targetLine, unknownLine}) {
+        tree.File("T/new" + std::to_string(expected.size()) + ".txt", "new");
+        const CliResult copy =
+            RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("out" + std::to_string(expected.size()))});
+        ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+        ASSERT_FALSE(copy.Lines().empty());
+        EXPECT_TRUE(copy.Lines().back().ends_with(expected)) << copy.out;
+        EXPECT_FALSE(Contains(copy.out, "'" + tree.Path("T") + "/'")) << "the source is never named as the target";
     }
 }
 
@@ -173,6 +192,45 @@ TEST_F(CopyCommandTest, NoUpdateWhileDeletionsArePendingWithoutTheirScript)
     EXPECT_EQ(tree.Read("snap.fsi"), before);
     EXPECT_FALSE(tree.Exists("~snap.fsi"));
     EXPECT_EQ(tree.Read("out/added.txt"), "added");
+}
+
+// A deletion-only outcome names what the script really does: nothing when no
+// script was written or its deletions were held back by an incomplete copy.
+TEST_F(CopyCommandTest, TheOutcomeNeverClaimsDeletionsThatNoScriptMakes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool unreadableNewFile;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no script", {"--no-delete-script"}, false,
+         "Nothing to copy; no deletion script was written (--no-delete-script): 1 entries stay on the target."},
+        {"held back", {}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Remove("T");
+        tree.Remove("out");
+        MakeTarget();
+        ASSERT_EQ(Snapshot().exitCode, 0);
+        tree.Remove("T/keep.txt");
+        if (c.unreadableNewFile) {
+            tree.File("T/locked.txt", "cannot be read");
+            ASSERT_EQ(Shell("chmod 000 '" + tree.Path("T/locked.txt") + "' && chmod -R a+rwX '" + tree.Root() +
+                            "' && chmod 000 '" + tree.Path("T/locked.txt") + "'"), 0);
+        }
+        std::vector<std::string> args{"copy"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {Snap(), tree.Path("T"), tree.Path("out")});
+        const CliResult copy = c.unreadableNewFile ? RunCliAsNobody(args) : RunCli(args);
+        EXPECT_FALSE(Contains(copy.out, "the deletion script deletes")) << copy.out;
+        if (!c.expected.empty())
+            EXPECT_TRUE(Contains(copy.out, c.expected)) << copy.out;
+        if (!c.options.empty())
+            EXPECT_FALSE(Contains(copy.out, "RemoveFiles.sh")) << "no script to run: " << copy.out;
+    }
 }
 
 TEST_F(CopyCommandTest, NothingChangedNeedsNoUpdate)
@@ -274,6 +332,28 @@ TEST_F(CopyCommandTest, AnInterruptedCopyPrintsItsOutcomeAndExitsWithThree)
         tree.Remove("out");
         tree.Folder("out");
     }
+}
+
+// The files copied before the signal are counted, but the copy is never
+// called complete. The walk's order decides which arrive first, so several
+// small folders make it likely that some come before the large file.
+TEST_F(CopyCommandTest, AnInterruptedCopyIsNeverReportedAsCompleted)
+{
+    tree.File("T/keep.txt", "kept");
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    for (int folder = 0; folder < 8; ++folder)
+        tree.File("T/small" + std::to_string(folder) + "/new.txt", "new");
+    tree.File("T/large/big.bin", PatternContent(size_t{256} << 20, 5));
+    tree.Folder("out/large");
+    const CliResult copy = RunCliSignalledOnCreation({"copy", "--no-checksums", Snap(), tree.Path("T"), tree.Path("out")},
+                                                     tree.Path("out/large"), SIGINT);
+    EXPECT_EQ(copy.exitCode, 3) << copy.err;
+    int arrived = 0;
+    for (int folder = 0; folder < 8; ++folder)
+        arrived += tree.Exists("out/small" + std::to_string(folder) + "/new.txt") ? 1 : 0;
+    ASSERT_GT(arrived, 0) << "no small file came before the large one: " << copy.out;
+    EXPECT_FALSE(Contains(copy.out, "успешно")) << copy.out;
+    EXPECT_TRUE(Contains(copy.out, "Скопировано файлов: " + std::to_string(arrived) + "\n")) << copy.out;
 }
 
 TEST_F(CopyCommandTest, RefusalsChangeNothingAndExitWithFour)

@@ -99,6 +99,10 @@ TEST_F(CopyChecksTest, ReservedNamesInTheSourceOrTheSnapshotAreRefused)
         {"src/deep/er/.~tarvik-part.x", false},
         {"src/deep/.~tarvik-new.y", true},
         {"snap/RemoveFiles.sh", false},
+        // One name on a drive that ignores case.
+        {"src/removefiles.SH", false},
+        {"snap/REMOVEFILES.BAT", false},
+        {"src/deep/.~Tarvik-Part.z", false},
     };
     for (const Case& c : cases) {
         tree.Remove("src");

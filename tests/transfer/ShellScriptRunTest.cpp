@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/support/DeepChain.h"
 #include "tests/transfer/ScriptFixture.h"
 
 using ::testing::HasSubstr;
@@ -106,6 +107,30 @@ TEST_F(ShellScriptRunTest, NeverDeletesThroughAFolderThatIsALinkOnTheTarget)
                                                                   "b2/c/d/", "b2/c/d/e"));
     EXPECT_THAT(ListTree(tree, "target"), UnorderedElementsAre("photos -> ../elsewhere/photos", "a/",
                                                                "a/b -> ../../elsewhere/b2", "plain/"));
+}
+
+TEST_F(ShellScriptRunTest, DeletesPastPathMax)
+{
+    constexpr int kDepth = 2100;  // "d/" a level: the bottom lies past PATH_MAX
+    tree.Folder("target");
+    const DeepChain chain(tree.Path("target"), kDepth);
+    chain.File(kDepth, "gone", "gone");
+    chain.File(kDepth, "keep", "keep");
+    chain.File(kDepth - 1, "x", "gone");
+    std::string above;  // the path of the level above the bottom
+    for (int level = 0; level < kDepth - 1; ++level)
+        above += "d/";
+    Saw(above + "d/gone");
+    Saw(above + "d/keep");
+    Saw(above + "x");
+    Writes({above + "d/gone", above + "x"});
+
+    EXPECT_EQ(RunInTarget(), "");
+    // Two steps, each shorter than PATH_MAX.
+    const std::string half = above.substr(0, kDepth);
+    const std::string enter =
+        "cd '" + tree.Path("target") + "' && cd -P " + half + " && cd -P " + above.substr(half.size());
+    EXPECT_TRUE(RunShell(enter + " && test ! -e x && test -e d/keep && test ! -e d/gone"));
 }
 
 TEST_F(ShellScriptRunTest, CaseRenameDeletesOnlyWhereTheTwoNamesAreTwoEntries)
