@@ -98,6 +98,7 @@ int CCopyJob::Run()
         return 0;
     }
     RemoveTemporaryLeftovers(m_worker.m_strPath, m_worker.m_Errors);
+    RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors);
     m_progressClock.Renew();
     m_nameClock.Renew();
     // Taken once: the buffers are sized for it.

@@ -12,3 +12,11 @@
 // Removes every file and link below `root` whose name has the temporary
 // pattern; adds a line to `errors` for each one that cannot be removed.
 void RemoveTemporaryLeftovers(const CString& root, CStringList& errors);
+
+// A destination used for an earlier transfer still holds what that copy
+// brought, as its manifest lists it; carried to the target again, a file
+// deleted from the source since would come back there for good. Removes
+// those files and links, and the folders they leave empty, so that the
+// folder holds this transfer only. A manifest that cannot be read gives
+// one line in `errors`, and nothing is removed.
+void RemovePreviousTransfer(const CString& root, CStringList& errors);

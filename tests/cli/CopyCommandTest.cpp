@@ -77,6 +77,31 @@ protected:
     TempTree tree;
 };
 
+// One transfer folder used every cycle: what an earlier copy put there must
+// not travel again, or a file deleted from the source since comes back.
+TEST_F(CopyCommandTest, AReusedTransferFolderCarriesOnlyThisTransfer)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+    tree.File("T/New/deep/n.txt", "new");
+    tree.File("T/New/other.txt", "other");
+    const CliResult first = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("transfer")});
+    ASSERT_EQ(first.exitCode, 0) << first.err << first.out;
+    ApplyTo("transfer", "target");
+
+    tree.Remove("T/New");
+    tree.File("T/later.txt", "later");
+    const CliResult second = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("transfer")});
+    ASSERT_EQ(second.exitCode, 0) << second.err << second.out;
+    EXPECT_FALSE(tree.Exists("transfer/New")) << "the earlier transfer's files and folders are gone";
+    EXPECT_EQ(tree.Read("transfer/later.txt"), "later");
+    ApplyTo("transfer", "target");
+    EXPECT_FALSE(tree.Exists("target/New"));
+    EXPECT_EQ(Shell("diff -r --no-dereference '" + tree.Path("T") + "' '" + tree.Path("target") + "' >/dev/null"), 0);
+    ExpectInStep();
+}
+
 TEST_F(CopyCommandTest, TransferAppliedToTheTargetMakesItEqualToTheSource)
 {
     MakeTarget();
