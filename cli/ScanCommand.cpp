@@ -4,6 +4,7 @@
 #include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/JobRunner.h"
+#include "cli/QuickExit.h"
 
 int RunScanCommand(const Arguments& args)
 {
@@ -20,5 +21,6 @@ int RunScanCommand(const Arguments& args)
     COutput out;
     out.Table(table);
     out.Line(WithNumber("Найдено объектов: ", table.GetSize()));
-    return 0;
+    out.Flush();
+    ExitWithoutTeardown(0);
 }
