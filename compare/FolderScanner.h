@@ -28,7 +28,9 @@ class CWorker;
 
 class CFolderScanner {
 public:
-    static constexpr unsigned MAX_LISTING_HELPERS = 16;
+    // The walk's own thread appends every entry: about eight helpers keep
+    // ahead of it, and more only crowd the hand-over (slower on 15 cores).
+    static constexpr unsigned MAX_LISTING_HELPERS = 8;
 
     // `digestThreads` (at least 1) hash the files of the digest phase.
     CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
