@@ -36,21 +36,38 @@ char* PutEscape(char* out, char letter)
     return out;
 }
 
-// Writes the text with the escapes of the entry lines; room for
+bool IsControl(char16_t unit) { return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F); }
+
+// A control character as the bytes of its UTF-8 form, escaped: a terminal
+// never sees it, and the escape reads back to the same bytes.
+char* PutControl(char* out, char16_t unit)
+{
+    char bytes[4];
+    const char* end = EncodeUtf8(unit, bytes);
+    for (const char* byte = bytes; byte != end; ++byte)
+        out = PutByteEscape(out, static_cast<unsigned char>(*byte));
+    return out;
+}
+
+// Writes the text with every control character escaped (TAB, CR and LF as
+// \t, \r, \n) and, for the entry lines, each backslash doubled; room for
 // kMaxBytesPerUnit bytes per code unit must be there.
-char* PutEscaped(char* out, std::u16string_view text)
+char* PutEscaped(char* out, std::u16string_view text, bool doubleBackslashes)
 {
     const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
         const char16_t unit = text[i];
-        if (unit < 0x80) {
+        if (IsControl(unit)) {
             switch (unit) {
-            case u'\\': out = PutEscape(out, '\\'); break;
             case u'\t': out = PutEscape(out, 't'); break;
             case u'\r': out = PutEscape(out, 'r'); break;
             case u'\n': out = PutEscape(out, 'n'); break;
-            default: *out++ = static_cast<char>(unit);
+            default: out = PutControl(out, unit);
             }
+        } else if (unit < 0x80) {
+            if (unit == u'\\' && doubleBackslashes)
+                *out++ = '\\';
+            *out++ = static_cast<char>(unit);
         } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             out = EncodeUtf8(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00), out);
             ++i;
@@ -70,11 +87,31 @@ char* PutEscaped(char* out, std::u16string_view text)
 
 }  // namespace
 
-std::string Escaped(std::u16string_view text)
+namespace {
+
+std::string EscapedText(std::u16string_view text, bool doubleBackslashes)
 {
     std::string out(text.size() * kMaxBytesPerUnit, '\0');
-    out.resize(static_cast<size_t>(PutEscaped(out.data(), text) - out.data()));
+    out.resize(static_cast<size_t>(PutEscaped(out.data(), text, doubleBackslashes) - out.data()));
     return out;
+}
+
+}  // namespace
+
+std::string Escaped(std::u16string_view text) { return EscapedText(text, true); }
+
+std::string Printable(std::u16string_view text) { return EscapedText(text, false); }
+
+std::string ShellQuoted(std::u16string_view text)
+{
+    std::string quoted = "'";
+    for (const char byte : Printable(text)) {
+        if (byte == '\'')
+            quoted += "'\\''";
+        else
+            quoted += byte;
+    }
+    return quoted + "'";
 }
 
 char* COutput::Reserve(size_t bytes)
@@ -126,9 +163,9 @@ char* PutEntryLine(char* out, int index, const CAttributes& item)
         *out++ = kHex[byte & 0xF];
     }
     *out++ = '\t';
-    out = PutEscaped(out, item.NameView());
+    out = PutEscaped(out, item.NameView(), true);
     *out++ = '\t';
-    out = PutEscaped(out, item.PathView());
+    out = PutEscaped(out, item.PathView(), true);
     *out++ = '\n';
     return out;
 }
@@ -172,7 +209,7 @@ int UsageError(std::string_view message)
 
 void PrintFileError(std::string_view context, const CString& path, int error)
 {
-    PrintError(std::string(context) + " \"" + Escaped(path) + "\": " + std::strerror(error));
+    PrintError(std::string(context) + " \"" + Printable(path) + "\": " + std::strerror(error));
 }
 
 std::string WithNumber(std::string_view before, long long number, std::string_view after)

@@ -5,7 +5,10 @@
 // Entry line: index, parent, first child, attributes (0x + 8 hex digits),
 // creation time, last-write time, size, digest (32 hex digits), name, path,
 // separated by one TAB. In name and path a backslash, TAB, CR and LF are
-// written as \\, \t, \r, \n, and a byte that was not valid UTF-8 as \xHH.
+// written as \\, \t, \r, \n, any other control character (C0, DEL, C1)
+// as the \xHH escapes of its UTF-8 bytes, and a byte that was not valid
+// UTF-8 as \xHH. Every other printed name has its control characters
+// escaped the same way, so that no name can steer the terminal.
 
 #include <memory>
 #include <string>
@@ -42,8 +45,12 @@ char* PutEntryLine(char* out, int index, const CAttributes& item);
 
 // A text as UTF-8, with the escapes of the entry lines.
 std::string Escaped(std::u16string_view text);
+// A text as UTF-8 for a message: control characters escaped, backslashes kept.
+std::string Printable(std::u16string_view text);
+// Printable, in single quotes for a POSIX shell.
+std::string ShellQuoted(std::u16string_view text);
 
-// "tarvik-cli: message" on stderr.
+// "tarvik-cli: message" on stderr: what concerns the command itself.
 void PrintError(std::string_view message);
 // PrintError, then the exit code of a usage error.
 int UsageError(std::string_view message);

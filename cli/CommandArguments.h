@@ -1,8 +1,11 @@
 #pragma once
-// The words of one subcommand: its flags first, then its operands. Anything
-// else is a usage error, reported on stderr with the command's name.
+// The words of one subcommand: its flags and numeric options (--name=N)
+// first, then its operands. Anything else is a usage error, reported on
+// stderr with the command's name.
 
+#include <climits>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,16 +16,25 @@
 
 struct CommandArguments {
     std::set<std::string, std::less<>> flags;
+    std::map<std::string, unsigned, std::less<>> numbers;
     std::vector<std::string> operands;
     bool Has(std::string_view flag) const { return flags.contains(flag); }
+    std::optional<unsigned> Number(std::string_view option) const;
+};
+
+// An option given as --name=N, with the largest N it takes.
+struct NumberOption {
+    std::string_view name;  // "--max-delete"
+    unsigned most = UINT_MAX;
 };
 
 struct CommandSyntax {
-    std::string_view name;                       // "copy"
-    std::initializer_list<std::string_view> flags;
+    std::string_view name;                         // "copy"
+    std::vector<std::string_view> flags;           // "--no-checksums"
+    std::vector<NumberOption> numbers;
     size_t minOperands;
     size_t maxOperands;
-    std::string_view operandsText;               // "FILE.fsi, SOURCE and DEST are needed"
+    std::string_view operandsText;                 // "FILE.fsi, SOURCE and DEST are needed"
 };
 
 // Nothing after a usage error, which has been printed.

@@ -1,16 +1,20 @@
-// tarvik-cli compare FILE.fsi [SOURCE]: load a snapshot, scan the source
-// (by default the snapshot's root) and print what must be copied and deleted.
+// tarvik-cli compare [OPTIONS] FILE.fsi [SOURCE]: load a snapshot, scan the
+// source (by default the snapshot's root) and print what must be copied and
+// deleted, then the comparison's warnings.
 
 #include <optional>
 
+#include "cli/AbsolutePath.h"
 #include "cli/CliOutput.h"
 #include "cli/CommandArguments.h"
 #include "cli/Commands.h"
+#include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
+#include "cli/Outcome.h"
 
 namespace {
 
-void PrintResults(const CWorker& worker)
+void PrintResults(const CWorker& worker, const CString& snapshot, const CString& source)
 {
     const int copies = worker.GetCount(6);
     const int deletions = worker.GetCount(7);
@@ -24,13 +28,20 @@ void PrintResults(const CWorker& worker)
     out.Line(WithNumber("Необходимо удалить: ", deletions));
     for (const int index : worker.m_DeleteList)
         out.Line(Escaped(worker.m_SnapshotItems[index].PathView()));
+    PrintWarnings(out, worker);
+    if (copies + deletions == 0)
+        out.Line("Next: nothing to do; the target is in step with the source.");
+    else
+        out.Line("Next: tarvik-cli copy --update-snapshot " + ShellQuoted(snapshot.Str()) + " " + ShellQuoted(source.Str()) +
+                 " TRANSFER");
 }
 
 }  // namespace
 
 int RunCompareCommand(const Arguments& args)
 {
-    const auto parsed = ParseCommandArguments({"compare", {}, 1, 2, "no FILE.fsi given"}, args);
+    const auto parsed =
+        ParseCommandArguments({"compare", CompareFlags({}), {DIGEST_THREADS_OPTION}, 1, 2, "no FILE.fsi given"}, args);
     if (!parsed)
         return EXIT_USAGE;
     const std::vector<std::string>& operands = parsed->operands;
@@ -38,11 +49,14 @@ int RunCompareCommand(const Arguments& args)
     // Never destroyed: freeing the entries of two large tables one by one
     // takes a noticeable part of the run, and the process ends with the command.
     static CWorker& worker = *new CWorker;
+    ApplyDigestThreads(*parsed, worker);
+    ApplyCompareOptions(*parsed, worker);
     std::optional<CString> source;
     if (operands.size() == 2)
-        source = CString::FromFileName(operands[1]);
-    if (!RunComparePipeline(worker, CString::FromFileName(operands[0]), source))
-        return 1;
-    PrintResults(worker);
-    return 0;
+        source = AbsolutePath(operands[1]);
+    const CString snapshot = AbsolutePath(operands[0]);
+    if (const int code = RunComparePipeline(worker, snapshot, source))
+        return code;
+    PrintResults(worker, snapshot, source.value_or(worker.GetSnapshotPath()));
+    return worker.m_Warnings.IsEmpty() ? EXIT_DONE : EXIT_PROBLEMS;
 }

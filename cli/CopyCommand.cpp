@@ -1,99 +1,177 @@
-// tarvik-cli copy [--no-checksums] [--no-delete-script] [--update-snapshot]
-//                 FILE.fsi SOURCE DEST
+// tarvik-cli copy [OPTIONS] FILE.fsi SOURCE DEST
 // Load, scan and compare as `compare` does, copy the new and changed files
-// into DEST with the deletion script beside them, print the outcome as the
-// main window logs it, and on request bring the snapshot file up to date.
+// into DEST with the deletion scripts beside them, print the outcome as the
+// main window logs it with what to do next, and on request bring the
+// snapshot file up to date.
 
-#include <cerrno>
-#include <filesystem>
+#include <optional>
 #include <string>
 
+#include "cli/AbsolutePath.h"
 #include "cli/CliOutput.h"
 #include "cli/CommandArguments.h"
 #include "cli/Commands.h"
+#include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
 #include "cli/JobRunner.h"
-#include "cli/SnapshotFileReport.h"
-#include "engine/platform/FileSystem.h"
-#include "engine/platform/SystemError.h"
+#include "cli/Outcome.h"
+#include "cli/SnapshotUpdateStep.h"
+#include "cli/StopSignals.h"
+#include "store/SnapshotNames.h"
+#include "store/SnapshotUpdate.h"
+#include "transfer/ReservedNames.h"
+#include "transfer/TransferChecks.h"
 
 namespace {
 
-// The destination as a full path: folders are created from the root down.
-// An empty one stays empty, for the copy job to refuse.
-CString FullPath(const std::string& path)
+constexpr NumberOption kMaxDelete{"--max-delete"};
+constexpr std::string_view kUpdateSnapshot = "--update-snapshot";
+
+struct CopyRequest {
+    CString snapshot;
+    CString source;
+    CString destination;
+    bool update = false;
+    std::optional<unsigned> maxDelete;
+};
+
+// The update is checked before anything runs: a snapshot that cannot be
+// updated is better known before the copy than after it.
+bool CanUpdate(const CString& snapshot)
 {
-    if (path.empty())
-        return CString();
-    std::error_code ignored;
-    const std::filesystem::path full = std::filesystem::absolute(path, ignored);
-    return CString::FromFileName(full.empty() ? path : full.native());
+    if (const int error = CheckSnapshotCreatable(SnapshotUpdateName(snapshot))) {
+        PrintFileError("refused: --update-snapshot cannot write beside the snapshot", snapshot, error);
+        return false;
+    }
+    return true;
 }
 
-// The copy dialog creates a missing destination before the copy starts.
-bool MakeDestination(const CString& folder)
-{
-    if (folder.IsEmpty() || PathFileExists(folder) || CreateDirectoryWithParents(folder) == ERROR_SUCCESS)
-        return true;
-    PrintFileError("cannot create destination folder", folder, GetLastError());
-    return false;
-}
-
-void PrintOutcome(const CWorker& worker)
+// The lines of the main window's log, then the comparison's warnings.
+void PrintCopyLines(COutput& out, const CWorker& worker)
 {
     const int errors = worker.m_Errors.GetSize();
     const int copied = worker.GetCount(9);
-    COutput out;
     if (errors == 0) {
         if (copied > 0)
             out.Line(WithNumber("Копирование успешно завершено. Скопировано файлов: ", copied));
-        return;
+    } else {
+        out.Line("Во время копирования возникли проблеммы.");
+        if (copied > 0)
+            out.Line(WithNumber("Скопировано файлов: ", copied));
+        out.Line(WithNumber("Количество ошибок: ", errors));
+        for (const CString& line : worker.m_Errors)
+            out.Line(Printable(line.Str()));
     }
-    out.Line("Во время копирования возникли проблеммы.");
-    if (copied > 0)
-        out.Line(WithNumber("Скопировано файлов: ", copied));
-    out.Line(WithNumber("Количество ошибок: ", errors));
-    for (const CString& line : worker.m_Errors)
-        out.Line(Escaped(line));
+    PrintWarnings(out, worker);
 }
 
-// The snapshot's backup name: "~" before the file's own name in its folder,
-// or ".~tmp" after a name without a folder.
-CString BackupName(const CString& snapshot)
+// How the transfer is applied on the target computer.
+std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
 {
-    const int slash = snapshot.ReverseFind(PATH_SEPARATOR);
-    if (slash <= 0)
-        return snapshot + u".~tmp";
-    return snapshot.Left(slash) + PATH_SEPARATOR + u'~' + snapshot.Mid(slash + 1);
+    const CString target = worker.GetSnapshotPath();
+    if (target.Str().starts_with(u"/"))
+        return "on the target computer run: tarvik-cli apply " + ShellQuoted(request.destination.Str()) + " " +
+               ShellQuoted(target.Str()) + " (it checks the transfer first and keeps what changed on the target), " +
+               "or by hand: cp -a " + ShellQuoted((request.destination + u"/.").Str()) + " " +
+               ShellQuoted((target + u"/").Str()) + " && sh " + ShellQuoted((target + u"/RemoveFiles.sh").Str());
+    return "on the target computer copy the content of \"" + Printable(request.destination) + "\" into \"" +
+           Printable(target) + "\", then run RemoveFiles.bat there";
 }
 
-// Moves the snapshot file to its backup name and saves the source table
-// under its name. Changes nothing when the backup name is taken; puts the
-// old file back when the new one cannot be written.
-bool UpdateSnapshot(CWorker& worker, const CString& snapshot)
+// A transfer that only deletes, and one that deletes most of the target.
+void PrintDeletionNotes(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request)
 {
-    if (IsFolder(snapshot)) {
-        PrintError("\"" + Escaped(snapshot) + "\" is a folder, not a snapshot file: not updated");
-        return false;
-    }
-    const CString backup = BackupName(snapshot);
-    if (!RenameNoReplace(snapshot, backup)) {
-        if (GetLastError() == EEXIST)
-            PrintError("backup name \"" + Escaped(backup) + "\" is taken: snapshot \"" + Escaped(snapshot) +
-                       "\" not updated");
-        else
-            PrintFileError("cannot move snapshot to its backup name", snapshot, GetLastError());
-        return false;
-    }
-    CJobRunner(worker).Run(OP_SAVE_SOURCE, snapshot);
-    if (ReportSave(worker, snapshot))
-        return true;
-    RemoveFile(snapshot);
-    if (RenameNoReplace(backup, snapshot))
-        PrintError("snapshot \"" + Escaped(snapshot) + "\" left as it was");
+    if (worker.GetCount(9) == 0 && facts.deletions > 0)
+        out.Line(WithNumber("Nothing to copy; the deletion script deletes ", facts.deletions, " entries."));
+    if (facts.mostDeleted)
+        out.Line(WithNumber("Warning: the deletion script deletes ", facts.deletions, " of the snapshot's ") +
+                 WithNumber("", worker.m_SnapshotItems.GetSize(), " entries. Check that \"") + Printable(request.source) +
+                 "\" is the right folder before you apply the transfer; if so, run copy again with --max-delete=N.");
+}
+
+void PrintUpdateLine(COutput& out, const CopyRequest& request, const std::string& noUpdate, bool updated, bool changed)
+{
+    if (updated)
+        out.Line("Snapshot \"" + Printable(request.snapshot) + "\" updated; the previous one is kept as \"" +
+                 Printable(SnapshotBackupName(request.snapshot)) + "\" (move it back if you do not apply the transfer).");
+    else if (request.update && !noUpdate.empty())
+        out.Line("Snapshot not updated: " + noUpdate + ".");
+    else if (!request.update && changed)
+        out.Line("The snapshot was not updated (no --update-snapshot): the next compare lists these changes again.");
+}
+
+// The closing line: what to do next.
+void PrintNextStep(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request)
+{
+    if (facts.stopped)
+        out.Line("Interrupted: the transfer is incomplete and holds back its deletions; run copy again.");
+    else if (worker.GetCount(9) == 0 && facts.deletions == 0 && worker.m_Errors.IsEmpty())
+        out.Line("Next: nothing to do; the target is in step with the source.");
+    else if (!worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty())
+        out.Line("The transfer is usable but may be incomplete. Next: " + ApplyLine(worker, request) +
+                 "; then mend what the lines above name and run compare and copy again.");
     else
-        PrintFileError("cannot move the backup back", backup, GetLastError());
-    return false;
+        out.Line("Next: " + ApplyLine(worker, request) + ".");
+    // The manifest travels with the files; only the scripts would remove it.
+    if (!facts.deleteScript && !facts.stopped)
+        out.Line("No deletion script was written: after copying the transfer by hand, delete " +
+                 Printable(MANIFEST_NAME) + " from the target folder, or apply the transfer with: tarvik-cli apply " +
+                 ShellQuoted(request.destination.Str()) + " " + ShellQuoted(worker.GetSnapshotPath().Str()));
+}
+
+int ExitCode(const CWorker& worker, const TransferFacts& facts, bool updateFailed)
+{
+    if (facts.stopped)
+        return EXIT_INTERRUPTED;
+    const bool problems = !worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty() || updateFailed || facts.mostDeleted;
+    return problems ? EXIT_PROBLEMS : EXIT_DONE;
+}
+
+int RefuseOverLimit(int deletions, unsigned limit)
+{
+    PrintError(WithNumber("refused: the copy would delete ", deletions, " entries, more than --max-delete=") +
+               std::to_string(limit) + " allows; nothing was copied");
+    return EXIT_REFUSED;
+}
+
+int RefuseCopy(const CWorker& worker)
+{
+    for (const CString& line : worker.m_Errors)
+        PrintError("refused: " + Printable(line.Str()));
+    return EXIT_REFUSED;
+}
+
+int RunCopy(CWorker& worker, const CopyRequest& request)
+{
+    if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
+        return code;
+    TransferFacts facts;
+    facts.deleteScript = worker.m_bDeleteScript;
+    facts.deletions = CountDeletedEntries(worker);
+    facts.mostDeleted = !request.maxDelete && DeletesMostOfTheSnapshot(worker, facts.deletions);
+    if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
+        return RefuseOverLimit(facts.deletions, *request.maxDelete);
+    // The copy creates a missing destination itself, once it found nothing to refuse.
+    CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker, 1));
+    if (worker.m_bCopyRefused)
+        return RefuseCopy(worker);
+    facts.stopped = StopSignalled();
+
+    COutput out;
+    PrintCopyLines(out, worker);
+    const std::string noUpdate = UpdateBlockText(FindUpdateBlock(worker, facts));
+    bool updated = false, updateFailed = false;
+    if (request.update && noUpdate.empty()) {
+        out.Flush();
+        // The save runs to its end: a signal now leaves the outcome as it is.
+        updated = UpdateSnapshot(worker, request.snapshot);
+        updateFailed = !updated;
+    }
+    PrintDeletionNotes(out, worker, facts, request);
+    const bool changed = worker.GetCount(9) > 0 || facts.deletions > 0;
+    PrintUpdateLine(out, request, updateFailed ? "it could not be written" : noUpdate, updated, changed);
+    PrintNextStep(out, worker, facts, request);
+    return ExitCode(worker, facts, updateFailed);
 }
 
 }  // namespace
@@ -101,25 +179,24 @@ bool UpdateSnapshot(CWorker& worker, const CString& snapshot)
 int RunCopyCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
-        {"copy", {"--no-checksums", "--no-delete-script", "--update-snapshot"}, 3, 3, "FILE.fsi, SOURCE and DEST are needed"},
+        {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot}),
+         {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed"},
         args);
     if (!parsed)
         return EXIT_USAGE;
-    const CString snapshot = CString::FromFileName(parsed->operands[0]);
-    const CString destination = FullPath(parsed->operands[2]);
+    CopyRequest request;
+    request.snapshot = FileThroughLinks(parsed->operands[0]);
+    request.source = AbsolutePath(parsed->operands[1]);
+    request.destination = AbsolutePath(parsed->operands[2]);
+    request.update = parsed->Has(kUpdateSnapshot);
+    request.maxDelete = parsed->Number(kMaxDelete.name);
+    if (request.update && !CanUpdate(request.snapshot))
+        return EXIT_REFUSED;
 
     CWorker worker;
     worker.m_bChecksums = !parsed->Has("--no-checksums");
     worker.m_bDeleteScript = !parsed->Has("--no-delete-script");
-    if (!RunComparePipeline(worker, snapshot, CString::FromFileName(parsed->operands[1])))
-        return 1;
-    if (!MakeDestination(destination))
-        return 1;
-    CJobRunner(worker).Run(OP_COPY, destination);
-    PrintOutcome(worker);
-    if (!worker.m_Errors.IsEmpty())
-        return 1;
-    if (parsed->Has("--update-snapshot") && worker.GetCount(9) > 0 && !UpdateSnapshot(worker, snapshot))
-        return 1;
-    return 0;
+    ApplyDigestThreads(*parsed, worker);
+    ApplyCompareOptions(*parsed, worker);
+    return RunCopy(worker, request);
 }

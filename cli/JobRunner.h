@@ -1,23 +1,23 @@
 #pragma once
 // Runs one job of the worker with the command line as its report target and
-// waits for the job's final report. On a terminal, the running count and the
-// progress in thousandths are shown as a one-line bar on stderr.
+// waits for the job's final report, showing its progress on a terminal. A
+// stop signal that comes while the job runs, or came before it, asks the job
+// to stop.
 
+#include <cstdint>
+
+#include "cli/ProgressBar.h"
 #include "engine/Worker.h"
 
 class CJobRunner {
 public:
-    explicit CJobRunner(CWorker& worker);
+    explicit CJobRunner(CWorker& worker) : m_worker(worker) {}
     // Starts `op` with `path` and returns once the job's thread has ended.
-    void Run(int op, const CString& path);
+    // `bytesToCopy`: the total the copy's progress bar counts toward.
+    void Run(int op, const CString& path, uint64_t bytesToCopy = 0);
 
 private:
-    void Show(const WorkerReport& report);
-    void ClearBar();
-
     CWorker& m_worker;
     CReportQueue m_reports;
-    const bool m_bShowProgress;
-    long long m_nCount = -1;
-    int m_nProgress = -1;
+    CProgressBar m_bar;
 };

@@ -13,7 +13,7 @@ bool ReportLoad(const CWorker& worker, const CString& file)
         PrintFileError("cannot read snapshot", file, result.m_nError);
         return false;
     }
-    const std::string name = "snapshot \"" + Escaped(file) + "\"";
+    const std::string name = "snapshot \"" + Printable(file) + "\"";
     if (result.m_bDamaged) {
         PrintError(name + " is damaged: " + WithNumber("only ", result.m_nRecordsRead, " whole records loaded"));
         return false;
@@ -35,7 +35,7 @@ bool ReportSave(const CWorker& worker, const CString& file)
         return false;
     }
     if (result.m_nError != 0) {
-        PrintFileError("cannot write snapshot (the file is left incomplete)", file, result.m_nError);
+        PrintFileError("cannot write snapshot (an older file of that name is kept as it was)", file, result.m_nError);
         return false;
     }
     return true;

@@ -1,46 +1,58 @@
 // tarvik-cli: the engine's jobs from the command line.
 
-#include <cstdio>
+#include <algorithm>
 #include <string_view>
 
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
+#include "cli/Help.h"
+#include "cli/StopSignals.h"
 
 namespace {
 
 struct Command {
     std::string_view name;
     int (*run)(const Arguments&);
-    std::string_view usage;
 };
 
 constexpr Command kCommands[] = {
-    {"scan", RunScanCommand, "scan [--checksums] FOLDER"},
-    {"snapshot", RunSnapshotCommand, "snapshot [--no-checksums] FOLDER FILE.fsi"},
-    {"show", RunShowCommand, "show [--entries] FILE.fsi"},
-    {"compare", RunCompareCommand, "compare FILE.fsi [SOURCE]"},
-    {"copy", RunCopyCommand, "copy [--no-checksums] [--no-delete-script] [--update-snapshot] FILE.fsi SOURCE DEST"},
+    {"scan", RunScanCommand},       {"snapshot", RunSnapshotCommand}, {"show", RunShowCommand},
+    {"compare", RunCompareCommand}, {"copy", RunCopyCommand},         {"apply", RunApplyCommand},
 };
 
-int Usage()
+bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h" || word == "help"; }
+
+bool AsksForHelp(const Arguments& args)
 {
-    std::fputs("usage:\n", stderr);
-    for (const Command& command : kCommands)
-        std::fprintf(stderr, "  tarvik-cli %.*s\n", static_cast<int>(command.usage.size()), command.usage.data());
-    return EXIT_USAGE;
+    return std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
-    const std::string_view name = argv[1];
-    for (const Command& command : kCommands) {
-        if (command.name == name)
-            return command.run(Arguments(argv + 2, argv + argc));
+    if (argc < 2) {
+        PrintUsage();
+        return EXIT_USAGE;
     }
-    PrintError("unknown command \"" + std::string(name) + "\"");
-    return Usage();
+    const std::string_view name = argv[1];
+    const Arguments args(argv + 2, argv + argc);
+    if (IsHelpWord(name)) {
+        const CommandHelp* help = args.empty() ? nullptr : FindCommandHelp(args.front());
+        help ? PrintCommandHelp(*help) : PrintOverview();
+        return EXIT_DONE;
+    }
+    for (const Command& command : kCommands) {
+        if (command.name != name)
+            continue;
+        if (AsksForHelp(args)) {
+            PrintCommandHelp(*FindCommandHelp(name));
+            return EXIT_DONE;
+        }
+        InstallStopSignals();
+        return command.run(args);
+    }
+    PrintError("unknown command \"" + Printable(CString::FromFileName(name).Str()) + "\"");
+    PrintUsage();
+    return EXIT_USAGE;
 }

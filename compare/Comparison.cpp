@@ -3,47 +3,27 @@
 // and vanished snapshot entries in m_DeleteList, both depth first, and moves
 // digests into the source table so that an unchanged file keeps the
 // snapshot's digest when the source table is saved as the next snapshot.
+//
+// A pair of one name whose kinds differ (file, folder, link) is an entry
+// that vanished and a new one: the target must lose the old entry before
+// the new one can take its place. Special entries (FIFOs, sockets, devices)
+// are never copied and never taken for vanished, and neither is what the
+// source walk could not see: the warnings name each such folder and entry.
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "compare/DigestBatch.h"
+#include "compare/EntryKind.h"
+#include "compare/FileDecision.h"
 #include "compare/PairedWalk.h"
+#include "compare/UnseenEntries.h"
+#include "compare/WalkWarnings.h"
 #include "engine/Worker.h"
+#include "transfer/RootPath.h"
 
 namespace {
-
-bool SameDigest(const unsigned char* a, const unsigned char* b) { return std::memcmp(a, b, DIGEST_SIZE) == 0; }
-
-bool SameMetadata(const CAttributes& source, const CAttributes& snapshot)
-{
-    return source.m_dwAttributes == snapshot.m_dwAttributes && source.m_tCreated == snapshot.m_tCreated &&
-           source.m_tModified == snapshot.m_tModified;
-}
-
-enum class Verdict {
-    Unchanged,
-    Changed,
-    SizeChanged,       // changed, and the source keeps no digest
-    ChangedToHash,     // changed; the source gets its file's digest if it can be read
-    DigestDecides,     // the source file's digest against the snapshot's; unreadable: unchanged
-};
-
-// The decision for a source file against its partner. Digests are read from
-// disk only where neither side's digest can decide.
-Verdict Decide(const CAttributes& source, const CAttributes& snapshot)
-{
-    if (source.m_nSize != snapshot.m_nSize)
-        return Verdict::SizeChanged;
-    if (SameMetadata(source, snapshot))
-        return Verdict::Unchanged;
-    if (!snapshot.HasDigest())
-        return source.HasDigest() ? Verdict::Changed : Verdict::ChangedToHash;
-    if (source.HasDigest())
-        return SameDigest(source.m_Digest, snapshot.m_Digest) ? Verdict::Unchanged : Verdict::Changed;
-    return Verdict::DigestDecides;
-}
 
 // A file that waits for its digest: `position` is its place in the copy
 // list when the digest decides, -1 when it is listed as changed anyway.
@@ -54,30 +34,50 @@ struct PendingFile {
     int position;
 };
 
-void ListNewFile(CWorker& worker, int source)
+// Whether 0x04 marks a special entry in the table of this root.
+bool SpecialBit(const FolderSummary& summary) { return IsPosixRoot(summary.m_strPath); }
+
+void ListNewFile(CWorker& worker, int source, int32_t mark)
 {
     CAttributes& item = worker.m_SourceItems[source];
-    item.m_bChanged = 1;
+    item.m_bChanged = mark;
     item.ClearDigest();
     worker.m_CopyList.Add(source);
+}
+
+// A source entry whose snapshot partner is of another kind: listed as a new
+// one, marked so that the copy stages it until the old entry is gone.
+void ListKindChange(CWorker& worker, int source)
+{
+    CAttributes& item = worker.m_SourceItems[source];
+    if (item.IsFolder()) {
+        item.m_bChanged = CHANGED_KIND;
+        worker.AddNewFolder(source);
+    } else {
+        ListNewFile(worker, source, CHANGED_KIND);
+    }
 }
 
 // Reads the digests that the walk left waiting and settles those files:
 // digests stored, marks set, and the files found unchanged taken out of the
 // copy list, which keeps its order.
-void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<PendingFile>& pending)
+void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<PendingFile>& pending,
+                   const DecisionRules& rules)
 {
-    digests.Compute([&worker] { worker.HoldWhilePaused(); });
+    digests.Compute([&worker] { worker.HoldWhilePaused(); }, worker.m_nDigestThreads);
     for (const PendingFile& file : pending) {
         CAttributes& item = worker.m_SourceItems[file.source];
         CAttributes& partner = worker.m_SnapshotItems[file.snapshot];
         if (file.position < 0) {
             digests.Get(file.slot, item.m_Digest);  // absent when unreadable
-        } else if (digests.Get(file.slot, item.m_Digest) && !SameDigest(item.m_Digest, partner.m_Digest)) {
+        } else if (digests.Get(file.slot, item.m_Digest) && !SameDigest(item.m_Digest, partner.m_Digest, rules.digestBytes)) {
             item.m_bChanged = 1;
             partner.m_bChanged = 1;
         } else {
-            // Unreadable or equal: unchanged, with the snapshot's digest.
+            // Unreadable or equal: unchanged, with the snapshot's digest. The
+            // user must hear of an unread one: the target may lack its change.
+            if (const int error = digests.ErrorOf(file.slot))
+                worker.m_Warnings.Add(UnreadDigestLine(item.GetPath(), error));
             std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
             worker.m_CopyList[file.position] = -1;
         }
@@ -96,15 +96,24 @@ void CWorker::Compare()
 {
     m_nSourceCount = m_SourceItems.GetSize();
     m_nSnapshotCount = m_SnapshotItems.GetSize();
-    if (m_nSourceCount > 0 && m_nSnapshotCount > 0) {
-        m_CopyList.RemoveAll();
-        m_DeleteList.RemoveAll();
+    m_Warnings.RemoveAll();
+    for (const WalkFailure& failure : m_Source.m_Failures)
+        m_Warnings.Add(WarningLine(failure));
+    // Lists left from an earlier comparison would name entries of other tables.
+    m_CopyList.RemoveAll();
+    m_DeleteList.RemoveAll();
+    if (m_nSourceCount > 0) {
+        // Against an empty snapshot (a new, empty target) every source file is new.
         m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(m_nSnapshotCount));  // zeroed
         FindChanges(0, 0, -1, -1);
+    }
+    if (m_nSourceCount > 0 && m_nSnapshotCount > 0) {
         m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(m_nSourceCount));
         FindVanished(0, 0, -1, -1);
-        m_pMarks.reset();
+    } else if (m_nSnapshotCount > 0) {
+        m_Warnings.Add(EmptySourceLine(m_Source.m_strPath));
     }
+    m_pMarks.reset();
     Post(WM_WORKER_COUNT, -1, REPORT_COMPARE);
 }
 
@@ -112,54 +121,68 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
 {
     if (!m_pMarks)
         return;  // only inside the job, where the marks of the walk exist
+    const bool sourceSpecialBit = SpecialBit(m_Source);
+    const bool snapshotSpecialBit = SpecialBit(m_Snapshot);
+    const DecisionRules rules = RulesFor(m_CompareOptions, m_Source, m_Snapshot);
     CDigestBatch digests;
     std::vector<PendingFile> pending;
-    const auto listChanged = [this](int source, int snapshot) {
+    const auto listChanged = [this](int source, CAttributes& item, CAttributes& partner) {
         m_CopyList.Add(source);
-        m_SourceItems[source].m_bChanged = 1;
-        m_SnapshotItems[snapshot].m_bChanged = 1;
+        item.m_bChanged = 1;
+        partner.m_bChanged = 1;
+    };
+    const auto decide = [&](int source, CAttributes& item, int snapshot, CAttributes& partner) {
+        switch (Decide(item, partner, rules)) {
+        case Verdict::Unchanged:
+            std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
+            break;
+        case Verdict::SizeChanged:
+            item.ClearDigest();
+            listChanged(source, item, partner);
+            break;
+        case Verdict::Changed:
+            listChanged(source, item, partner);
+            break;
+        case Verdict::ChangedToHash:
+            pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), -1});
+            listChanged(source, item, partner);
+            break;
+        case Verdict::DigestDecides:
+            pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), m_CopyList.GetSize()});
+            m_CopyList.Add(source);  // held in its place until the digest is known
+            break;
+        }
     };
     const WalkTables tables{m_SourceItems, m_nSourceCount, m_SnapshotItems, m_nSnapshotCount, m_pMarks.get()};
     WalkPairs(
         tables, sourceStart, snapshotStart, sourceParent, snapshotParent, [this] { HoldWhilePaused(); },
-        [this](int source) {
-            if (m_SourceItems[source].IsFolder())
-                AddNewFolder(source);
-            else
-                ListNewFile(*this, source);
+        [&](int source, int) {
+            switch (KindOf(m_SourceItems[source], sourceSpecialBit)) {
+            case EntryKind::Folder: AddNewFolder(source); break;
+            case EntryKind::Special: break;
+            default: ListNewFile(*this, source, 1); break;
+            }
         },
         [&](int source, int snapshot) {
             CAttributes& item = m_SourceItems[source];
-            const CAttributes& partner = m_SnapshotItems[snapshot];
-            switch (Decide(item, partner)) {
-            case Verdict::Unchanged:
-                std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
-                break;
-            case Verdict::SizeChanged:
-                item.ClearDigest();
-                listChanged(source, snapshot);
-                break;
-            case Verdict::Changed:
-                listChanged(source, snapshot);
-                break;
-            case Verdict::ChangedToHash:
-                pending.push_back({source, snapshot, digests.Add(item.PathView()), -1});
-                listChanged(source, snapshot);
-                break;
-            case Verdict::DigestDecides:
-                pending.push_back({source, snapshot, digests.Add(item.PathView()), m_CopyList.GetSize()});
-                m_CopyList.Add(source);  // held in its place until the digest is known
-                break;
+            CAttributes& partner = m_SnapshotItems[snapshot];
+            switch (PairingOf(KindOf(item, sourceSpecialBit), KindOf(partner, snapshotSpecialBit))) {
+            case Pairing::Folders: return true;
+            case Pairing::Files: decide(source, item, snapshot, partner); break;
+            case Pairing::KindChanged: ListKindChange(*this, source); break;
+            case Pairing::LeftAlone: break;
             }
+            return false;
         });
     if (!pending.empty())
-        SettlePending(*this, digests, pending);
+        SettlePending(*this, digests, pending, rules);
 }
 
 void CWorker::AddNewFolder(int folder)
 {
     if (folder < 0 || folder >= m_nSourceCount)
         return;
+    const bool specialBit = SpecialBit(m_Source);
     struct Frame {
         int next;
         int parent;
@@ -173,10 +196,14 @@ void CWorker::AddNewFolder(int folder)
         }
         const int entry = frame.next++;
         HoldWhilePaused();
-        if (!m_SourceItems[entry].IsFolder())
-            ListNewFile(*this, entry);
-        else if (entry != folder)  // a chain of folders can lead back only to where it began
-            frames.push_back({m_SourceItems[entry].m_nFirstChild, entry});
+        switch (KindOf(m_SourceItems[entry], specialBit)) {
+        case EntryKind::Folder:
+            if (entry != folder)  // a chain of folders can lead back only to where it began
+                frames.push_back({m_SourceItems[entry].m_nFirstChild, entry});
+            break;
+        case EntryKind::Special: break;
+        default: ListNewFile(*this, entry, 1); break;
+        }
     }
 }
 
@@ -184,12 +211,28 @@ void CWorker::FindVanished(int sourceStart, int snapshotStart, int sourceParent,
 {
     if (!m_pMarks)
         return;
+    const bool sourceSpecialBit = SpecialBit(m_Source);
+    const bool snapshotSpecialBit = SpecialBit(m_Snapshot);
+    const CUnseenEntries unseen(m_Source.m_Failures);
+    const auto vanish = [this](int snapshot) {
+        m_SnapshotItems[snapshot].m_bVanished = 1;
+        m_DeleteList.Add(snapshot);
+    };
     const WalkTables tables{m_SnapshotItems, m_nSnapshotCount, m_SourceItems, m_nSourceCount, m_pMarks.get()};
     WalkPairs(
         tables, snapshotStart, sourceStart, snapshotParent, sourceParent, [this] { HoldWhilePaused(); },
-        [this](int snapshot) {
-            m_SnapshotItems[snapshot].m_bVanished = 1;
-            m_DeleteList.Add(snapshot);
+        [&](int snapshot, int sourceFolder) {
+            const CAttributes& item = m_SnapshotItems[snapshot];
+            if (KindOf(item, snapshotSpecialBit) != EntryKind::Special && !unseen.Hides(sourceFolder, item.NameView()))
+                vanish(snapshot);
         },
-        [](int, int) {});
+        [&](int snapshot, int source) {
+            switch (PairingOf(KindOf(m_SourceItems[source], sourceSpecialBit),
+                              KindOf(m_SnapshotItems[snapshot], snapshotSpecialBit))) {
+            case Pairing::Folders: return true;
+            case Pairing::KindChanged: vanish(snapshot); break;
+            default: break;
+            }
+            return false;
+        });
 }

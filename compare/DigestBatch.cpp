@@ -15,26 +15,30 @@ constexpr unsigned MAX_READERS = 8;
 
 }  // namespace
 
-int CDigestBatch::Add(std::u16string_view path)
+int CDigestBatch::Add(std::u16string_view path, bool link)
 {
-    const auto [slot, added] = m_slotOf.try_emplace(std::u16string(path), static_cast<int>(m_files.size()));
+    const auto [slot, added] = m_slotOf[link ? 1 : 0].try_emplace(std::u16string(path), static_cast<int>(m_files.size()));
     if (added)
-        m_files.push_back({&slot->first});
+        m_files.push_back({&slot->first, link});
     return slot->second;
 }
 
-void CDigestBatch::Compute(const std::function<void()>& hold)
+void CDigestBatch::Compute(const std::function<void()>& hold, unsigned threads)
 {
+    const std::function<bool()> betweenBlocks = [&hold] {
+        hold();
+        return true;  // the comparison runs to its end
+    };
     std::atomic<size_t> next{0};
     const auto read = [&] {
         for (size_t i; (i = next.fetch_add(1)) < m_files.size();) {
             hold();
             File& file = m_files[i];
-            file.ok = GetFileDigest(CString(*file.path), file.digest);
+            file.error = GetEntryDigest(CString(*file.path), file.link, file.digest, betweenBlocks);
         }
     };
-    const size_t wanted = std::min<size_t>({m_files.size() / FILES_PER_READER, MAX_READERS,
-                                            size_t{AvailableProcessors()}});
+    const size_t most = threads > 0 ? threads : std::min(MAX_READERS, AvailableProcessors());
+    const size_t wanted = std::min(m_files.size() / FILES_PER_READER, most);
     std::vector<std::jthread> readers;
     for (size_t k = 1; k < wanted; ++k)
         readers.emplace_back(read);
@@ -43,8 +47,8 @@ void CDigestBatch::Compute(const std::function<void()>& hold)
 
 bool CDigestBatch::Get(int slot, unsigned char* digest) const
 {
-    const File& file = m_files.at(static_cast<size_t>(slot));
-    if (file.ok)
+    const File& file = At(slot);
+    if (file.error == 0)
         std::memcpy(digest, file.digest, DIGEST_SIZE);
-    return file.ok;
+    return file.error == 0;
 }

@@ -2,7 +2,7 @@
 // The walk that both passes of the comparison share: the entries of one group
 // of the own table in table order, each paired with the first unmarked entry
 // of the same name in the partner group, and depth first into the groups of
-// every folder that found a partner.
+// the pairs that the caller enters.
 //
 // Bounds: every group stops at the tables' counts and at the first entry of
 // another parent, so no entry outside the tables is read whatever the
@@ -28,18 +28,20 @@ struct WalkTables {
     uint8_t* marks;  // one byte per partner entry
 };
 
-// `holdWhilePaused()` runs before each entry. `unmatched(own)` handles an
-// entry without partner; `pairedEntry(own, partner)` one whose partner was
-// found and marked and that is not a folder (folders are entered instead).
-template <class Hold, class Unmatched, class PairedEntry>
+// `holdWhilePaused()` runs before each entry. `unmatched(own, partnerParent)`
+// handles an entry without partner in the group of partner folder
+// `partnerParent`; `paired(own, partner)` one whose partner was found and
+// marked, and returns true to enter the two entries' groups (two folders).
+template <class Hold, class Unmatched, class Paired>
 void WalkPairs(const WalkTables& tables, int start, int partnerStart, int parent, int partnerParent,
-               Hold holdWhilePaused, Unmatched unmatched, PairedEntry pairedEntry)
+               Hold holdWhilePaused, Unmatched unmatched, Paired paired)
 {
     if (start < 0 || start >= tables.ownCount)
         return;
     struct Frame {
         int next;
         int parent;
+        int partnerParent;
         CPartnerGroup partners;
     };
     std::vector<Frame> frames;  // frames[depth..] are kept for their buffers
@@ -50,6 +52,7 @@ void WalkPairs(const WalkTables& tables, int start, int partnerStart, int parent
         Frame& frame = frames[depth++];
         frame.next = groupStart;
         frame.parent = groupParent;
+        frame.partnerParent = partnerGroupParent;
         frame.partners.Reset(tables.partners, partnerGroupStart, partnerGroupParent, tables.partnerCount);
     };
     enter(start, parent, partnerStart, partnerParent);
@@ -64,13 +67,11 @@ void WalkPairs(const WalkTables& tables, int start, int partnerStart, int parent
         const CAttributes& item = tables.own[index];
         const int partner = frame.partners.Find(item.NameView(), tables.marks);
         if (partner < 0) {
-            unmatched(index);
+            unmatched(index, frame.partnerParent);
             continue;
         }
         tables.marks[partner] = 1;
-        if (!item.IsFolder())
-            pairedEntry(index, partner);
-        else if (item.m_nFirstChild >= 0 && item.m_nFirstChild < tables.ownCount)
+        if (paired(index, partner) && item.m_nFirstChild >= 0 && item.m_nFirstChild < tables.ownCount)
             enter(item.m_nFirstChild, index, tables.partners[partner].m_nFirstChild, partner);
     }
 }

@@ -2,21 +2,27 @@
 // makes of a damaged file, are described in store/SnapshotFormat.h.
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "engine/Pacing.h"
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
+#include "engine/platform/FileMetadata.h"
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
-#include "store/FileDigest.h"
+#include "store/ParallelDigests.h"
 #include "store/SnapshotFormat.h"
+#include "store/SnapshotNames.h"
 
 namespace {
 
 // Paced count and progress reports of one load or save: after record i of
-// `total`, at most every PACE_RECORDS_MS.
+// `total`, at most every PACE_RECORDS_MS. The clock is looked at after every
+// record, as a record of the save may cost a whole file's digest.
 class CRecordReports {
 public:
     CRecordReports(CWorker& worker, int reportKind) : m_worker(worker), m_nReportKind(reportKind)
@@ -25,7 +31,7 @@ public:
     }
     void After(int i, int total)
     {
-        if (i % RECORD_CLOCK_STRIDE != 0 || !m_clock.Due(PACE_RECORDS_MS))
+        if (!m_clock.Due(PACE_RECORDS_MS))
             return;
         m_worker.Post(WM_WORKER_COUNT, i, m_nReportKind);
         if (const auto value = m_progress.Next(i, total))
@@ -148,6 +154,27 @@ void WriteHeader(CFile& file, const FolderSummary& summary)
     WriteInt32(file, summary.m_nFiles);
 }
 
+// A save fills in the digest of a file or link that has none; folders and
+// special entries have none to fill in.
+bool NeedsDigest(const CAttributes& item) { return HasContentDigest(item) && !item.HasDigest(); }
+
+// The save runs to its end once started: its digest threads hold while
+// paused and never stop.
+bool HoldUntilGoOn(CWorker& worker)
+{
+    worker.HoldWhilePaused();
+    return false;
+}
+
+// 0, or the errno value when the save cannot begin. A folder under the
+// snapshot's name is never replaced.
+int CreateTemporary(CFile& file, const CString& path, const CString& temporary)
+{
+    if (IsFolder(path))
+        return EISDIR;
+    return file.Open(temporary, CFile::modeCreate | CFile::modeWrite) ? 0 : GetLastError();
+}
+
 }  // namespace
 
 bool CWorker::LoadSnapshot()
@@ -168,6 +195,7 @@ bool CWorker::LoadSnapshot()
         loader.Run();
         file.Close();
     } catch (const CFileException& error) {
+        file.Abort();  // closed before the final report, so that the caller may replace it
         m_SnapshotFile.m_nError = error.m_nError;
         loader.KeepWholeRecords();
     }
@@ -178,9 +206,14 @@ bool CWorker::LoadSnapshot()
 bool CWorker::SaveTable(bool snapshot)
 {
     m_SnapshotFile = {};
+    // The window may change the option while the job runs.
+    const bool checksums = m_bChecksums;
+    // Written under a temporary name and put in place when complete: a full
+    // disk or a stop never leaves a half file where a good snapshot was.
+    const CString temporary = SnapshotTemporaryName(m_strPath);
     CFile file;
-    if (!file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite)) {
-        m_SnapshotFile.m_nError = GetLastError();
+    if (const int error = CreateTemporary(file, m_strPath, temporary)) {
+        m_SnapshotFile.m_nError = error;
         Post(WM_WORKER_COUNT, -1, REPORT_SAVE);
         return false;
     }
@@ -188,24 +221,33 @@ bool CWorker::SaveTable(bool snapshot)
     CItemTable& table = snapshot ? m_SnapshotItems : m_SourceItems;
     const FolderSummary& summary = snapshot ? m_Snapshot : m_Source;
     CRecordReports reports(*this, REPORT_SAVE);
+    // The digests to fill in are read ahead of the records on the digest
+    // threads; a record waits only for its own.
+    std::optional<CParallelDigests> digests;
+    if (checksums && std::any_of(table.begin(), table.end(), NeedsDigest)) {
+        digests.emplace(table, DigestThreadCount(m_nDigestThreads), NeedsDigest,
+                        [this] { return HoldUntilGoOn(*this); }, nullptr);
+        digests->Start();
+    }
     try {
         WriteHeader(file, summary);
         const int size = table.GetSize();
         for (int i = 0; i < size; ++i) {
-            CAttributes& item = table[i];
-            // A folder never opens, so it is not tried.
-            if (m_bChecksums && !item.IsFolder() && !item.HasDigest())
-                GetFileDigest(item.GetPath(), item.m_Digest);
-            item.Write(file);
+            if (digests)
+                digests->WaitFor(i);
+            table[i].Write(file);
             reports.After(i, size);
             HoldWhilePaused();
         }
         file.Close();
+        if (!ReplaceEntry(temporary, m_strPath))
+            m_SnapshotFile.m_nError = GetLastError();
     } catch (const CFileException& error) {
-        // The half-written file stays as it is; the caller learns of it.
         m_SnapshotFile.m_nError = error.m_nError;
         file.Abort();
     }
+    if (m_SnapshotFile.m_nError != 0)
+        RemoveFile(temporary);
     Post(WM_WORKER_COUNT, -1, REPORT_SAVE);
     return m_SnapshotFile.m_nError == 0;
 }

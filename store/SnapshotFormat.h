@@ -53,10 +53,6 @@ inline constexpr int64_t RECORD_MIN_SIZE = 44;
 // that a short file that ends between two records still loads as the
 // format says.
 inline constexpr int64_t SNAPSHOT_SPARE_RECORDS = 4096;
-// The load and save look at the clock after every 16th record only: a
-// clock read costs about as much as a record, and a report then comes at
-// most 15 records (microseconds) later than the pacing allows.
-inline constexpr int RECORD_CLOCK_STRIDE = 16;
 // Stored digest bytes.
 inline constexpr size_t RECORD_DIGEST_BYTES = 4;
 

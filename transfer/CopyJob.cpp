@@ -10,6 +10,7 @@
 #include "store/Md5.h"
 #include "transfer/BlockHasher.h"
 #include "transfer/CopyLeftovers.h"
+#include "transfer/ManifestOfCopy.h"
 #include "transfer/ReservedNames.h"
 #include "transfer/RootPath.h"
 #include "transfer/TransferChecks.h"
@@ -117,6 +118,10 @@ int CCopyJob::Run()
     m_worker.m_bTransferComplete = complete;
     if (m_worker.m_bDeleteScript)
         m_worker.WriteDeleteScript();
+    // A copy with error lines is marked incomplete: the apply on the target then removes nothing.
+    if (!WriteCopyManifest(m_worker, m_arrived, [this](int index) { return DestinationOf(index); },
+                           complete && m_worker.m_Errors.IsEmpty()))
+        AddError(m_worker.m_strPath + PATH_SEPARATOR + MANIFEST_NAME + u" - " + FormatSystemError());
     if (!hold.Flush())
         AddError(m_worker.m_strPath + u" - " + FormatSystemError());
     hold.Release();
@@ -131,7 +136,11 @@ bool CCopyJob::CopyAll()
     bool arrived = true;
     int k = 0;
     while (k < count && !m_worker.StopRequested()) {
-        arrived = CopyListed(k++) && arrived;
+        const bool entryArrived = CopyListed(k);
+        if (entryArrived && CopiedEntry(m_worker, k))
+            m_arrived.push_back(m_worker.m_CopyList[k]);
+        arrived = entryArrived && arrived;
+        ++k;
         if (m_worker.StopRequested())
             break;
     }

@@ -105,6 +105,8 @@ private:
     CProgressValue m_totalValue;
     // Source folders whose destination folders this job made, parents first.
     std::vector<int> m_createdFolders;
+    // Source indices of the listed entries that arrived, for the manifest.
+    std::vector<int> m_arrived;
     // By source index: the folder's destination folder is known to stand in place.
     std::vector<bool> m_folderReady;
 };

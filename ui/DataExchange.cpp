@@ -1,6 +1,7 @@
 #include "ui/DataExchange.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "ui/Dialog.h"
@@ -31,6 +32,14 @@ Widget* Typed(CDataExchange* pDX, int id)
 
 void DDX_Text(CDataExchange* pDX, int id, CString& value)
 {
+    // A static text exchanges its text as an edit box does.
+    if (auto* label = qobject_cast<QLabel*>(pDX->m_pDlgWnd->GetDlgItem(id)); label && !pDX->Failed()) {
+        if (pDX->m_bSaveAndValidate)
+            value = FromQString(label->text());
+        else
+            label->setText(ToQString(value));
+        return;
+    }
     auto* edit = Typed<QLineEdit>(pDX, id);
     if (!edit)
         return;

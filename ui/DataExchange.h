@@ -26,6 +26,7 @@ private:
     bool m_bFailed = false;
 };
 
+// An edit box or a static text.
 void DDX_Text(CDataExchange* pDX, int id, CString& value);
 void DDX_Text(CDataExchange* pDX, int id, int& value);
 void DDX_Check(CDataExchange* pDX, int id, bool& value);

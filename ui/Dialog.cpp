@@ -18,17 +18,21 @@ CDialog::~CDialog() = default;
 
 bool CDialog::Create()
 {
+    m_bEnded = false;
     if (!m_pUnits && !Build())
         return false;
-    show();
+    if (!m_bEnded)
+        show();
     return true;
 }
 
 int CDialog::DoModal()
 {
+    m_bEnded = false;
     if (!m_pUnits && !Build())
         return -1;
-    return exec();
+    // A dialog that ended in its initialisation is never shown.
+    return m_bEnded ? result() : exec();
 }
 
 bool CDialog::Build()
@@ -77,7 +81,11 @@ void CDialog::BuildControls()
     }
 }
 
-void CDialog::EndDialog(int result) { QDialog::done(result); }
+void CDialog::EndDialog(int result)
+{
+    m_bEnded = true;
+    QDialog::done(result);
+}
 
 QWidget* CDialog::GetDlgItem(int id) const
 {

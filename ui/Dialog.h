@@ -31,7 +31,7 @@ public:
     ~CDialog() override;
 
     // Builds the controls, runs OnInitDialog and shows the dialog without
-    // waiting; false when the template cannot be had.
+    // waiting (unless it ended there); false when the template cannot be had.
     bool Create();
     // Create, then wait until the dialog ends; its result, or -1 when it could not be made.
     int DoModal();
@@ -97,4 +97,5 @@ private:
     std::map<uint32_t, std::function<void(const WorkerReport&)>> m_messages;
     QMenu m_systemMenu;
     CWindowReportTarget m_reportTarget{this};
+    bool m_bEnded = false;
 };

@@ -5,7 +5,11 @@
 #include "ui/FileDialog.h"
 #include "ui/TarvikDlg.h"
 
-void CTarvikDlg::StartJob(int op, const CString& path) { m_Worker.Start(op, ReportTarget(), path); }
+void CTarvikDlg::StartJob(int op, const CString& path)
+{
+    m_Results.BeforeJob(op);
+    m_Worker.Start(op, ReportTarget(), path);
+}
 
 void CTarvikDlg::OpenCommandLineSnapshot()
 {

@@ -56,10 +56,16 @@ void CTarvikDlg::DeclareMessageMap()
     OnCommandId(IDC_BROWSE_SOURCE, &CTarvikDlg::OnBrowseSource);
     OnCommandId(IDC_OPEN_SNAPSHOT, &CTarvikDlg::OnOpenSnapshot);
     OnCommandId(IDC_COMPARE, &CTarvikDlg::OnCompare);
+    OnCommandId(IDC_SAVE, &CTarvikDlg::OnSave);
     OnMessage(WM_WORKER_COUNT, &CTarvikDlg::OnWorkerCount);
     OnMessage(WM_WORKER_PROGRESS, &CTarvikDlg::OnWorkerProgress);
     OnCommandId(IDC_PAUSE, &CTarvikDlg::OnPause);
     OnCommandId(IDC_STOP, &CTarvikDlg::OnStop);
+    OnCommandId(IDC_TREE, &CTarvikDlg::OnTree);
+    OnCommandId(IDC_VIEW_INFO, &CTarvikDlg::OnViewInfo);
+    OnCommandId(IDC_VIEW_SNAPSHOT, &CTarvikDlg::OnViewSnapshot);
+    OnCommandId(IDC_VIEW_SOURCE, &CTarvikDlg::OnViewSource);
+    OnCommandId(IDC_VIEW_CHANGES, &CTarvikDlg::OnViewChanges);
 }
 
 void CTarvikDlg::DoDataExchange(CDataExchange* pDX)
@@ -94,6 +100,7 @@ bool CTarvikDlg::OnInitDialog()
     for (const int icon : kImageIcons)
         m_ImageList.Add(LoadResourceIcon(icon));
     SetUpInfoList();
+    SetUpViews();
 
     m_Progress->setRange(0, 1000);
     SetButtonIcon(IDC_PAUSE, IDI_PAUSE);
@@ -103,14 +110,17 @@ bool CTarvikDlg::OnInitDialog()
     return true;
 }
 
-void CTarvikDlg::SetUpInfoList()
+void CTarvikDlg::SetUpInfoList() { SetUpReportList(m_InfoList, &m_InfoLines); }
+
+void CTarvikDlg::SetUpReportList(QTreeView* list, QAbstractItemModel* model)
 {
-    m_InfoList->setModel(&m_InfoLines);
-    m_InfoList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_InfoList->setIconSize(m_ImageList.GetIconSize());
-    m_InfoList->header()->setStretchLastSection(false);
-    m_InfoList->setColumnWidth(0, 650);
-    m_InfoList->setColumnWidth(1, 20);
+    list->setModel(model);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setIconSize(m_ImageList.GetIconSize());
+    list->header()->setStretchLastSection(false);
+    list->header()->setMinimumSectionSize(0);  // the style's minimum would widen the second column
+    list->setColumnWidth(0, 650);
+    list->setColumnWidth(1, 20);
 }
 
 void CTarvikDlg::SetButtonIcon(int id, int icon)

@@ -13,6 +13,7 @@
 #include "ui/Dialog.h"
 #include "ui/ImageList.h"
 #include "ui/LogModel.h"
+#include "ui/ResultModels.h"
 #include "ui/TarvikDlgIds.h"
 
 class CTarvikDlg : public CDialog {
@@ -26,6 +27,12 @@ public:
     void SetStage(int stage);
     void DisableJobControls();
     const CLogModel& GetLog() const { return m_InfoLines; }
+
+    // The views, refilled when a job has ended (the trees show the top level,
+    // a folder's entries come in when it is first expanded).
+    void FillSourceTree();
+    void FillSnapshotTree();
+    void FillChangesList();
 
     QIcon m_hIcon;
     std::time_t m_tScanStart = 0;
@@ -61,8 +68,16 @@ protected:
     void OnOpenSnapshot();
     void OnBrowseSource();
     void OnCompare();
+    void OnSave();
     void OnPause();
     void OnStop();
+
+    // Views.
+    void OnViewInfo();
+    void OnViewSnapshot();
+    void OnViewSource();
+    void OnViewChanges();
+    void OnTree();
 
     // Reports of the running job.
     void OnWorkerCount(const WorkerReport& report);
@@ -71,12 +86,29 @@ protected:
 private:
     void DeclareMessageMap();
     void SetUpInfoList();
+    void SetUpViews();
+    void SetUpReportList(QTreeView* list, QAbstractItemModel* model);
+    void ShowView(int id);
     void EnableReadySet();
     void OpenCommandLineSnapshot();
     void StartJob(int op, const CString& path);
     void ShowProgressControls(bool show);
     void SetButtonIcon(int id, int icon);
+    void StartSnapshotUpdate();
+    void FinishSnapshotUpdate();
+
+    // The end of each job (the final report of its kind).
+    void OnLoadDone();
+    void OnSourceScanDone();
+    void OnSnapshotScanDone();
+    void OnCompareDone();
+    void OnSaveDone();
+    void OfferToSaveSnapshot();
+    // A line of a job's summary: no time stamp, not scrolled into view.
+    void AddSummaryLine(const CString& text, int image);
 
     CString m_strCommandLine;
     CLogModel m_InfoLines{m_ImageList};
+    CString m_strUpdatingSnapshot;  // the snapshot file whose update the running save writes
+    CResultModels m_Results{m_Worker};
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Control ids of the main window (template 102), its stages and the indexes
-// of the shared image list.
+// of the shared image list (ui/ImageIndex.h).
+
+#include "ui/ImageIndex.h"
 
 inline constexpr int IDD_TARVIK_DIALOG = 102;
 
@@ -42,14 +44,6 @@ inline constexpr int IDI_ERROR = 143;
 
 inline constexpr int IDS_ABOUTBOX = 101;
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
-
-inline constexpr int IMG_COPY = 0;
-inline constexpr int IMG_DELETE = 1;
-inline constexpr int IMG_INFO = 2;
-inline constexpr int IMG_FILE = 3;
-inline constexpr int IMG_FOLDER = 4;
-inline constexpr int IMG_WARNING = 5;
-inline constexpr int IMG_ERROR = 6;
 
 inline constexpr int STAGE_NEW_SNAPSHOT = 0;
 inline constexpr int STAGE_SNAPSHOT_CREATED = 1;

@@ -1,47 +1,151 @@
 // The main window's handling of the reports of its jobs: the running counts,
-// the progress, and the stage that a finished job leaves the window in.
+// the progress, and what a finished job leaves behind: its summary in the
+// log, the stage, the views, the question whether to save a new snapshot,
+// and the job that follows it by itself.
 
+#include <QDir>
+
+#include "engine/platform/FileSystem.h"
+#include "ui/FileDialog.h"
+#include "ui/QtText.h"
+#include "ui/ReportLines.h"
 #include "ui/TarvikDlg.h"
-
-namespace {
-
-// The stage a job of this report kind ends in; -1 for none.
-int CompletionStage(intptr_t kind)
-{
-    switch (kind) {
-    case REPORT_LOAD: return STAGE_FILE_OPENED;
-    case REPORT_SCAN_SNAPSHOT: return STAGE_SNAPSHOT_CREATED;
-    case REPORT_SCAN_SOURCE: return STAGE_SCAN_DONE;
-    case REPORT_COMPARE: return STAGE_COMPARE_DONE;
-    default: return -1;
-    }
-}
-
-}  // namespace
-
-void CTarvikDlg::OnWorkerCount(const WorkerReport& report)
-{
-    const intptr_t kind = report.lParam;
-    if (report.wParam >= 0) {
-        UpdateData(true);  // keeps what the user changed meanwhile (the check box)
-        if (kind == REPORT_LOAD || kind == REPORT_SCAN_SNAPSHOT)
-            m_nSnapshotObjects = static_cast<int>(report.wParam);
-        else if (kind == REPORT_SCAN_SOURCE)
-            m_nSourceObjects = static_cast<int>(report.wParam);
-        UpdateData(false);
-        return;
-    }
-    ShowProgressControls(false);
-    m_nSnapshotObjects = m_Worker.GetCount(0);
-    m_nSourceObjects = m_Worker.GetCount(3);
-    UpdateData(false);
-    if (const int stage = CompletionStage(kind); stage >= 0)
-        SetStage(stage);
-}
+#include "ui/UserPrompts.h"
 
 void CTarvikDlg::OnWorkerProgress(const WorkerReport& report)
 {
     if (report.wParam == 0)
         ShowProgressControls(true);
     m_Progress->setValue(static_cast<int>(report.wParam));
+}
+
+void CTarvikDlg::OnWorkerCount(const WorkerReport& report)
+{
+    const intptr_t kind = report.lParam;
+    if (report.wParam >= 0) {
+        const bool snapshot = kind == REPORT_LOAD || kind == REPORT_SCAN_SNAPSHOT;
+        if (!snapshot && kind != REPORT_SCAN_SOURCE)
+            return;
+        UpdateData(true);  // keeps what the user changed meanwhile (the check box)
+        (snapshot ? m_nSnapshotObjects : m_nSourceObjects) = static_cast<int>(report.wParam);
+        UpdateData(false);
+        return;
+    }
+    ShowProgressControls(false);
+    switch (kind) {
+    case REPORT_LOAD: OnLoadDone(); break;
+    case REPORT_SCAN_SOURCE: OnSourceScanDone(); break;
+    case REPORT_SCAN_SNAPSHOT: OnSnapshotScanDone(); break;
+    case REPORT_COMPARE: OnCompareDone(); break;
+    case REPORT_SAVE: OnSaveDone(); break;
+    default: break;  // the copy reports to its own dialog
+    }
+}
+
+void CTarvikDlg::AddSummaryLine(const CString& text, int image) { m_InfoLines.AddLine(text, image); }
+
+void CTarvikDlg::OnLoadDone()
+{
+    const int total = m_Worker.GetCount(0);
+    const int folders = m_Worker.GetCount(1);
+    const int files = m_Worker.GetCount(2);
+    const int withoutDigest = m_Worker.GetCount(8);
+    UpdateData(true);
+    m_nSnapshotObjects = total;
+    UpdateData(false);
+    SetStage(STAGE_FILE_OPENED);
+    AddSummaryLine(u"Загружено объектов: " + DecimalText(total) + u"; из них папок: " + DecimalText(folders) + u"; файлов:" +
+                       DecimalText(files) + u";",
+                   IMG_INFO);
+    if (withoutDigest > 0 && m_Worker.m_bChecksums)
+        AddSummaryLine(u"Файлов без контрольной суммы: " + DecimalText(withoutDigest) + u";", IMG_INFO);
+    AddSummaryLine(u"Бывшее расположение папки: " + m_Worker.GetSnapshotPath(), IMG_INFO);
+    const CString problem = SnapshotLoadProblem(m_Worker, m_Worker.m_strPath);
+    if (!problem.IsEmpty())
+        AddSummaryLine(problem, IMG_ERROR);
+    AddLogLine({}, false, -1);
+    FillSnapshotTree();
+
+    // A file that did not load as written names no folder to be trusted: its
+    // root may be cut short (to "/", say) or left from the snapshot before.
+    const CString folder = m_Worker.GetSnapshotPath();
+    if (!problem.IsEmpty() || m_Worker.GetCount(3) != 0 || !PathFileExists(folder))
+        return;
+    SetStage(STAGE_SCANNING);
+    UpdateData(true);
+    m_strSourcePath = folder;
+    UpdateData(false);
+    StartJob(OP_SCAN_SOURCE, folder);
+}
+
+void CTarvikDlg::OnSourceScanDone()
+{
+    const int total = m_Worker.GetCount(3);
+    UpdateData(true);
+    m_strSourcePath = m_Worker.GetSourcePath();
+    m_nSourceObjects = total;
+    UpdateData(false);
+    SetStage(STAGE_SCAN_DONE);
+    AddSummaryLine(u"Просмотрена папка: " + m_strSourcePath, IMG_INFO);
+    AddSummaryLine(u"Найдено объектов: " + DecimalText(total), IMG_INFO);
+    AddLogLine({}, false, -1);
+    FillSourceTree();
+    // An empty snapshot of a named folder is a new, empty target: compare, so
+    // that everything can go there.
+    const bool snapshotKnown = m_Worker.GetCount(0) != 0 || !m_Worker.GetSnapshotPath().IsEmpty();
+    if (total == 0 || !snapshotKnown)
+        return;
+    SetStage(STAGE_COMPARING);
+    StartJob(OP_COMPARE, {});
+}
+
+void CTarvikDlg::OnSnapshotScanDone()
+{
+    UpdateData(true);
+    m_nSnapshotObjects = m_Worker.GetCount(0);
+    UpdateData(false);
+    FillSnapshotTree();
+    AddLogLine({}, false, -1);
+    AddSummaryLine(u"Снимок сделан за: " + FormatTimeSpan(std::time(nullptr) - m_tScanStart), IMG_INFO);
+    OfferToSaveSnapshot();
+}
+
+void CTarvikDlg::OfferToSaveSnapshot()
+{
+    const CString question = u"Найдено файлов и папок: " + DecimalText(m_Worker.GetCount(0)) + u"\nСохранить список?";
+    if (MessageBox(question, MB_YESNO) == IDYES) {
+        const CString proposal = ProposedSnapshotFile(m_Worker.GetSnapshotPath(), FromQtPath(QDir::homePath()));
+        CFileDialog dialog(false, u"fsi", proposal, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                           u"Folder Scan Image (*.fsi)|*.fsi||", this);
+        if (dialog.DoModal() == IDOK) {
+            // The job controls stay disabled until the save has ended.
+            StartJob(OP_SAVE_SNAPSHOT, dialog.GetPathName());
+            return;
+        }
+    }
+    SetStage(STAGE_SNAPSHOT_CREATED);
+}
+
+void CTarvikDlg::OnCompareDone()
+{
+    const int toCopy = m_Worker.GetCount(6);
+    const int toDelete = m_Worker.GetCount(7);
+    SetStage(STAGE_COMPARE_DONE);
+    FillSourceTree();
+    FillSnapshotTree();
+    AddLogLine({}, false, -1);
+    AddSummaryLine(u"Измененных файлов: " + DecimalText(toCopy + toDelete), IMG_INFO);
+    AddSummaryLine(u"Необходимо скопировать: " + DecimalText(toCopy), IMG_COPY);
+    AddSummaryLine(u"Необходимо удалить: " + DecimalText(toDelete), IMG_DELETE);
+    for (int k = 0; k < m_Worker.m_Warnings.GetSize(); ++k)
+        AddSummaryLine(m_Worker.m_Warnings[k], IMG_WARNING);
+    FillChangesList();
+}
+
+void CTarvikDlg::OnSaveDone()
+{
+    SetStage(STAGE_SNAPSHOT_CREATED);
+    if (const CString problem = SnapshotSaveProblem(m_Worker, m_Worker.m_strPath); !problem.IsEmpty())
+        AddSummaryLine(problem, IMG_ERROR);
+    FinishSnapshotUpdate();
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/platform/EntryKindOfMode.h"
 #include "engine/platform/LongPath.h"
 #include "engine/platform/SystemError.h"
 #include "engine/platform/SystemPath.h"
@@ -21,17 +22,6 @@ bool Fail()
     return false;
 }
 
-EntryKind KindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return EntryKind::File;
-    if (S_ISDIR(mode))
-        return EntryKind::Folder;
-    if (S_ISLNK(mode))
-        return EntryKind::Link;
-    return EntryKind::Special;
-}
-
 }  // namespace
 
 bool ReadEntryMetadata(const CString& path, EntryMetadata& metadata)
@@ -42,7 +32,7 @@ bool ReadEntryMetadata(const CString& path, EntryMetadata& metadata)
         return false;
     if (::fstatat(at.Folder(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Fail();
-    metadata.kind = KindOf(st.st_mode);
+    metadata.kind = EntryKindOfMode(st.st_mode);
     metadata.permissions = st.st_mode & kCarriedBits;
     metadata.modifiedSeconds = st.st_mtim.tv_sec;
     metadata.modifiedNanoseconds = st.st_mtim.tv_nsec;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,18 @@ EngineResult CompareInProcess(const std::string& file, const std::string& source
     return result;
 }
 
+// The lists of a compare, without the closing line that tells what comes next.
+Lines Listing(const CliResult& result)
+{
+    Lines lines = result.Lines();
+    if (lines.empty() || !lines.back().starts_with("Next: ")) {
+        ADD_FAILURE() << "no closing Next line:\n" << result.out;
+        return lines;
+    }
+    lines.pop_back();
+    return lines;
+}
+
 Lines Sorted(Lines lines)
 {
     std::sort(lines.begin(), lines.end());
@@ -98,7 +111,7 @@ TEST_F(CompareCommandTest, DefaultSourceIsTheSnapshotsRoot)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const EngineResult engine = CompareInProcess(m_file, m_target.Root());
-    EXPECT_EQ(result.Lines(), Expected(engine.copies, engine.deletions));
+    EXPECT_EQ(Listing(result), Expected(engine.copies, engine.deletions));
     EXPECT_EQ(Sorted(engine.copies),
               (Lines{Target("docs/README.TXT"), Target("docs/added"), Target("edit.txt"), Target("new folder/inner/a")}));
     EXPECT_EQ(Sorted(engine.deletions), (Lines{Target("docs/readme.txt"), Target("gone.txt"), Target("old folder")}));
@@ -110,7 +123,7 @@ TEST_F(CompareCommandTest, NamesAreWrittenEscaped)
     m_target.File("not utf8 \xff", "b");
     const CliResult result = RunCli({"compare", m_file, m_target.Root() + "/"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    Lines lines = result.Lines();
+    Lines lines = Listing(result);
     ASSERT_EQ(lines.size(), 7u) << result.out;
     std::sort(lines.begin() + 4, lines.begin() + 6);
     EXPECT_EQ(lines, Expected({m_target.Root() + "/not utf8 \\xff", m_target.Root() + "/tab\\there"}, {}));
@@ -123,7 +136,7 @@ TEST_F(CompareCommandTest, AnotherSourceFolder)
     const CliResult result = RunCli({"compare", m_file, source.Root()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const EngineResult engine = CompareInProcess(m_file, source.Root());
-    EXPECT_EQ(result.Lines(), Expected(engine.copies, engine.deletions));
+    EXPECT_EQ(Listing(result), Expected(engine.copies, engine.deletions));
     EXPECT_EQ(engine.copies, (Lines{source.Path("brand new")}));
     EXPECT_EQ(Sorted(engine.deletions), (Lines{Target("docs"), Target("edit.txt"), Target("empty"), Target("gone.txt"),
                                                Target("keep.txt"), Target("old folder")}));
@@ -133,7 +146,7 @@ TEST_F(CompareCommandTest, IdenticalTreePrintsTheCountsOnly)
 {
     const CliResult result = RunCli({"compare", m_file});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.Lines(), Expected({}, {}));
+    EXPECT_EQ(Listing(result), Expected({}, {}));
 }
 
 TEST_F(CompareCommandTest, FailuresNameTheFileAndTheReason)
@@ -149,13 +162,13 @@ TEST_F(CompareCommandTest, FailuresNameTheFileAndTheReason)
     const Case cases[] = {
         {{"compare", missing}, 1, "tarvik-cli: cannot open snapshot \"" + missing + "\": No such file or directory\n"},
         {{"compare", m_files.Root()}, 1, "tarvik-cli: cannot open snapshot \"" + m_files.Root() + "\": Is a directory\n"},
-        {{"compare", damaged}, 1, "tarvik-cli: snapshot \"" + damaged + "\" is damaged"},
+        {{"compare", damaged}, 4, "tarvik-cli: snapshot \"" + damaged + "\" is damaged"},
         {{"compare", m_file, m_files.Path("nowhere")},
          1,
          "tarvik-cli: cannot list source folder \"" + m_files.Path("nowhere") + "\": No such file or directory\n"},
-        {{"compare"}, 2, "tarvik-cli: compare: no FILE.fsi given\n"},
-        {{"compare", m_file, m_target.Root(), "extra"}, 2, "tarvik-cli: compare: unexpected argument \"extra\"\n"},
-        {{"compare", "--all", m_file}, 2, "tarvik-cli: compare: unexpected argument \"--all\"\n"},
+        {{"compare"}, 2, "tarvik-cli: compare: no FILE.fsi given (see tarvik-cli compare --help)\n"},
+        {{"compare", m_file, m_target.Root(), "extra"}, 2, "tarvik-cli: compare: unexpected argument \"extra\""},
+        {{"compare", "--all", m_file}, 2, "tarvik-cli: compare: unexpected argument \"--all\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -166,11 +179,36 @@ TEST_F(CompareCommandTest, FailuresNameTheFileAndTheReason)
     }
 }
 
-TEST_F(CompareCommandTest, EmptySourceFolderComparesNothingAndSaysSo)
+TEST_F(CompareCommandTest, EmptySourceFolderDeletesNothingAndWarns)
 {
     TempTree empty;
     const CliResult result = RunCli({"compare", m_file, empty.Root()});
+    ASSERT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.out.find("папка источника пуста, удаления не записаны"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Необходимо удалить: 0"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("holds no entries: nothing is deleted"), std::string::npos) << result.err;
+}
+
+TEST_F(CompareCommandTest, AnEmptySnapshotListsEveryFileOfTheSource)
+{
+    TempTree target;
+    const std::string file = target.Path("empty.fsi");
+    target.Folder("root");
+    ASSERT_EQ(RunCli({"snapshot", target.Path("root"), file}).exitCode, 0);
+    TempTree source;
+    source.File("a.txt", "a");
+    source.File("d/b.txt", "b");
+    const CliResult result = RunCli({"compare", file, source.Root()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.Lines(), Expected({}, {}));
-    EXPECT_NE(result.err.find("holds no entries"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("Необходимо скопировать: 2"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("holds no entries: every source file is new"), std::string::npos) << result.err;
+}
+
+TEST_F(CompareCommandTest, AnInterruptedComparisonListsNothingAndExitsWithThree)
+{
+    m_target.File("new.txt", "new");
+    const CliResult result = RunCliSignalledAtStart({"compare", m_file}, SIGTERM);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tarvik-cli: interrupted: nothing was compared\n");
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,21 @@ protected:
         ASSERT_EQ(Shell("mv '" + tree.Path(from) + "' '" + tree.Path(to) + "'"), 0);
     }
     CliResult Snapshot() { return RunCli({"snapshot", tree.Path("T"), Snap()}); }
+    // What the user does on the target: the transfer's content over it, then the script.
+    void ApplyTo(const std::string& transfer, const std::string& target)
+    {
+        ASSERT_EQ(Shell("cp -a '" + tree.Path(transfer) + "/.' '" + tree.Path(target) + "/'"), 0);
+        ASSERT_EQ(Shell("sh '" + tree.Path(target) + "/RemoveFiles.sh' >/dev/null"), 0);
+    }
+    // The snapshot describes the source: a comparison finds nothing to do.
+    void ExpectInStep()
+    {
+        const CliResult compare = RunCli({"compare", Snap(), tree.Path("T")});
+        ASSERT_EQ(compare.exitCode, 0) << compare.err;
+        ASSERT_GE(compare.Lines().size(), 3u);
+        EXPECT_EQ(compare.Lines()[1], "Необходимо скопировать: 0");
+        EXPECT_EQ(compare.Lines()[2], "Необходимо удалить: 0");
+    }
     std::string Snap() const { return tree.Path("snap.fsi"); }
 
     TempTree tree;
@@ -69,80 +86,226 @@ TEST_F(CopyCommandTest, TransferAppliedToTheTargetMakesItEqualToTheSource)
 
     const CliResult copy = RunCli({"copy", Snap(), tree.Path("T"), tree.Path("transfer/new")});
     ASSERT_EQ(copy.exitCode, 0) << copy.err << copy.out;
-    EXPECT_EQ(copy.Lines(), Lines{"Копирование успешно завершено. Скопировано файлов: 8"});
+    EXPECT_EQ(copy.Lines(), (Lines{"Копирование успешно завершено. Скопировано файлов: 8",
+                                   "The snapshot was not updated (no --update-snapshot): the next compare lists these "
+                                   "changes again.",
+                                   "Next: on the target computer run: tarvik-cli apply '" + tree.Path("transfer/new") +
+                                       "' '" + tree.Path("T") +
+                                       "' (it checks the transfer first and keeps what changed on the target), or by "
+                                       "hand: cp -a '" + tree.Path("transfer/new") + "/.' '" + tree.Path("T") +
+                                       "/' && sh '" + tree.Path("T") + "/RemoveFiles.sh'."}));
 
-    // On the target: the transfer's content into its root, then the script there.
-    ASSERT_EQ(Shell("cp -a '" + tree.Path("transfer/new") + "/.' '" + tree.Path("target") + "/'"), 0);
-    ASSERT_EQ(Shell("cd '" + tree.Path("target") + "' && sh RemoveFiles.sh"), 0);
+    ApplyTo("transfer/new", "target");
     EXPECT_FALSE(tree.Exists("target/RemoveFiles.sh"));
     EXPECT_FALSE(tree.Exists("target/RemoveFiles.bat"));
     EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
 }
 
-TEST_F(CopyCommandTest, UpdatedSnapshotDescribesTheSourceAndIsNotUpdatedOverAnOldBackup)
+TEST_F(CopyCommandTest, ThreeUpdateCyclesInARowKeepOneBackup)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+    const std::function<void()> changes[] = {
+        [&] { ChangeIntoSource(); },
+        [&] { tree.File("T/cycle2.txt", "second cycle"); tree.Remove("T/keep.txt"); },
+        [&] { tree.File("T/Docs/report.txt", "third version of the report"); },
+    };
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle + 1));
+        changes[cycle]();
+        const std::string before = tree.Read("snap.fsi");
+        const std::string transfer = "transfer" + std::to_string(cycle);
+        const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path(transfer)});
+        ASSERT_EQ(copy.exitCode, 0) << copy.err << copy.out;
+        EXPECT_TRUE(Contains(copy.out, "Snapshot \"" + Snap() + "\" updated; the previous one is kept as \"" +
+                                           tree.Path("~snap.fsi") + "\"")) << copy.out;
+        EXPECT_EQ(tree.Read("~snap.fsi"), before);
+        EXPECT_FALSE(tree.Exists(".~tarvik-new.snap.fsi"));
+        ApplyTo(transfer, "target");
+        EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+        ExpectInStep();
+    }
+}
+
+TEST_F(CopyCommandTest, AnUpdateThroughALinkReplacesTheFileItLeadsTo)
+{
+    MakeTarget();
+    tree.Folder("usb");
+    ASSERT_EQ(RunCli({"snapshot", tree.Path("T"), tree.Path("usb/snap.fsi")}).exitCode, 0);
+    tree.Link("snap-link.fsi", tree.Path("usb/snap.fsi"));
+    const std::string before = tree.Read("usb/snap.fsi");
+    tree.File("T/added.txt", "added");
+    const CliResult copy = RunCli({"copy", "--update-snapshot", tree.Path("snap-link.fsi"), tree.Path("T"), tree.Path("out")});
+    ASSERT_EQ(copy.exitCode, 0) << copy.err << copy.out;
+    EXPECT_EQ(tree.Read("usb/~snap.fsi"), before);
+    EXPECT_NE(tree.Read("usb/snap.fsi"), before);
+    EXPECT_EQ(Shell("test -L '" + tree.Path("snap-link.fsi") + "'"), 0) << "the link stays a link";
+}
+
+TEST_F(CopyCommandTest, ATransferThatOnlyDeletesSaysSoAndUpdatesTheSnapshot)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    tree.Remove("T/Old");        // a folder with a folder and a file: 3 entries
+    tree.Remove("T/keep.txt");   // 1 entry
+    const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("out")});
+    ASSERT_EQ(copy.exitCode, 0) << copy.err << copy.out;
+    ASSERT_FALSE(copy.Lines().empty());
+    EXPECT_EQ(copy.Lines().front(), "Nothing to copy; the deletion script deletes 4 entries.");
+    EXPECT_TRUE(Contains(copy.out, "updated")) << copy.out;
+    EXPECT_TRUE(tree.Exists("out/RemoveFiles.sh"));
+    ExpectInStep();
+}
+
+TEST_F(CopyCommandTest, NoUpdateWhileDeletionsArePendingWithoutTheirScript)
 {
     MakeTarget();
     ASSERT_EQ(Snapshot().exitCode, 0);
     const std::string before = tree.Read("snap.fsi");
-    ChangeIntoSource();
-
-    const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("out")});
-    ASSERT_EQ(copy.exitCode, 0) << copy.err;
-    EXPECT_EQ(tree.Read("~snap.fsi"), before);
-    const CliResult compare = RunCli({"compare", Snap(), tree.Path("T")});
-    ASSERT_EQ(compare.exitCode, 0) << compare.err;
-    ASSERT_GE(compare.Lines().size(), 3u);
-    EXPECT_EQ(compare.Lines()[1], "Необходимо скопировать: 0");
-    EXPECT_EQ(compare.Lines()[2], "Необходимо удалить: 0");
-
-    // The backup name is taken now: nothing changes.
-    tree.File("T/another.txt", "another");
-    const std::string updated = tree.Read("snap.fsi");
-    const CliResult again = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("out2")});
-    EXPECT_EQ(again.exitCode, 1);
-    EXPECT_NE(again.err.find("~snap.fsi"), std::string::npos) << again.err;
-    EXPECT_EQ(tree.Read("snap.fsi"), updated);
-    EXPECT_EQ(tree.Read("~snap.fsi"), before);
-    EXPECT_EQ(tree.Read("out2/another.txt"), "another");
+    tree.Remove("T/keep.txt");
+    tree.File("T/added.txt", "added");
+    const CliResult copy =
+        RunCli({"copy", "--update-snapshot", "--no-delete-script", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(copy.exitCode, 0) << copy.err;
+    EXPECT_TRUE(Contains(copy.out, "Snapshot not updated: deletions are pending and no deletion script was written"))
+        << copy.out;
+    EXPECT_EQ(tree.Read("snap.fsi"), before);
+    EXPECT_FALSE(tree.Exists("~snap.fsi"));
+    EXPECT_EQ(tree.Read("out/added.txt"), "added");
 }
 
-TEST_F(CopyCommandTest, ErrorLinesAreListedAndMakeTheExitCodeOne)
+TEST_F(CopyCommandTest, NothingChangedNeedsNoUpdate)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(copy.exitCode, 0) << copy.err;
+    EXPECT_EQ(copy.Lines(), (Lines{"Snapshot not updated: nothing was copied or deleted.",
+                                   "Next: nothing to do; the target is in step with the source."}));
+    EXPECT_FALSE(tree.Exists("~snap.fsi"));
+    const CliResult plain = RunCli({"copy", Snap(), tree.Path("T"), tree.Path("out2")});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.Lines(), Lines{"Next: nothing to do; the target is in step with the source."});
+}
+
+TEST_F(CopyCommandTest, ErrorLinesAreListedAndBlockTheUpdate)
 {
     tree.File("T/a.txt", "a");
     ASSERT_EQ(Snapshot().exitCode, 0);
+    const std::string before = tree.Read("snap.fsi");
     tree.File("T/b.txt", "b");
-    tree.Folder("out/RemoveFiles.bat");  // the script cannot be written
+    tree.File("T/c.txt", "c");
+    tree.File("out/b.txt/in the way", "a folder where the file must go");
 
     const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("out")});
     EXPECT_EQ(copy.exitCode, 1);
-    EXPECT_EQ(copy.Lines(), (Lines{"Во время копирования возникли проблеммы.", "Скопировано файлов: 1",
-                                   "Количество ошибок: 1",
-                                   "Ошибка при создании скрипта удаления: " + tree.Path("out/RemoveFiles.bat") +
-                                       " Ошибка 21: Is a directory"}));
-    EXPECT_EQ(tree.Read("out/b.txt"), "b");
+    const Lines lines = copy.Lines();
+    ASSERT_GE(lines.size(), 6u) << copy.out;
+    EXPECT_EQ(lines[0], "Во время копирования возникли проблеммы.");
+    EXPECT_EQ(lines[1], "Скопировано файлов: 1");
+    EXPECT_EQ(lines[2], "Количество ошибок: 1");
+    EXPECT_TRUE(Contains(lines[3], "b.txt")) << lines[3];
+    EXPECT_EQ(lines[4], "Snapshot not updated: the copy had error lines.");
+    EXPECT_TRUE(lines[5].starts_with("The transfer is usable but may be incomplete. Next: on the target computer run: tarvik-cli apply"))
+        << lines[5];
+    EXPECT_EQ(tree.Read("out/c.txt"), "c");
+    EXPECT_EQ(tree.Read("snap.fsi"), before);
     EXPECT_FALSE(tree.Exists("~snap.fsi")) << "no update after a copy with errors";
 }
 
-TEST_F(CopyCommandTest, DeleteScriptCanBeLeftOut)
+TEST_F(CopyCommandTest, MaxDeleteRefusesBeforeAnythingIsCopied)
 {
-    tree.File("T/a.txt", "a");
+    MakeTarget();
     ASSERT_EQ(Snapshot().exitCode, 0);
-    tree.File("T/b.txt", "b");
-    const CliResult copy = RunCli({"copy", "--no-delete-script", "--no-checksums", Snap(), tree.Path("T"), tree.Path("out")});
-    ASSERT_EQ(copy.exitCode, 0) << copy.err;
-    EXPECT_EQ(tree.Read("out/b.txt"), "b");
-    EXPECT_FALSE(tree.Exists("out/RemoveFiles.bat"));
-    EXPECT_FALSE(tree.Exists("out/RemoveFiles.sh"));
+    tree.Remove("T/Old");  // 3 entries
+    tree.File("T/added.txt", "added");
+    const CliResult refused = RunCli({"copy", "--max-delete=2", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(refused.exitCode, 4);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(Contains(refused.err, "would delete 3 entries, more than --max-delete=2")) << refused.err;
+    EXPECT_FALSE(tree.Exists("out"));
+
+    const CliResult allowed = RunCli({"copy", "--max-delete=3", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
+    EXPECT_EQ(tree.Read("out/added.txt"), "added");
 }
 
-TEST_F(CopyCommandTest, EmptyDestinationIsRefusedAsTheWindowWouldLogIt)
+TEST_F(CopyCommandTest, DeletingMostOfTheSnapshotWarnsAndHoldsTheUpdate)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    const std::string before = tree.Read("snap.fsi");
+    for (const char* gone : {"T/Docs", "T/Old", "T/Case", "T/CaseFolder", "T/Отчёт", "T/big.bin", "T/keep.txt"})
+        tree.Remove(gone);
+    const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(copy.exitCode, 1);
+    EXPECT_TRUE(Contains(copy.out, "Warning: the deletion script deletes 16 of the snapshot's 20 entries.")) << copy.out;
+    EXPECT_TRUE(Contains(copy.out, "Snapshot not updated: it would delete more than half of the snapshot's entries."))
+        << copy.out;
+    EXPECT_EQ(tree.Read("snap.fsi"), before);
+
+    const CliResult accepted =
+        RunCli({"copy", "--update-snapshot", "--max-delete=16", Snap(), tree.Path("T"), tree.Path("out2")});
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.out;
+    EXPECT_FALSE(Contains(accepted.out, "Warning"));
+    EXPECT_EQ(tree.Read("~snap.fsi"), before);
+}
+
+TEST_F(CopyCommandTest, AnInterruptedCopyPrintsItsOutcomeAndExitsWithThree)
+{
+    tree.File("T/small.txt", "small");
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    const std::string before = tree.Read("snap.fsi");
+    tree.File("T/big.bin", PatternContent(size_t{256} << 20, 4));
+    tree.Folder("out");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        const CliResult copy = RunCliSignalledOnCreation(
+            {"copy", "--update-snapshot", "--no-checksums", Snap(), tree.Path("T"), tree.Path("out")}, tree.Path("out"),
+            signal);
+        EXPECT_EQ(copy.exitCode, 3) << copy.err;
+        EXPECT_TRUE(Contains(copy.out, "Snapshot not updated: the copy was interrupted.")) << copy.out;
+        EXPECT_TRUE(Contains(copy.out, "Interrupted: the transfer is incomplete")) << copy.out;
+        EXPECT_FALSE(tree.Exists("out/big.bin")) << "no half file under its name";
+        EXPECT_FALSE(tree.Exists("out/.~tarvik-part.big.bin")) << "the file in progress is removed";
+        EXPECT_EQ(tree.Read("snap.fsi"), before);
+        EXPECT_FALSE(tree.Exists("~snap.fsi"));
+        tree.Remove("out");
+        tree.Folder("out");
+    }
+}
+
+TEST_F(CopyCommandTest, RefusalsChangeNothingAndExitWithFour)
 {
     tree.File("T/a.txt", "a");
+    tree.File("T/sub/b.txt", "b");
     ASSERT_EQ(Snapshot().exitCode, 0);
-    const CliResult copy = RunCli({"copy", Snap(), tree.Path("T"), ""});
-    EXPECT_EQ(copy.exitCode, 1);
-    EXPECT_EQ(copy.Lines(), (Lines{"Во время копирования возникли проблеммы.", "Количество ошибок: 1",
-                                   "Не указан путь назначения"}));
+    tree.File("T/new.txt", "new");
+    const struct {
+        const char* what;
+        std::string destination;
+        std::string message;
+    } cases[] = {
+        {"no destination", "", "Не указан путь назначения"},
+        {"the source itself", tree.Path("T/sub/.."), "Совпадают пути источника и назначения."},
+        {"inside the source", tree.Path("T/sub/transfer"), tree.Path("T")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), c.destination});
+        EXPECT_EQ(copy.exitCode, 4) << copy.out;
+        EXPECT_EQ(copy.out, "");
+        EXPECT_TRUE(copy.err.starts_with("tarvik-cli: refused: ")) << copy.err;
+        EXPECT_TRUE(Contains(copy.err, c.message)) << copy.err;
+        EXPECT_FALSE(tree.Exists("T/sub/transfer")) << "not even the destination is made";
+        EXPECT_FALSE(tree.Exists("~snap.fsi"));
+    }
+    tree.File("T/RemoveFiles.sh", "the user's own file");
+    const CliResult reserved = RunCli({"copy", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(reserved.exitCode, 4);
+    EXPECT_TRUE(Contains(reserved.err, "RemoveFiles.sh")) << reserved.err;
+    EXPECT_FALSE(tree.Exists("out/new.txt"));
 }
 
 TEST_F(CopyCommandTest, UsageAndUnreadableInputFailCleanly)
@@ -150,6 +313,8 @@ TEST_F(CopyCommandTest, UsageAndUnreadableInputFailCleanly)
     tree.File("T/a.txt", "a");
     EXPECT_EQ(RunCli({"copy", Snap(), tree.Path("T")}).exitCode, 2);
     EXPECT_EQ(RunCli({"copy", "--bogus", Snap(), tree.Path("T"), tree.Path("out")}).exitCode, 2);
+    EXPECT_EQ(RunCli({"copy", "--max-delete=many", Snap(), tree.Path("T"), tree.Path("out")}).exitCode, 2);
+    EXPECT_EQ(RunCli({"copy", "--max-delete", Snap(), tree.Path("T"), tree.Path("out")}).exitCode, 2);
     const CliResult missing = RunCli({"copy", Snap(), tree.Path("T"), tree.Path("out")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_FALSE(missing.err.empty());

@@ -57,23 +57,45 @@ TEST(ScanCommandTest, NamesAreEscapedSoThatEveryEntryIsOneLine)
     tree.File("back\\slash", "");
     tree.File("bad\xff", "");
     tree.File("Отчёт", "");
+    tree.File("esc\x1b[2J", "");  // would clear the terminal
+    tree.File("del\x7f", "");
+    tree.File("csi\xc2\x9b", "");  // U+009B, the one-character CSI
     const CliResult result = RunCli({"scan", tree.Root()});
     ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(result.out.find("\xc2\x9b"), std::string::npos);
     std::set<std::string> names;
     const auto lines = result.Lines();
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 9u);
     for (size_t i = 0; i + 1 < lines.size(); ++i)
         names.insert(Fields(lines[i])[8]);
-    EXPECT_EQ(names, (std::set<std::string>{"tab\\there", "new\\nline\\r", "back\\\\slash", "bad\\xff", "Отчёт"}));
+    EXPECT_EQ(names, (std::set<std::string>{"tab\\there", "new\\nline\\r", "back\\\\slash", "bad\\xff", "Отчёт",
+                                            "esc\\x1b[2J", "del\\x7f", "csi\\xc2\\x9b"}));
     EXPECT_EQ(Fields(lines[0])[3], "0x00000000");
 }
 
-TEST(ScanCommandTest, AMissingFolderIsAnEmptyTable)
+TEST(ScanCommandTest, WhatIsNoFolderIsRefusedWithAMessage)
 {
     TempTree tree;
-    const CliResult result = RunCli({"scan", tree.Path("missing")});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, "Найдено объектов: 0\n");
+    tree.File("file", "x");
+    for (const std::string name : {"missing", "file"}) {
+        const CliResult result = RunCli({"scan", tree.Path(name)});
+        EXPECT_EQ(result.exitCode, 1) << name;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "tarvik-cli: scan: \"" + tree.Path(name) + "\" is not a folder\n");
+    }
+}
+
+TEST(ScanCommandTest, ARelativeFolderIsPrintedAsAnAbsolutePath)
+{
+    TempTree tree;
+    tree.File("data/a", "a");
+    for (const std::string folder : {".", "./", "../data", "..//data/."}) {
+        const CliResult result = RunCliIn(tree.Path("data"), {"scan", folder});
+        ASSERT_EQ(result.exitCode, 0) << folder << result.err;
+        ASSERT_EQ(result.Lines().size(), 2u);
+        EXPECT_EQ(Fields(result.Lines()[0])[9], tree.Path("data/a")) << folder;
+    }
 }
 
 TEST(ScanCommandTest, UsageErrorsExitWithTwo)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 
 #include "cli/TimeSpan.h"
@@ -32,8 +33,6 @@ struct SnapshotSetting {
     }
 };
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 }  // namespace
 
 TEST(StoreCommandsTest, TimeSpanShowsHoursWithinADay)
@@ -52,15 +51,42 @@ TEST(StoreCommandsTest, SnapshotThenShowPrintTheLogLines)
     const CliResult taken = RunCli({"snapshot", s.folder, s.file});
     ASSERT_EQ(taken.exitCode, 0) << taken.err;
     const auto lines = taken.Lines();
-    ASSERT_EQ(lines.size(), 2u) << taken.out;
+    ASSERT_EQ(lines.size(), 3u) << taken.out;
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("Снимок сделан за: \\d\\d ч\\. \\d\\d мин\\. \\d\\d сек\\."))) << lines[0];
     EXPECT_EQ(lines[1], "Найдено объектов: 3");
+    EXPECT_EQ(lines[2], "Next: carry '" + s.file + "' to the source computer and run: tarvik-cli compare '" + s.file +
+                            "' SOURCE");
 
     const CliResult shown = RunCli({"show", s.file});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_EQ(shown.Lines(), (std::vector<std::string>{"Загружено объектов: 3; из них папок: 1; файлов:2;",
                                                        "Бывшее расположение папки: " + s.folder}));
     EXPECT_TRUE(shown.err.empty());
+}
+
+TEST(StoreCommandsTest, SnapshotStoresTheFolderAsAnAbsolutePathAndReplacesAnOldFile)
+{
+    SnapshotSetting s;
+    s.tree.File("data.fsi", "an older snapshot");
+    const CliResult taken = RunCliIn(s.folder + "/sub", {"snapshot", "..", "../../data.fsi"});
+    ASSERT_EQ(taken.exitCode, 0) << taken.err;
+    const CliResult shown = RunCli({"show", s.file});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.Lines().back(), "Бывшее расположение папки: " + s.folder);
+    EXPECT_FALSE(s.tree.Exists(".~tarvik-part.data.fsi"));
+}
+
+TEST(StoreCommandsTest, AnInterruptedSnapshotWritesNoFileAndExitsWithThree)
+{
+    SnapshotSetting s;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const CliResult taken = RunCliSignalledAtStart({"snapshot", s.folder, s.file}, signal);
+        EXPECT_EQ(taken.exitCode, 3);
+        EXPECT_EQ(taken.out, "");
+        EXPECT_EQ(taken.err, "tarvik-cli: interrupted: no snapshot was written\n");
+        EXPECT_FALSE(s.tree.Exists("data.fsi"));
+        EXPECT_FALSE(s.tree.Exists(".~tarvik-part.data.fsi"));
+    }
 }
 
 TEST(StoreCommandsTest, ShowEntriesGivesTheScanLinesWithTheStoredDigestBytes)
@@ -118,6 +144,7 @@ TEST(StoreCommandsTest, FilesThatCannotBeOpenedOrCreatedExitWithOne)
     const std::string uncreatable = s.tree.Path("no/folder/x.fsi");
     const CliResult taken = RunCli({"snapshot", s.folder, uncreatable});
     EXPECT_EQ(taken.exitCode, 1);
+    EXPECT_TRUE(taken.out.empty()) << "checked before the walk: " << taken.out;
     EXPECT_TRUE(Contains(taken.err, uncreatable) && Contains(taken.err, "No such file or directory")) << taken.err;
     EXPECT_FALSE(s.tree.Exists("no"));
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/WalkWarnings.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/support/DigestText.h"
 #include "tests/support/RecordingTarget.h"
@@ -34,25 +35,36 @@ CTableBuilder SampleTree()
 
 }  // namespace
 
-TEST(ComparisonTest, EitherTableEmptyChangesNothingButPostsTheFinalReport)
+// An empty snapshot is a new, empty target: everything goes there. An empty
+// source deletes nothing (an empty mount point must not empty the target) and
+// says so. Lists of an earlier comparison never survive either way.
+TEST(ComparisonTest, AnEmptyTableListsEverythingNewOrNothingToDelete)
 {
     for (const bool sourceEmpty : {true, false}) {
         SCOPED_TRACE(sourceEmpty ? "empty source" : "empty snapshot");
         CWorker worker;
         CTableBuilder tree;
         tree.File("x");
+        const int folder = tree.Folder("d");
+        tree.File("y", folder);
         CItemTable full = tree.Build();
         worker.m_CopyList.Add(7);
         worker.m_DeleteList.Add(9);
         const auto reports = sourceEmpty ? CompareTables(worker, CItemTable(), full) : CompareTables(worker, full, CItemTable());
         EXPECT_EQ(Values(reports, WM_WORKER_COUNT), (std::vector<std::pair<intptr_t, intptr_t>>{{-1, REPORT_COMPARE}}));
         EXPECT_EQ(reports.size(), 1u);
-        EXPECT_EQ(worker.m_CopyList.GetSize(), 1);
-        EXPECT_EQ(worker.m_DeleteList.GetSize(), 1);
-        const CAttributes& left = sourceEmpty ? worker.m_SnapshotItems[0] : worker.m_SourceItems[0];
-        EXPECT_EQ(left.m_bChanged, 0);
-        EXPECT_EQ(left.m_bVanished, 0);
+        EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
         EXPECT_EQ(worker.m_pMarks, nullptr);
+        if (sourceEmpty) {
+            EXPECT_TRUE(worker.m_CopyList.IsEmpty());
+            ASSERT_EQ(worker.m_Warnings.GetSize(), 1);
+            EXPECT_EQ(worker.m_Warnings[0], EmptySourceLine(worker.m_Source.m_strPath));
+            EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, 0);
+        } else {
+            EXPECT_EQ(std::vector<int>(worker.m_CopyList.begin(), worker.m_CopyList.end()), (std::vector<int>{0, 2}));
+            EXPECT_TRUE(worker.m_Warnings.IsEmpty());
+            EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, 1);
+        }
     }
 }
 
@@ -167,37 +179,102 @@ TEST(ComparisonTest, ChangedFileIsMarkedOnBothSidesNewFileOnlyInTheSource)
     EXPECT_FALSE(worker.m_SourceItems[1].HasDigest());
 }
 
-TEST(ComparisonTest, FolderAgainstFileOfTheSameName)
+namespace {
+
+enum class Kind { None, File, Folder, Link, Special };
+
+// Entry "x" of the kind at the top level; a folder holds the file "inside".
+void AddKind(CTableBuilder& tree, Kind kind)
 {
-    {
-        SCOPED_TRACE("source folder, snapshot file");
-        CTableBuilder source;
-        const int folder = source.Folder("same");
-        source.File("inside", folder);
-        const int deeper = source.Folder("deeper", folder);
-        source.File("deepest", deeper);
-        CTableBuilder snapshot;
-        snapshot.File("same", -1, {.size = 4});
-        CWorker worker;
-        CompareTables(worker, source.Build(), snapshot.Build());
-        EXPECT_EQ(CopyPaths(worker), (Paths{"/r/same/inside", "/r/same/deeper/deepest"}));
-        EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+    switch (kind) {
+    case Kind::None: break;
+    case Kind::File: tree.File("x", -1, {.size = 3}); break;
+    case Kind::Link: tree.File("x", -1, {.size = 3, .attributes = 0x400}); break;
+    case Kind::Special: tree.File("x", -1, {.attributes = 0x04}); break;
+    case Kind::Folder: tree.File("inside", tree.Folder("x"), {.size = 1}); break;
     }
-    {
-        SCOPED_TRACE("source file, snapshot folder");
+    tree.File("other", -1, {.size = 9});  // an unchanged neighbour
+}
+
+struct KindRow {
+    const char* what;
+    Kind source;
+    Kind snapshot;
+    Paths copied;
+    Paths deleted;
+    int32_t sourceMark;  // m_bChanged of the source's "x"
+};
+
+const KindRow kKindRows[] = {
+    {"file, file", Kind::File, Kind::File, {}, {}, 0},
+    {"link, link: compared like files", Kind::Link, Kind::Link, {}, {}, 0},
+    {"folder replaced a file", Kind::Folder, Kind::File, {"/r/x/inside"}, {"/r/x"}, CHANGED_KIND},
+    {"file replaced a folder", Kind::File, Kind::Folder, {"/r/x"}, {"/r/x"}, CHANGED_KIND},
+    {"link replaced a file", Kind::Link, Kind::File, {"/r/x"}, {"/r/x"}, CHANGED_KIND},
+    {"file replaced a link", Kind::File, Kind::Link, {"/r/x"}, {"/r/x"}, CHANGED_KIND},
+    {"link replaced a folder", Kind::Link, Kind::Folder, {"/r/x"}, {"/r/x"}, CHANGED_KIND},
+    {"folder replaced a link", Kind::Folder, Kind::Link, {"/r/x/inside"}, {"/r/x"}, CHANGED_KIND},
+    {"file replaced a special entry", Kind::File, Kind::Special, {"/r/x"}, {"/r/x"}, CHANGED_KIND},
+    {"folder replaced a special entry", Kind::Folder, Kind::Special, {"/r/x/inside"}, {"/r/x"}, CHANGED_KIND},
+    {"new special entry", Kind::Special, Kind::None, {}, {}, 0},
+    {"special entry gone", Kind::None, Kind::Special, {}, {}, 0},
+    {"special, special", Kind::Special, Kind::Special, {}, {}, 0},
+    {"special entry in place of a file", Kind::Special, Kind::File, {}, {}, 0},
+    {"special entry in place of a link", Kind::Special, Kind::Link, {}, {}, 0},
+    {"special entry in place of a folder", Kind::Special, Kind::Folder, {}, {}, 0},
+    {"new file", Kind::File, Kind::None, {"/r/x"}, {}, 1},
+    {"new folder", Kind::Folder, Kind::None, {"/r/x/inside"}, {}, 0},
+    {"file gone", Kind::None, Kind::File, {}, {"/r/x"}, 0},
+};
+
+}  // namespace
+
+TEST(ComparisonTest, EntriesOfOneNameAndDifferentKinds)
+{
+    for (const KindRow& row : kKindRows) {
+        SCOPED_TRACE(row.what);
         CTableBuilder source;
-        source.File("same");
+        AddKind(source, row.source);
         CTableBuilder snapshot;
-        const int folder = snapshot.Folder("same");
-        snapshot.File("inside", folder);
-        const int deeper = snapshot.Folder("deeper", folder);
-        snapshot.File("deepest", deeper);
+        AddKind(snapshot, row.snapshot);
         CWorker worker;
         CompareTables(worker, source.Build(), snapshot.Build());
-        EXPECT_EQ(CopyPaths(worker), (Paths{"/r/same"}));
-        EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 1);
-        EXPECT_EQ(DeletePaths(worker), (Paths{"/r/same/inside", "/r/same/deeper"}));
-        EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, 0);
+        EXPECT_EQ(CopyPaths(worker), row.copied);
+        EXPECT_EQ(DeletePaths(worker), row.deleted);
+        if (row.source != Kind::None) {
+            EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, row.sourceMark);
+        }
+        if (row.snapshot != Kind::None) {
+            EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, row.deleted.empty() ? 0 : 1);
+            EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 0);  // vanished, not changed
+        }
+        for (const CAttributes& item : worker.m_SnapshotItems) {
+            if (item.GetName() == u"inside") {
+                EXPECT_EQ(item.m_bVanished, 0);  // the folder stands for its contents
+            }
+        }
+    }
+}
+
+// Special entries below a new folder stay behind; in a snapshot of a Windows
+// root 0x04 is the system bit of an ordinary file, which can vanish.
+TEST(ComparisonTest, SpecialBitDependsOnTheRoot)
+{
+    CTableBuilder source;
+    const int fresh = source.Folder("fresh");
+    source.File("fifo", fresh, {.attributes = 0x04});
+    source.File("data", fresh, {.size = 1});
+    CTableBuilder snapshot;
+    snapshot.File("system file", -1, {.size = 2, .attributes = 0x04});
+    for (const bool windows : {false, true}) {
+        SCOPED_TRACE(windows ? "Windows root" : "POSIX root");
+        CWorker worker;
+        SetTables(worker, source.Build(), snapshot.Build());
+        if (windows)
+            worker.m_Snapshot.m_strPath = u"C:\\Data";
+        RunJob(worker, OP_COMPARE, CString());
+        EXPECT_EQ(CopyPaths(worker), (Paths{"/r/fresh/data"}));
+        EXPECT_EQ(DeletePaths(worker), windows ? Paths{"/r/system file"} : Paths{});
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "compare/DigestBatch.h"
 #include "engine/platform/FaultSeam.h"
 #include "store/FileDigest.h"
 #include "tests/compare/LinearOracle.h"
@@ -44,6 +45,7 @@ struct Row {
     bool changed;
     std::string sourceDigestAfter;
     bool unreadable;  // the file cannot be opened
+    bool warned = false;  // unchanged only because it could not be read: the user is told
 };
 
 const std::string kOther = std::string(32, '7');
@@ -63,7 +65,7 @@ const Row kRows[] = {
     {"only the snapshot: computed, equal", false, true, Digest::Abc, Digest::None, false, kAbc, false},
     {"only the snapshot: computed, different", false, true, Digest::Other, Digest::None, true, kAbc, false},
     {"only the snapshot: four bytes from a file", false, true, Digest::AbcFirstFour, Digest::None, true, kAbc, false},
-    {"only the snapshot, unreadable: unchanged", false, true, Digest::Other, Digest::None, false, kOther, true},
+    {"only the snapshot, unreadable: unchanged", false, true, Digest::Other, Digest::None, false, kOther, true, true},
 };
 
 }  // namespace
@@ -97,6 +99,9 @@ TEST(DecisionTest, EveryRowOfTheFileDecision)
         EXPECT_EQ(DigestText(worker.m_SourceItems[0].m_Digest), row.sourceDigestAfter);
         EXPECT_EQ(DigestText(worker.m_SnapshotItems[0].m_Digest), snapshotDigest);
         EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+        const std::vector<std::string> warning{tree.Path("f") + " - не удалось прочитать файл, он считается неизменным: "
+                                                                "Ошибка 13: Permission denied"};
+        EXPECT_EQ(Lines(worker.m_Warnings), row.warned ? warning : std::vector<std::string>{});
     }
 }
 
@@ -229,6 +234,8 @@ TEST(DecisionTest, ManyDigestsReadTogetherDecideAsOneAfterTheOther)
         EXPECT_EQ(worker.m_SourceItems[i].m_bChanged, oracle.m_source[i].m_bChanged) << i;
         EXPECT_EQ(worker.m_SnapshotItems[i].m_bChanged, oracle.m_snapshot[i].m_bChanged) << i;
     }
+    EXPECT_EQ(Lines(worker.m_Warnings), Lines(oracle.m_warnings));
+    EXPECT_EQ(worker.m_Warnings.GetSize(), 29 + 6);  // the even multiples of 7, six of them listed twice
     // Odd files are all listed; even ones only when rewritten and readable.
     int expected = 0;
     for (int i = 0; i < kFiles; ++i) {
@@ -236,4 +243,72 @@ TEST(DecisionTest, ManyDigestsReadTogetherDecideAsOneAfterTheOther)
         expected += listed * (i % 10 == 0 ? 2 : 1);
     }
     EXPECT_EQ(worker.m_CopyList.GetSize(), expected);
+}
+
+// The system's reason for an unread digest reaches the warning, whether the
+// open or a read in the middle of the file failed.
+TEST(DecisionTest, UnreadDigestWarningsCarryTheSystemsReason)
+{
+    TempTree tree;
+    const std::string big = PatternContent(3 * DIGEST_BLOCK + 5);
+    tree.File("closed", "abc");
+    tree.File("damaged", big);
+    CTableBuilder source;
+    CTableBuilder snapshot;
+    for (const auto& [name, size] : {std::pair<std::string, uint32_t>{"closed", 3}, {"damaged", uint32_t(big.size())}}) {
+        source.File(name, -1, {.size = size, .modified = 999, .path = tree.Path(name)});
+        snapshot.File(name, -1, {.size = size, .digestFill = 9});
+    }
+    CWorker worker;
+    SetTables(worker, source.Build(), snapshot.Build());
+    faults::Inject(faults::Op::Open, tree.Text("closed"), EACCES);
+    faults::Inject(faults::Op::Read, tree.Text("damaged"), ESTALE, DIGEST_BLOCK + 1);
+    RunJob(worker, OP_COMPARE, CString());
+    faults::ClearAll();
+    const std::string unread = " - не удалось прочитать файл, он считается неизменным: ";
+    EXPECT_EQ(Lines(worker.m_Warnings),
+              (std::vector<std::string>{tree.Path("closed") + unread + "Ошибка 13: Permission denied",
+                                        tree.Path("damaged") + unread + "Ошибка 116: Stale file handle"}));
+    EXPECT_TRUE(worker.m_CopyList.IsEmpty());
+}
+
+// A link is compared like a file whose content is its target text: the link
+// is never followed, so the file it points to plays no part.
+TEST(DecisionTest, LinksAreDecidedByTheirTargetText)
+{
+    const std::string kV1 = "6654c734ccab8f440ff0825eb443dc7f";  // MD5 of "v1"
+    TempTree tree;
+    tree.File("v1", "abc");
+    tree.File("v2", "abc");
+    tree.Link("same", "v1");
+    tree.Link("repointed", "v2");
+    CTableBuilder source;
+    CTableBuilder snapshot;
+    for (const char* name : {"same", "repointed"}) {
+        source.File(name, -1, {.size = 2, .modified = 999, .attributes = 0x400, .path = tree.Path(name)});
+        snapshot.File(name, -1, {.size = 2, .attributes = 0x400, .digestHex = kV1});
+    }
+    CWorker worker;
+    SetTables(worker, source.Build(), snapshot.Build());
+    RunJob(worker, OP_COMPARE, CString());
+    EXPECT_EQ(CopyPaths(worker), (std::vector<std::string>{tree.Path("repointed")}));
+    EXPECT_EQ(DigestText(worker.m_SourceItems[0].m_Digest), kV1);
+    EXPECT_EQ(DigestText(worker.m_SourceItems[1].m_Digest), "1b267619c4812cc46ee281747884ca50");  // MD5 of "v2"
+    EXPECT_TRUE(worker.m_Warnings.IsEmpty());
+}
+
+// The pause check point runs before each file and between the blocks of a
+// large one, so that a pause holds even while one big file is read.
+TEST(DigestBatchTest, HoldsBetweenBlocksOfALargeFile)
+{
+    TempTree tree;
+    tree.File("big", PatternContent(6 * DIGEST_BLOCK));
+    CDigestBatch batch;
+    const int slot = batch.Add(tree.Text("big"), false);
+    int holds = 0;
+    batch.Compute([&holds] { ++holds; });
+    unsigned char digest[DIGEST_SIZE];
+    ASSERT_TRUE(batch.Get(slot, digest));
+    EXPECT_GE(holds, 6);
+    EXPECT_EQ(batch.ErrorOf(slot), 0);
 }

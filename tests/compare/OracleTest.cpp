@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,11 +47,20 @@ struct Shape {
 EntryMeta RandomMeta(Random& random, const std::vector<std::string>& realFiles)
 {
     EntryMeta meta;
-    meta.size = static_cast<uint32_t>(Pick(random, 0, 2));
+    // Sizes that differ only above the low 32 bits, which a snapshot file cuts off.
+    static constexpr uint64_t kSizes[] = {0, 1, 2, 1 + (uint64_t{1} << 32)};
+    meta.size = kSizes[Pick(random, 0, 3)];
     meta.created = Pick(random, 0, 1);
     meta.modified = Pick(random, 0, 2);
-    meta.attributes = Chance(random, 0.1) ? 0x20 : 0;
+    // Mostly plain; some archive, read-only, link (0x410 on a folder) and special bits.
+    static constexpr uint32_t kAttributes[] = {0, 0, 0, 0, 0, 0, 0x20, 0x01, 0x400, 0x04};
+    meta.attributes = kAttributes[Pick(random, 0, 9)];
     meta.digestFill = static_cast<unsigned char>(Chance(random, 0.5) ? 0 : Pick(random, 1, 3));
+    // The digests of the real files, whole and as a snapshot file keeps them.
+    static const char* const kDigests[] = {"900150983cd24fb0d6963f7d28e17f72", "90015098",
+                                           "3e44107170a520582ade522fa73c1d15", "3e441071"};
+    if (meta.digestFill != 0 && Chance(random, 0.5))
+        meta.digestHex = kDigests[Pick(random, 0, 3)];
     if (Chance(random, 0.3))
         meta.path = realFiles[static_cast<size_t>(Pick(random, 0, static_cast<int>(realFiles.size()) - 1))];
     return meta;
@@ -81,7 +91,7 @@ void Mutate(Random& random, std::vector<Node>& nodes, const Shape& shape, int de
         case 2: if (!node.name.empty()) node.name[0] = static_cast<char>(node.name[0] ^ 0x20); break;
         case 3: node.meta.modified += 5; break;
         case 4: ++node.meta.size; break;
-        case 5: node.meta.digestFill = static_cast<unsigned char>(Pick(random, 0, 3)); break;
+        case 5: node.meta.digestFill = static_cast<unsigned char>(Pick(random, 0, 3)); node.meta.digestHex.clear(); break;
         case 6: node.folder = !node.folder; if (!node.folder) node.children.clear(); break;
         case 7: node.meta = RandomMeta(random, realFiles); break;
         default: break;
@@ -137,13 +147,55 @@ void ExpectSameEntries(const CItemTable& product, const CItemTable& oracle, cons
     }
 }
 
-void CompareWithOracle(CItemTable source, CItemTable snapshot)
+// What a comparison knows beside the tables.
+struct Sides {
+    CString snapshotRoot = u"/r";  // a Windows root makes 0x04 an ordinary file's bit
+    std::vector<WalkFailure> failures;  // of the source walk
+    bool loaded = false;                // the snapshot was read from a file
+    CompareOptions options;
+};
+
+CompareOptions RandomOptions(Random& random)
+{
+    return {Chance(random, 0.5), Chance(random, 0.5), Chance(random, 0.5)};
+}
+
+// Folders the source walk could not list and entries it could not describe,
+// named from the pool so that they meet snapshot names.
+std::vector<WalkFailure> RandomFailures(Random& random, const CItemTable& source, int poolSize)
+{
+    std::vector<WalkFailure> failures;
+    if (!Chance(random, 0.4))
+        return failures;
+    const auto randomFolder = [&] {
+        const int index = Pick(random, -1, source.GetSize() - 1);
+        return index < 0 || Chance(random, 0.1) || source[index].IsFolder() ? index : source[index].m_nParent;
+    };
+    for (int k = Pick(random, 1, 3); k > 0; --k) {
+        if (Chance(random, 0.3))
+            failures.push_back({u"/r/unlisted", EACCES, randomFolder(), true});
+        else
+            failures.push_back({CString::FromUtf8("/r/any/" + RandomName(random, poolSize)), EIO, randomFolder(), false});
+    }
+    return failures;
+}
+
+void CompareWithOracle(CItemTable source, CItemTable snapshot, const Sides& sides = {})
 {
     CLinearOracle oracle(source, snapshot);
+    oracle.m_snapshotSummary.m_strPath = sides.snapshotRoot;
+    oracle.m_sourceSummary.m_Failures = sides.failures;
+    oracle.m_snapshotSummary.m_bLoaded = sides.loaded;
+    oracle.m_options = sides.options;
     oracle.Compare();
     CWorker worker;
     SetTables(worker, std::move(source), std::move(snapshot));
+    worker.m_Snapshot.m_strPath = sides.snapshotRoot;
+    worker.m_Source.m_Failures = sides.failures;
+    worker.m_Snapshot.m_bLoaded = sides.loaded;
+    worker.m_CompareOptions = sides.options;
     worker.Compare();
+    EXPECT_EQ(Lines(worker.m_Warnings), Lines(oracle.m_warnings));
     ASSERT_EQ(worker.m_CopyList.GetSize(), oracle.m_copy.GetSize());
     for (int k = 0; k < oracle.m_copy.GetSize(); ++k)
         EXPECT_EQ(worker.m_CopyList[k], oracle.m_copy[k]) << "copy list position " << k;
@@ -163,7 +215,7 @@ protected:
         m_realFiles = {m_tree.Path("abc"), m_tree.Path("two"), m_tree.Path("missing")};
     }
 
-    void Run(const Shape& shape, int iterations, bool damage)
+    void Run(const Shape& shape, int iterations, bool damage, bool withOptions = false)
     {
         for (int seed = 1; seed <= iterations; ++seed) {
             SCOPED_TRACE("seed " + std::to_string(seed));
@@ -177,7 +229,14 @@ protected:
                 Damage(random, sourceTable);
                 Damage(random, snapshotTable);
             }
-            CompareWithOracle(std::move(sourceTable), std::move(snapshotTable));
+            Sides sides;
+            if (seed % 4 == 0)
+                sides.snapshotRoot = u"C:\\Data";
+            sides.failures = RandomFailures(random, sourceTable, shape.poolSize);
+            sides.loaded = Chance(random, 0.3);
+            if (withOptions)
+                sides.options = RandomOptions(random);
+            CompareWithOracle(std::move(sourceTable), std::move(snapshotTable), sides);
             if (HasFatalFailure() || HasNonfatalFailure())
                 return;
         }
@@ -192,6 +251,12 @@ protected:
 TEST_F(OracleTest, SmallTrees) { Run({.poolSize = 12, .maxChildren = 6, .maxDepth = 4}, 3000, false); }
 
 TEST_F(OracleTest, LargeGroupsWithRepeatedNames) { Run({.poolSize = 60, .maxChildren = 150, .maxDepth = 1}, 150, false); }
+
+TEST_F(OracleTest, WithTheOptionsOfTheFileDecision)
+{
+    Run({.poolSize = 12, .maxChildren = 6, .maxDepth = 4}, 2000, false, true);
+    Run({.poolSize = 60, .maxChildren = 150, .maxDepth = 1}, 60, false, true);
+}
 
 TEST_F(OracleTest, DamagedFirstChildAndParentValues)
 {

@@ -9,8 +9,10 @@ void Describe(CAttributes& item, std::string_view name, bool folder, EntryMeta m
     item.m_dwAttributes = meta.attributes | (folder ? 0x10u : 0u);
     item.m_tCreated = meta.created;
     item.m_tModified = meta.modified;
-    item.m_nSize = folder ? 0 : meta.size;
+    item.m_nSize = folder ? 0 : static_cast<decltype(item.m_nSize)>(meta.size);
     std::memset(item.m_Digest, meta.digestFill, DIGEST_SIZE);
+    for (size_t k = 0; k + 1 < meta.digestHex.size() && k / 2 < DIGEST_SIZE; k += 2)
+        item.m_Digest[k / 2] = static_cast<unsigned char>(std::stoi(meta.digestHex.substr(k, 2), nullptr, 16));
     item.SetName(CString::FromUtf8(name));
 }
 
@@ -103,3 +105,11 @@ void SetTables(CWorker& worker, CItemTable source, CItemTable snapshot)
 std::vector<std::string> CopyPaths(const CWorker& worker) { return PathsOf(worker.m_SourceItems, worker.m_CopyList); }
 
 std::vector<std::string> DeletePaths(const CWorker& worker) { return PathsOf(worker.m_SnapshotItems, worker.m_DeleteList); }
+
+std::vector<std::string> Lines(const CStringList& lines)
+{
+    std::vector<std::string> texts;
+    for (const CString& line : lines)
+        texts.push_back(line.ToFileName());
+    return texts;
+}

@@ -12,11 +12,12 @@
 #include "engine/Worker.h"
 
 struct EntryMeta {
-    uint32_t size = 0;
+    uint64_t size = 0;  // cut to the record's size type
     int64_t created = 100;
     int64_t modified = 200;
     uint32_t attributes = 0;  // the folder bit is added for folders
     unsigned char digestFill = 0;  // every digest byte; 0 = no digest
+    std::string digestHex;  // the leading digest bytes instead (8 hex digits: as a snapshot file keeps it)
     std::string path;  // the entry's path instead of root + names (to point at a real file)
 };
 
@@ -59,3 +60,5 @@ void SetTables(CWorker& worker, CItemTable source, CItemTable snapshot);
 // The paths of m_CopyList and m_DeleteList, as UTF-8.
 std::vector<std::string> CopyPaths(const CWorker& worker);
 std::vector<std::string> DeletePaths(const CWorker& worker);
+// A list of lines (m_Warnings), as UTF-8.
+std::vector<std::string> Lines(const CStringList& lines);

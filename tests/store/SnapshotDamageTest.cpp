@@ -4,10 +4,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <atomic>
 #include <functional>
+#include <optional>
 
+#include "engine/platform/CFile.h"
 #include "engine/platform/FaultSeam.h"
 #include "store/SnapshotFormat.h"
+#include "store/SnapshotNames.h"
 #include "engine/platform/Ticks.h"
 #include "tests/store/SnapshotBytes.h"
 #include "tests/store/SnapshotTestSupport.h"
@@ -194,7 +198,50 @@ TEST(SnapshotDamageTest, ReadErrorKeepsTheWholeRecordsAndEndsTheJob)
     }
 }
 
-TEST(SnapshotDamageTest, FullDiskEndsTheSaveAndLeavesTheFileAsItIs)
+namespace {
+
+// Tries, when the final report arrives, to open the job's file for writing:
+// that fails while the job still holds it.
+class CFileFreeAtFinal final : public IReportTarget {
+public:
+    explicit CFileFreeAtFinal(CString path) : m_strPath(std::move(path)) {}
+    void Post(WorkerReport report) override
+    {
+        if (report.message == WM_WORKER_COUNT && report.wParam == -1) {
+            CFile file;
+            m_bFree = file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite);
+        }
+        m_inner.Post(std::move(report));
+    }
+    CRecordingTarget m_inner;
+    std::atomic<bool> m_bFree{false};
+
+private:
+    const CString m_strPath;
+};
+
+}  // namespace
+
+TEST(SnapshotDamageTest, LoadClosesTheFileBeforeItsFinalReport)
+{
+    for (const bool readError : {false, true}) {
+        SCOPED_TRACE(readError ? "read error" : "whole file");
+        TempTree tree;
+        tree.File("test.fsi", TwoRecords(1, 1).Bytes());
+        std::optional<faults::ScopedFault> fault;
+        if (readError)
+            fault.emplace(faults::Op::Read, tree.Text("test.fsi"), EIO, 20);
+        CWorker worker;
+        CFileFreeAtFinal target(tree.Text("test.fsi"));
+        worker.Start(OP_LOAD_SNAPSHOT, &target, tree.Text("test.fsi"));
+        ASSERT_TRUE(target.m_inner.WaitForFinal());
+        worker.WaitForEnd();
+        EXPECT_EQ(worker.m_SnapshotFile.m_nError, readError ? EIO : 0);
+        EXPECT_TRUE(target.m_bFree);
+    }
+}
+
+TEST(SnapshotDamageTest, FullDiskEndsTheSaveAndKeepsTheOldSnapshotWhole)
 {
     CWorker worker;
     worker.m_bChecksums = false;
@@ -204,7 +251,8 @@ TEST(SnapshotDamageTest, FullDiskEndsTheSaveAndLeavesTheFileAsItIs)
     for (const uint64_t after : {uint64_t{0}, uint64_t{100000}}) {
         SCOPED_TRACE("disk full after " + std::to_string(after) + " bytes");
         TempTree tree;
-        const faults::ScopedFault fault(faults::Op::Write, tree.Text("out.fsi"), ENOSPC, after);
+        tree.File("out.fsi", "the old snapshot");
+        const faults::ScopedFault fault(faults::Op::Write, SnapshotTemporaryName(tree.Text("out.fsi")), ENOSPC, after);
         const auto reports = RunJob(worker, OP_SAVE_SOURCE, tree.Text("out.fsi"));
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().message, WM_WORKER_COUNT);
@@ -212,7 +260,8 @@ TEST(SnapshotDamageTest, FullDiskEndsTheSaveAndLeavesTheFileAsItIs)
         EXPECT_EQ(Values(reports, WM_WORKER_COUNT).back().second, REPORT_SAVE);
         EXPECT_TRUE(worker.m_SnapshotFile.m_bOpened);
         EXPECT_EQ(worker.m_SnapshotFile.m_nError, ENOSPC);
-        EXPECT_EQ(tree.Read("out.fsi").size(), after);
+        EXPECT_EQ(tree.Read("out.fsi"), "the old snapshot");
+        EXPECT_FALSE(tree.Exists(".~tarvik-part.out.fsi")) << "the temporary file is removed";
     }
 }
 

@@ -191,6 +191,86 @@ TEST(SnapshotFileTest, SaveFillsInMissingDigestsOnlyWhenAsked)
     }
 }
 
+namespace {
+
+// Clears the worker's checksum option at its first count report, as the
+// window may while a save runs.
+class CClearChecksumsAtFirstCount final : public IReportTarget {
+public:
+    explicit CClearChecksumsAtFirstCount(CWorker& worker) : m_worker(worker) {}
+    void Post(WorkerReport report) override
+    {
+        if (report.message == WM_WORKER_COUNT)
+            m_worker.m_bChecksums = false;
+        m_inner.Post(std::move(report));
+    }
+    CRecordingTarget m_inner;
+
+private:
+    CWorker& m_worker;
+};
+
+}  // namespace
+
+TEST(SnapshotFileTest, SaveTakesTheChecksumOptionOnceAndReplacesTheOldFile)
+{
+    const ScopedClock clock(RunningClock);
+    TempTree tree;
+    tree.File("abc", "abc");
+    tree.File("out.fsi", "the old snapshot");
+    CWorker worker;
+    worker.m_bChecksums = true;
+    worker.m_Source = {tree.RootText(), 0, 3};
+    for (int i = 0; i < 3; ++i) {
+        CAttributes item;
+        item.SetName(CString(u"abc"));
+        item.SetPath(tree.Text("abc"));
+        worker.m_SourceItems.Add(item);
+    }
+    CClearChecksumsAtFirstCount target(worker);
+    worker.Start(OP_SAVE_SOURCE, &target, tree.Text("out.fsi"));
+    ASSERT_TRUE(target.m_inner.WaitForFinal());
+    worker.WaitForEnd();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(DigestText(worker.m_SourceItems[i].m_Digest), "900150983cd24fb0d6963f7d28e17f72") << i;
+    EXPECT_EQ(worker.m_SnapshotFile.m_nError, 0);
+    CWorker reader;
+    RunJob(reader, OP_LOAD_SNAPSHOT, tree.Text("out.fsi"));
+    EXPECT_EQ(reader.m_SnapshotItems.GetSize(), 3);
+    EXPECT_FALSE(tree.Exists(".~tarvik-part.out.fsi"));
+}
+
+TEST(SnapshotFileTest, DigestsFilledInOnSeveralThreadsGiveTheSameFile)
+{
+    TempTree tree;
+    for (int i = 0; i < 60; ++i)
+        tree.File("t/f" + std::to_string(i), PatternContent(static_cast<size_t>(i) * 5000, static_cast<unsigned>(i)));
+    tree.Link("t/link", "abc");
+    tree.Fifo("t/fifo");
+    std::string first;
+    for (const unsigned threads : {1u, 4u, 16u}) {
+        SCOPED_TRACE(threads);
+        CWorker worker;
+        worker.m_bChecksums = false;
+        RunJob(worker, OP_SCAN_SOURCE, tree.Text("t"));
+        ASSERT_EQ(worker.m_SourceItems.GetSize(), 62);
+        worker.m_bChecksums = true;
+        worker.m_nDigestThreads = threads;
+        const std::string bytes = SaveToBytes(worker, tree, OP_SAVE_SOURCE);
+        for (const CAttributes& item : worker.m_SourceItems) {
+            if (item.GetName() == CString(u"link"))
+                EXPECT_EQ(DigestText(item.m_Digest), "900150983cd24fb0d6963f7d28e17f72") << "the target text's digest";
+            else if (item.GetName() == CString(u"fifo"))
+                EXPECT_FALSE(item.HasDigest());
+            else
+                EXPECT_TRUE(item.HasDigest()) << Utf8(item.GetName());
+        }
+        if (first.empty())
+            first = bytes;
+        EXPECT_EQ(bytes, first);
+    }
+}
+
 TEST(SnapshotFileTest, ShortJobsPostOnlyTheFirstProgressAndTheFinalReport)
 {
     const ScopedClock clock(FrozenClock);
@@ -216,7 +296,7 @@ TEST(SnapshotFileTest, ReportsArePacedByTheClockAndProgressPostedOnChange)
     TempTree tree;
     CWorker worker;
     worker.m_bChecksums = false;
-    constexpr int kRecords = 4 * RECORD_CLOCK_STRIDE;
+    constexpr int kRecords = 4;
     worker.m_Snapshot = {CString(u"/r"), 0, kRecords};
     for (int i = 0; i < kRecords; ++i) {
         CAttributes item;
@@ -228,16 +308,16 @@ TEST(SnapshotFileTest, ReportsArePacedByTheClockAndProgressPostedOnChange)
         std::vector<std::tuple<uint32_t, intptr_t, intptr_t>> seen;
         for (const WorkerReport& report : reports)
             seen.emplace_back(report.message, report.wParam, report.lParam);
-        // Every look at the clock finds a report due; progress 0 is not posted twice.
-        const intptr_t stride = RECORD_CLOCK_STRIDE;
+        // The clock is looked at after every record and always finds a report
+        // due; progress 0 is not posted twice.
         const std::vector<std::tuple<uint32_t, intptr_t, intptr_t>> expected = {
             {WM_WORKER_PROGRESS, 0, kind},  // once the file is open
             {WM_WORKER_COUNT, 0, kind},
-            {WM_WORKER_COUNT, stride, kind},
+            {WM_WORKER_COUNT, 1, kind},
             {WM_WORKER_PROGRESS, 250, kind},
-            {WM_WORKER_COUNT, 2 * stride, kind},
+            {WM_WORKER_COUNT, 2, kind},
             {WM_WORKER_PROGRESS, 500, kind},
-            {WM_WORKER_COUNT, 3 * stride, kind},
+            {WM_WORKER_COUNT, 3, kind},
             {WM_WORKER_PROGRESS, 750, kind},
             {WM_WORKER_COUNT, -1, kind},
         };

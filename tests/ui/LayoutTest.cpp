@@ -10,8 +10,10 @@
 #include <QStyleOption>
 #include <QTest>
 
+#include "tests/ui/ScriptedPrompts.h"
 #include "tests/ui/WindowTestSupport.h"
 #include "ui/AboutDlg.h"
+#include "ui/CopyDlg.h"
 
 namespace {
 
@@ -132,6 +134,19 @@ private slots:
         CAboutDlg about(nullptr);
         QVERIFY(about.Create());
         CheckLayout(about);
+    }
+
+    void theCopyDialogIsLaidOutAsItsTemplate()
+    {
+        CWorker worker;
+        CScriptedPrompts prompts;
+        prompts.AnswerFolder(u"/transfer");
+        CCopyDlg dialog;
+        dialog.m_pWorker = &worker;
+        QVERIFY(dialog.Create());
+        CheckLayout(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!SaveScreenshot(dialog, "copy-dialog").isEmpty());
     }
 
     void aScreenshotOfEachWindowIsKept()

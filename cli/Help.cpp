@@ -1,0 +1,203 @@
+#include "cli/Help.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view kWorkflow = R"(tarvik-cli keeps a folder on one computer (the source) in step with a folder
+on another computer (the target) when the two are not connected.
+
+The cycle:
+  1. On the target computer, take a snapshot of the target folder:
+       tarvik-cli snapshot TARGET target.fsi
+     and carry target.fsi to the source computer.
+  2. On the source computer, see what changed, then copy it into a transfer
+     folder and bring the snapshot up to date:
+       tarvik-cli compare target.fsi SOURCE
+       tarvik-cli copy --update-snapshot target.fsi SOURCE TRANSFER
+     and carry the TRANSFER folder to the target computer.
+  3. On the target computer, put the transfer's content over the target
+     folder, then delete what is gone from the source:
+       cp -a TRANSFER/. TARGET/
+       sh TARGET/RemoveFiles.sh
+     (on Windows: copy the content of TRANSFER into the target folder and
+     run RemoveFiles.bat there).
+  The updated target.fsi now describes the target as step 3 leaves it: the
+  next cycle starts again at step 2. The snapshot before the update is kept
+  as ~target.fsi; if a transfer is never applied, move ~target.fsi back to
+  target.fsi.
+)";
+
+constexpr std::string_view kShortWorkflow = R"(The cycle (tarvik-cli --help tells it in full):
+  target:  tarvik-cli snapshot TARGET target.fsi
+  source:  tarvik-cli compare target.fsi SOURCE
+           tarvik-cli copy --update-snapshot target.fsi SOURCE TRANSFER
+  target:  cp -a TRANSFER/. TARGET/ && sh TARGET/RemoveFiles.sh
+)";
+
+constexpr std::string_view kExitCodes = R"(Exit codes (every command):
+  0  done, nothing to report
+  1  done, with error lines or warnings (a transfer is then usable but may
+     be incomplete, and the snapshot is not updated); or a file or folder
+     named on the command line could not be opened
+  2  usage: an unknown command or option, a missing operand
+  3  interrupted by SIGINT (Ctrl+C) or SIGTERM; the outcome so far is
+     printed (a second signal ends the program at once)
+  4  refused before anything changed: a damaged snapshot, overlapping
+     folders, a locked destination, a reserved name, no room, more
+     deletions than --max-delete allows; for apply: a target folder
+     that is missing or in use by another apply
+  5  apply only: the transfer folder is not as its manifest lists it (a
+     missing, short or damaged file, a damaged or hostile manifest);
+     refused before anything changed
+)";
+
+#define TARVIK_DIGEST_THREADS_HELP \
+    "  --digest-threads=N  read file digests on N threads, at most 256 (default:\n" \
+    "                      one per processor; 1 suits a single spinning disk)\n"
+
+#define TARVIK_COMPARE_OPTIONS_HELP \
+    "  --ignore-creation-time\n" \
+    "        leave creation times out of the file decision: size, attributes\n" \
+    "        and last-write time decide. For a target filled by a copy tool\n" \
+    "        (cp -a, rsync): no tool can set a file's creation (birth) time, so\n" \
+    "        without this option every such file counts as changed.\n" \
+    "  --short-digests\n" \
+    "        let the four digest bytes a snapshot file stores decide against\n" \
+    "        the first four bytes of the source file's digest. Without it a\n" \
+    "        snapshot read from a file can never show a file with other times\n" \
+    "        unchanged, and every such file is read and copied. A changed file\n" \
+    "        of the same size slips through with a probability of 2^-32.\n" \
+    "  --by-content\n" \
+    "        decide every file of equal size by its content, whatever its times\n" \
+    "        say: finds an edit that kept size and last-write time, which no\n" \
+    "        quick check sees. Needs a snapshot with digests (as snapshot takes\n" \
+    "        it by default); against a snapshot file, content is compared by\n" \
+    "        the four-byte rule of --short-digests. Reads every such file.\n"
+
+constexpr CommandHelp kCommands[] = {
+    {"scan", "scan [--checksums] [--digest-threads=N] FOLDER", "walk FOLDER and print its table",
+     "Walks FOLDER and prints one TAB-separated line per entry: index, parent,\n"
+     "first child, attributes, creation time, last-write time, size, digest,\n"
+     "name, path (control characters escaped as \\xHH, a backslash as \\\\),\n"
+     "then \"Найдено объектов: N\".\n"
+     "Entries that could not be listed or described are named on stderr\n"
+     "(exit 1).\n\n"
+     "Options:\n"
+     "  --checksums         also read the MD5 digest of every file\n" TARVIK_DIGEST_THREADS_HELP},
+    {"snapshot", "snapshot [--no-checksums] [--digest-threads=N] FOLDER FILE.fsi",
+     "take a snapshot of FOLDER (the target) and save it as FILE.fsi",
+     "Walks FOLDER with the digests of its files and saves it as FILE.fsi. The\n"
+     "folder is stored as an absolute path. FILE.fsi is written under a\n"
+     "temporary name and replaces an older file only when complete. Entries\n"
+     "that could not be listed or described are named on stderr (exit 1; the\n"
+     "snapshot is still written, and a comparison never deletes them).\n\n"
+     "Options:\n"
+     "  --no-checksums      leave the digests out (faster; a comparison then\n"
+     "                      decides by size and times alone)\n" TARVIK_DIGEST_THREADS_HELP
+     "\nNext: carry FILE.fsi to the source computer and run\n"
+     "  tarvik-cli compare FILE.fsi SOURCE\n"},
+    {"show", "show [--entries] FILE.fsi", "print the summary of a snapshot file",
+     "Loads FILE.fsi and prints its counts and the folder it describes.\n\n"
+     "Options:\n"
+     "  --entries           print its entries first, as scan prints them\n"},
+    {"compare", "compare [OPTIONS] FILE.fsi [SOURCE]", "list what a copy would copy and delete",
+     "Loads the snapshot FILE.fsi, walks SOURCE (default: the folder the snapshot\n"
+     "describes) and prints the counts, the files to copy and the entries to\n"
+     "delete. Changes nothing. Lines about what the walk could not see or read\n"
+     "are printed after the lists (exit 1).\n\n"
+     "Options:\n" TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP
+     "\nNext: tarvik-cli copy --update-snapshot FILE.fsi SOURCE TRANSFER\n"},
+    {"copy", "copy [OPTIONS] FILE.fsi SOURCE TRANSFER",
+     "copy what changed into TRANSFER, write the deletion scripts, update the snapshot",
+     "Compares as compare does, copies the new and changed files of SOURCE into\n"
+     "the folder TRANSFER (created if missing) and writes RemoveFiles.sh and\n"
+     "RemoveFiles.bat there, which delete on the target what is gone from the\n"
+     "source. Prints the outcome: the number of copied files, the error lines\n"
+     "and warnings, and what to do next.\n\n"
+     "Options:\n"
+     "  --update-snapshot   afterwards, save the source as the new FILE.fsi; the\n"
+     "                      old one becomes ~FILE.fsi (one backup). Only after a\n"
+     "                      copy without error lines and warnings, with the\n"
+     "                      deletion script written when deletions are pending;\n"
+     "                      otherwise the outcome says why not.\n"
+     "  --no-delete-script  write no deletion script (the snapshot is then not\n"
+     "                      updated while deletions are pending)\n"
+     "  --no-checksums      read no digests while copying\n"
+     "  --max-delete=N      refuse the copy (exit 4) when it would delete more\n"
+     "                      than N entries. Without it, deleting more than half\n"
+     "                      of the snapshot's entries is a warning (exit 1, no\n"
+     "                      update): check that SOURCE is the right folder.\n"
+     TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP
+     "\nNext, on the target computer:\n"
+     "  cp -a TRANSFER/. TARGET/\n"
+     "  sh TARGET/RemoveFiles.sh\n"
+     "or, guarded: tarvik-cli apply TRANSFER TARGET\n"},
+    {"apply", "apply [--dry-run] [--verify] TRANSFER TARGET",
+     "apply a transfer folder to the target folder, keeping what changed on the target",
+     "On the target computer, instead of cp and RemoveFiles.sh: checks TRANSFER\n"
+     "against the manifest that copy wrote into it (every file there with its\n"
+     "size; its MD5 digest with --verify, or always when the files with digests\n"
+     "hold 64 MiB or less) and refuses a damaged transfer before anything changes\n"
+     "(exit 5). Then places each new and changed file and link through a\n"
+     "temporary name, with the source's last-write time and permissions, and\n"
+     "removes what vanished from the source; flushes TARGET at the end.\n"
+     "An entry that changed on the target since the snapshot, or that was made\n"
+     "there where the transfer brings a new one, is kept beside it as\n"
+     "\"name (конфликт YYYY-MM-DD).ext\" and named in the outcome; a changed entry\n"
+     "that the transfer would remove stays, and so does a vanished folder that\n"
+     "holds anything the snapshot did not record. Nothing outside TARGET and\n"
+     "nothing through a link in it is touched. An incomplete transfer (a copy\n"
+     "that was stopped or had errors) places what arrived and removes nothing.\n"
+     "An interrupted apply can be run again: what is in place is left alone.\n\n"
+     "Options:\n"
+     "  --dry-run           print what would be done; change nothing\n"
+     "  --verify            check the MD5 digest of every transfer file, and of\n"
+     "                      every target file to be replaced or removed against\n"
+     "                      the snapshot's four stored digest bytes\n"},
+};
+
+void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+}  // namespace
+
+const CommandHelp* FindCommandHelp(std::string_view name)
+{
+    for (const CommandHelp& help : kCommands) {
+        if (help.name == name)
+            return &help;
+    }
+    return nullptr;
+}
+
+void PrintOverview()
+{
+    Print("Usage: tarvik-cli COMMAND [OPTIONS] OPERANDS...\n\n");
+    Print(kWorkflow);
+    Print("\nCommands:\n");
+    for (const CommandHelp& help : kCommands)
+        std::printf("  %-9.*s %.*s\n", static_cast<int>(help.name.size()), help.name.data(),
+                    static_cast<int>(help.summary.size()), help.summary.data());
+    Print("\nRun \"tarvik-cli COMMAND --help\" for a command's options.\n\n");
+    Print(kExitCodes);
+}
+
+void PrintCommandHelp(const CommandHelp& help)
+{
+    Print("Usage: tarvik-cli ");
+    Print(help.usage);
+    Print("\n\n");
+    Print(help.details);
+    Print("\n");
+    Print(kShortWorkflow);
+    Print("\n");
+    Print(kExitCodes);
+}
+
+void PrintUsage()
+{
+    std::fputs("usage:\n", stderr);
+    for (const CommandHelp& help : kCommands)
+        std::fprintf(stderr, "  tarvik-cli %.*s\n", static_cast<int>(help.usage.size()), help.usage.data());
+    std::fputs("Run \"tarvik-cli --help\" for the workflow and the exit codes.\n", stderr);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The decision for a source file (or link) against its snapshot partner of
+// the same kind: unchanged, changed, or to be settled by the source file's
+// digest once it has been read. By default size, attributes, both times and
+// then digests over all 16 bytes decide; the options of CompareOptions relax
+// or tighten that for trees that were filled by copying.
+
+#include <cstdint>
+
+#include "engine/Attributes.h"
+#include "engine/Worker.h"
+
+// Digest bytes that a snapshot file keeps of each digest.
+inline constexpr int STORED_DIGEST_BYTES = 4;
+
+struct DecisionRules {
+    bool cutSizes = false;            // a table read from a snapshot file: compare the low 32 bits
+    bool ignoreCreationTime = false;  // size, attributes and last-write time decide
+    bool content = false;             // equal sizes: a snapshot digest decides whatever the times say
+    int digestBytes = DIGEST_SIZE;    // leading digest bytes that must agree
+};
+
+DecisionRules RulesFor(const CompareOptions& options, const FolderSummary& source, const FolderSummary& snapshot);
+
+enum class Verdict {
+    Unchanged,
+    Changed,
+    SizeChanged,    // changed, and the source keeps no digest
+    ChangedToHash,  // changed; the source gets its file's digest if it can be read
+    DigestDecides,  // the source file's digest against the snapshot's; unreadable: unchanged
+};
+
+Verdict Decide(const CAttributes& source, const CAttributes& snapshot, const DecisionRules& rules);
+
+// `cut`: only the low 32 bits are known on one side.
+inline bool SameSize(uint64_t a, uint64_t b, bool cut)
+{
+    return cut ? static_cast<uint32_t>(a) == static_cast<uint32_t>(b) : a == b;
+}
+
+bool SameDigest(const unsigned char* a, const unsigned char* b, int bytes);

@@ -1,0 +1,308 @@
+// tarvik-cli apply on real trees: a transfer made by tarvik-cli copy put over
+// a copy of the target, with changes on both sides, damaged transfers,
+// interruptions and hostile manifests.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/cli/CliRunner.h"
+#include "tests/support/TempTree.h"
+
+namespace {
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+class ApplyCommandTest : public ::testing::Test {
+protected:
+    // The target as its snapshot saw it ("T"), the snapshot, and the target
+    // computer's copy of it ("TG"); then "T" becomes the source and its
+    // changes are copied into the transfer "X".
+    void SetUp() override
+    {
+        tree.File("T/keep.txt", "keep");
+        tree.File("T/Docs/report.txt", "first report");
+        tree.File("T/Docs/edit.txt", "as the snapshot saw it");
+        tree.File("T/Old/sub/y.txt", "old");
+        tree.File("T/Old/z.txt", "old too");
+        tree.File("T/kind", "a file that becomes a folder");
+        tree.File("T/a/big.bin", PatternContent(1 << 20, 1));
+        tree.File("T/run.sh", "#!/bin/sh\necho 1\n");
+        tree.Link("T/latest", "v1");
+        ASSERT_EQ(RunCli({"snapshot", tree.Path("T"), tree.Path("snap.fsi")}).exitCode, 0);
+        ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("T")) + " " + Quoted(tree.Path("TG"))), 0);
+
+        tree.File("T/Docs/report.txt", "second, longer report");
+        tree.File("T/Docs/edit.txt", "the source's edit");
+        tree.Remove("T/Old");
+        tree.File("T/New/deep/n.txt", "new");
+        tree.SetModified("T/New/deep/n.txt", 978307200);
+        tree.Remove("T/kind");
+        tree.File("T/kind/inside.txt", "a folder now");
+        tree.File("T/a/big.bin", PatternContent(48 << 20, 2));
+        tree.File("T/b/after.txt", "placed after the big file");
+        tree.File("T/Отчёт/tab\tand\nnewline.txt", "names of every kind");
+        tree.File("T/b/" + std::string(250, 'n'), "a name with no room for a prefix");
+        ASSERT_EQ(Shell("chmod 700 " + Quoted(tree.Path("T/run.sh")) + " " + Quoted(tree.Path("T/New"))), 0);
+        tree.File("T/run.sh", "#!/bin/sh\necho 2\n");
+        tree.SetModified("T/run.sh", 1500000000);  // same size: the time tells the change
+        tree.Remove("T/latest");
+        tree.Link("T/latest", "v2.0");
+        const CliResult copy = RunCli({"copy", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("X")});
+        ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+    }
+
+    CliResult Apply(std::vector<std::string> options = {}, const std::string& transfer = "X")
+    {
+        options.insert(options.begin(), "apply");
+        options.push_back(tree.Path(transfer));
+        options.push_back(tree.Path("TG"));
+        return RunCli(options);
+    }
+
+    // Every entry of a folder: kind, size, mode, last-write time to the
+    // nanosecond (not for folders), link target, and file contents.
+    std::string State(const std::string& folder) const
+    {
+        const std::string out = Quoted(tree.Path("state.txt"));
+        EXPECT_EQ(Shell("cd " + Quoted(tree.Path(folder)) +
+                        " && { find . -type d -printf '%p d %m\\n'; find . ! -type d -printf '%p %y %s %m %T@ %l\\n';"
+                        " find . -type f -exec md5sum {} +; } | LC_ALL=C sort > " + out),
+                  0);
+        return tree.Read("state.txt");
+    }
+
+    void ExpectTargetIsTheSource() const
+    {
+        EXPECT_EQ(State("TG"), State("T"));
+    }
+
+    TempTree tree;
+};
+
+}  // namespace
+
+TEST_F(ApplyCommandTest, TheTargetBecomesTheSourceAndASecondRunChangesNothing)
+{
+    const CliResult apply = Apply();
+    EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+    EXPECT_TRUE(Contains(apply.out, "Placed: 11")) << apply.out;
+    EXPECT_TRUE(Contains(apply.out, "Removed: 5")) << apply.out;
+    ExpectTargetIsTheSource();
+    EXPECT_FALSE(tree.Exists("TG/RemoveFiles.tarvik-manifest"));
+
+    const std::string before = State("TG");
+    const CliResult again = Apply();
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_TRUE(Contains(again.out, "Placed: 0")) << again.out;
+    EXPECT_TRUE(Contains(again.out, "Already in place: 11")) << again.out;
+    EXPECT_EQ(State("TG"), before);
+}
+
+TEST_F(ApplyCommandTest, ChangesOnTheTargetAreKept)
+{
+    tree.File("TG/Docs/edit.txt", "the target's own edit");
+    tree.File("TG/Old/sub/added.txt", "added on the target");
+    tree.File("TG/New/deep/n.txt", "made on the target too");
+
+    const CliResult apply = Apply();
+    EXPECT_EQ(apply.exitCode, 1) << apply.out << apply.err;
+    const std::string date = apply.out.substr(apply.out.find("(конфликт ") + std::string("(конфликт ").size(), 10);
+    EXPECT_EQ(tree.Read("TG/Docs/edit.txt"), "the source's edit");
+    EXPECT_EQ(tree.Read("TG/Docs/edit (конфликт " + date + ").txt"), "the target's own edit");
+    EXPECT_EQ(tree.Read("TG/New/deep/n.txt"), "new");
+    EXPECT_EQ(tree.Read("TG/New/deep/n (конфликт " + date + ").txt"), "made on the target too");
+    EXPECT_TRUE(Contains(apply.out, "Conflicts kept: 2")) << apply.out;
+    // The vanished folder stays with what was added to it; what was recorded goes.
+    EXPECT_EQ(tree.Read("TG/Old/sub/added.txt"), "added on the target");
+    EXPECT_FALSE(tree.Exists("TG/Old/sub/y.txt"));
+    EXPECT_FALSE(tree.Exists("TG/Old/z.txt"));
+    EXPECT_TRUE(Contains(apply.out, tree.Path("TG/Old/sub") + " - folder kept")) << apply.out;
+    EXPECT_TRUE(Contains(apply.out, tree.Path("TG/Old") + " - folder kept")) << apply.out;
+
+    // Run again: nothing more to do, the same folders still reported.
+    const std::string before = State("TG");
+    EXPECT_EQ(Apply().exitCode, 1);
+    EXPECT_EQ(State("TG"), before);
+}
+
+TEST_F(ApplyCommandTest, VerifyFindsAnEditThatKeptSizeAndTime)
+{
+    const std::string report = Quoted(tree.Path("TG/Docs/report.txt"));
+    const std::string saved = Quoted(tree.Path("times"));
+    ASSERT_EQ(Shell("touch -r " + report + " " + saved), 0);
+    tree.File("TG/Docs/report.txt", "FIRST REPORT");  // same size, and the old time back
+    ASSERT_EQ(Shell("touch -r " + saved + " " + report), 0);
+    const CliResult apply = Apply({"--verify"});
+    EXPECT_EQ(apply.exitCode, 1) << apply.out << apply.err;
+    EXPECT_EQ(tree.Read("TG/Docs/report.txt"), "second, longer report");
+    EXPECT_TRUE(Contains(apply.out, "Docs/report.txt - changed on the target since the snapshot")) << apply.out;
+}
+
+TEST_F(ApplyCommandTest, ADamagedTransferIsRefusedAndTheTargetStaysAsItWas)
+{
+    const std::string target = State("TG");
+    const struct {
+        const char* what;
+        std::string damage;
+    } cases[] = {
+        {"a file missing", "rm D/b/after.txt"},
+        {"a file cut short", "truncate -s 1000 D/a/big.bin"},
+        {"a file of the right size with other bytes", "printf 'X' | dd of=D/New/deep/n.txt conv=notrunc 2>/dev/null"},
+        {"a link changed", "rm D/latest && ln -s v3 D/latest"},
+        {"a folder of the transfer made a link", "mv D/New D/elsewhere && ln -s elsewhere D/New"},
+        {"the manifest cut", "truncate -s 300 D/RemoveFiles.tarvik-manifest"},
+        {"the manifest missing", "rm D/RemoveFiles.tarvik-manifest"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        tree.Remove("D");
+        ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("X")) + " " + Quoted(tree.Path("D"))), 0);
+        ASSERT_EQ(Shell("cd " + Quoted(tree.Root()) + " && " + test.damage), 0);
+        const CliResult apply = Apply({}, "D");
+        EXPECT_EQ(apply.exitCode, 5) << apply.out << apply.err;
+        EXPECT_TRUE(Contains(apply.err, "refused")) << apply.err;
+        EXPECT_EQ(State("TG"), target);
+    }
+}
+
+TEST_F(ApplyCommandTest, AnInterruptedApplyRunAgainFinishes)
+{
+    const CliResult stopped = RunCliSignalledOnCreation({"apply", tree.Path("X"), tree.Path("TG")}, tree.Path("TG/a"), SIGINT);
+    EXPECT_EQ(stopped.exitCode, 3) << stopped.out << stopped.err;
+    EXPECT_FALSE(tree.Exists("TG/a/.~tarvik-part.big.bin"));
+    EXPECT_FALSE(tree.Exists("TG/b/after.txt")) << "stopped before the files after the big one";
+
+    const CliResult again = Apply();
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    ExpectTargetIsTheSource();
+}
+
+TEST_F(ApplyCommandTest, ADryRunPrintsThePlanAndChangesNothing)
+{
+    tree.File("TG/Docs/edit.txt", "the target's own edit");
+    const std::string before = State("TG");
+    const CliResult plan = Apply({"--dry-run"});
+    EXPECT_EQ(plan.exitCode, 1) << plan.out << plan.err;
+    for (const char* line : {"  replace Docs/report.txt", "  remove Old/sub/y.txt", "  remove Old/sub", "  remove Old",
+                             "  make folder New/deep", "  remove kind", "  place kind/inside.txt",
+                             "Conflicts to keep: 1"})
+        EXPECT_TRUE(Contains(plan.out, line)) << line << "\n" << plan.out;
+    EXPECT_EQ(State("TG"), before);
+}
+
+TEST_F(ApplyCommandTest, AnIncompleteTransferPlacesWhatArrivedAndRemovesNothing)
+{
+    ASSERT_EQ(Shell("sed -i 's/^complete\\t1$/complete\\t0/' " + Quoted(tree.Path("X/RemoveFiles.tarvik-manifest"))), 0);
+    const CliResult apply = Apply();
+    EXPECT_EQ(apply.exitCode, 1) << apply.out << apply.err;
+    EXPECT_TRUE(Contains(apply.out, "The transfer is incomplete")) << apply.out;
+    EXPECT_EQ(tree.Read("TG/Docs/report.txt"), "second, longer report");
+    EXPECT_EQ(tree.Read("TG/Old/sub/y.txt"), "old");
+    EXPECT_EQ(tree.Read("TG/kind"), "a file that becomes a folder");
+    EXPECT_FALSE(tree.Exists("TG/kind (конфликт"));
+}
+
+TEST_F(ApplyCommandTest, NothingOutsideTheTargetIsTouched)
+{
+    // The target's folders replaced by links that lead out of it, one onto a
+    // copy of what the transfer removes.
+    ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("TG/Old")) + " " + Quoted(tree.Path("outside"))), 0);
+    tree.File("outside/report.txt", "outside");
+    tree.Remove("TG/Old");
+    tree.Remove("TG/Docs");
+    tree.Link("TG/Old", tree.Path("outside"));
+    tree.Link("TG/Docs", "../outside");
+    const std::string outside = State("outside");
+
+    const CliResult apply = Apply();
+    EXPECT_EQ(apply.exitCode, 1) << apply.out << apply.err;
+    EXPECT_EQ(State("outside"), outside);
+    EXPECT_EQ(tree.Read("TG/Docs/report.txt"), "second, longer report");
+    EXPECT_TRUE(Contains(apply.out, "TG/Docs - ")) << apply.out;
+
+    // A manifest that names paths out of the target is refused whole.
+    tree.File("H/RemoveFiles.tarvik-manifest",
+              "tarvik-manifest\t1\ncomplete\t1\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\n"
+              "O\tf\t../outside/z.txt\t7\t0\t0\t-\nend\t1\t1\n");
+    tree.File("H/../outside/report.txt", "new");
+    const std::string before = State("outside");
+    const CliResult hostile = Apply({}, "H");
+    EXPECT_EQ(hostile.exitCode, 5) << hostile.out << hostile.err;
+    EXPECT_TRUE(Contains(hostile.err, "line 3: a path that leads out of the folder")) << hostile.err;
+    EXPECT_EQ(State("outside"), before);
+}
+
+TEST_F(ApplyCommandTest, ATargetInUseByAnotherApplyIsRefused)
+{
+    const std::string before = State("TG");
+    // flock(1) holds the target folder's lock while the apply runs.
+    const std::string rc = tree.Path("rc");
+    ASSERT_EQ(Shell("flock " + Quoted(tree.Path("TG")) + " sh -c '" + TARVIK_CLI_PATH + " apply " + tree.Path("X") + " " +
+                    tree.Path("TG") + " 2>/dev/null; echo $? > " + rc + "'"),
+              0);
+    EXPECT_EQ(tree.Read("rc"), "4\n");
+    EXPECT_EQ(State("TG"), before);
+}
+
+TEST_F(ApplyCommandTest, ProgressIsDrawnOnATerminal)
+{
+    const CliResult apply = RunCliOnTerminal({"apply", tree.Path("X"), tree.Path("TG")});
+    EXPECT_EQ(apply.exitCode, 0) << apply.out;
+    EXPECT_TRUE(Contains(apply.err, "copying [")) << apply.err;
+    ExpectTargetIsTheSource();
+}
+
+// Cycle after cycle with an updated snapshot: the target applies each
+// transfer without a conflict, because what apply placed is what the
+// updated snapshot records.
+TEST_F(ApplyCommandTest, CyclesWithUpdatedSnapshotsApplyWithoutConflicts)
+{
+    ASSERT_EQ(Apply().exitCode, 0);
+    const std::function<void()> changes[] = {
+        [&] {
+            tree.File("T/Docs/report.txt", "third report, longer still");
+            tree.Remove("T/latest");
+            tree.Link("T/latest", "v3.0.1");
+            tree.Remove("T/kind");
+            tree.File("T/kind", "a file again");
+        },
+        [&] {
+            tree.Remove("T/New");
+            tree.File("T/run.sh", "#!/bin/sh\necho 3, longer\n");
+            tree.Remove("T/a/big.bin");
+        },
+    };
+    // The first transfer was made without an update: make the snapshot describe the target now.
+    ASSERT_EQ(RunCli({"snapshot", tree.Path("TG"), tree.Path("snap.fsi")}).exitCode, 0);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle + 1));
+        changes[cycle]();
+        const std::string transfer = "X" + std::to_string(cycle);
+        const CliResult copy = RunCli({"copy", "--update-snapshot", "--ignore-creation-time", tree.Path("snap.fsi"),
+                                       tree.Path("T"), tree.Path(transfer)});
+        ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+        const CliResult apply = Apply({}, transfer);
+        EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+        ExpectTargetIsTheSource();
+    }
+}
+
+TEST_F(ApplyCommandTest, ACopyWithoutDeletionScriptNamesTheManifestAndApply)
+{
+    tree.File("T/later.txt", "one more");
+    const CliResult copy =
+        RunCli({"copy", "--no-delete-script", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("Y")});
+    EXPECT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+    EXPECT_TRUE(Contains(copy.out, "delete RemoveFiles.tarvik-manifest from the target folder, or apply the transfer "
+                                   "with: tarvik-cli apply '" + tree.Path("Y") + "' '" + tree.Path("T") + "'"))
+        << copy.out;
+    EXPECT_TRUE(tree.Exists("Y/RemoveFiles.tarvik-manifest"));
+    EXPECT_FALSE(tree.Exists("Y/RemoveFiles.sh"));
+}

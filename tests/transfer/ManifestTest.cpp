@@ -1,0 +1,208 @@
+// The manifest text: every name survives the round trip, and a damaged or
+// hostile text is refused with a reason instead of being used.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/TempTree.h"
+#include "transfer/Manifest.h"
+
+namespace {
+
+ManifestEntry Entry(ManifestKind kind, std::string_view path, std::string_view transferPath)
+{
+    ManifestEntry entry;
+    entry.kind = kind;
+    entry.path = CString::FromFileName(path);
+    entry.transferPath = CString::FromFileName(transferPath);
+    return entry;
+}
+
+// Names that break lines, fields, escapes or UTF-8, with every field in use.
+Manifest Sample()
+{
+    Manifest manifest;
+    manifest.complete = true;
+    ManifestEntry file = Entry(ManifestKind::File, "Docs/tab\there\nnew\\line\x1b[31m.txt", "Docs/tab\there\nnew\\line\x1b[31m.txt");
+    file.size = (uint64_t{5} << 32) + 7;
+    file.modifiedSeconds = -86400;
+    file.modifiedNanoseconds = 999999999;
+    file.permissions = 01755;
+    file.hasDigest = true;
+    for (int k = 0; k < 16; ++k)
+        file.digest[k] = static_cast<unsigned char>(k * 17);
+    manifest.entries.push_back(file);
+    manifest.entries.push_back(Entry(ManifestKind::Link, "bad\xff\xfe utf8 \x7f", "bad\xff\xfe utf8 \x7f"));
+    manifest.entries.push_back(Entry(ManifestKind::Folder, "Отчёт/стало папкой", "Отчёт/.~tarvik-new.стало папкой"));
+    ManifestRecord record;
+    record.kind = ManifestKind::Folder;
+    record.path = CString::FromFileName("Отчёт/\\x41 not an escape");
+    record.size = 0xffffffff;
+    record.modifiedSeconds = 1700000000;
+    record.attributes = 0x410;
+    record.hasDigest = true;
+    record.digest[0] = 0xde;
+    record.digest[3] = 0x01;
+    manifest.records.push_back(record);
+    return manifest;
+}
+
+// Every field of an entry or record, to compare them whole.
+auto FieldsOf(const ManifestEntry& e)
+{
+    return std::make_tuple(static_cast<char>(e.kind), e.path.ToFileName(), e.transferPath.ToFileName(), e.size,
+                           e.modifiedSeconds, e.modifiedNanoseconds, e.permissions, e.hasDigest,
+                           std::string(e.digest, e.digest + 16));
+}
+
+auto FieldsOf(const ManifestRecord& r)
+{
+    return std::make_tuple(static_cast<char>(r.kind), r.path.ToFileName(), r.size, r.modifiedSeconds, r.attributes,
+                           r.hasDigest, std::string(r.digest, r.digest + RECORD_DIGEST_SIZE));
+}
+
+template <typename Item>
+void ExpectSameItems(const std::vector<Item>& read, const std::vector<Item>& written)
+{
+    ASSERT_EQ(read.size(), written.size());
+    for (size_t k = 0; k < read.size(); ++k)
+        EXPECT_EQ(FieldsOf(read[k]), FieldsOf(written[k])) << "item " << k;
+}
+
+void ExpectSame(const Manifest& read, const Manifest& written)
+{
+    EXPECT_EQ(read.complete, written.complete);
+    ExpectSameItems(read.entries, written.entries);
+    ExpectSameItems(read.records, written.records);
+}
+
+const std::string kHead = "tarvik-manifest\t1\ncomplete\t1\n";
+const std::string kDigest = "00112233445566778899aabbccddeeff";
+
+std::string EntryLine(const std::string& path, const std::string& transferPath)
+{
+    return "N\tf\t" + path + "\t" + transferPath + "\t3\t100\t0\t644\t" + kDigest + "\n";
+}
+
+}  // namespace
+
+TEST(ManifestTest, EveryNameAndFieldSurvivesTheRoundTripOnOneLineEach)
+{
+    const Manifest written = Sample();
+    const std::string text = EncodeManifest(written);
+    // Four entry and record lines, the head and the end: no name broke a line.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    Manifest read;
+    CString problem;
+    ASSERT_TRUE(ParseManifest(text, read, problem)) << problem.ToFileName();
+    ExpectSame(read, written);
+}
+
+TEST(ManifestTest, TheFileIsWrittenWholeAndReadBack)
+{
+    TempTree tree;
+    const CString file = tree.Text("RemoveFiles.tarvik-manifest");
+    ASSERT_TRUE(WriteManifestFile(file, Sample()));
+    EXPECT_FALSE(tree.Exists(".~tarvik-part.RemoveFiles.tarvik-manifest"));
+    Manifest read;
+    CString problem;
+    ASSERT_TRUE(ReadManifestFile(file, read, problem)) << problem.ToFileName();
+    ExpectSame(read, Sample());
+
+    EXPECT_FALSE(ReadManifestFile(tree.Text("missing"), read, problem));
+    EXPECT_NE(problem.ToFileName().find("No such file"), std::string::npos) << problem.ToFileName();
+}
+
+TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
+{
+    const std::string good = kHead + EntryLine("a/b.txt", "a/b.txt") + "end\t1\t0\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"cut inside a line", good.substr(0, good.size() - 3)},
+        {"end line missing", kHead + EntryLine("a/b.txt", "a/b.txt")},
+        {"counts disagree", kHead + EntryLine("a/b.txt", "a/b.txt") + "end\t2\t0\n"},
+        {"text after the end", good + EntryLine("c", "c")},
+        {"another version", "tarvik-manifest\t2\ncomplete\t1\nend\t0\t0\n"},
+        {"no head", "complete\t1\nend\t0\t0\n"},
+        {"a path out of the root", kHead + EntryLine("../outside", "../outside") + "end\t1\t0\n"},
+        {"a name .. on the way", kHead + EntryLine("a/../../x", "a/../../x") + "end\t1\t0\n"},
+        {"an absolute path", kHead + EntryLine("/etc/passwd", "/etc/passwd") + "end\t1\t0\n"},
+        {"an empty name", kHead + EntryLine("a//b", "a//b") + "end\t1\t0\n"},
+        {"a trailing separator", kHead + EntryLine("a/", "a/") + "end\t1\t0\n"},
+        {"an escaped NUL", kHead + EntryLine("a\\x00b", "a\\x00b") + "end\t1\t0\n"},
+        {"an unknown escape", kHead + EntryLine("a\\qb", "a\\qb") + "end\t1\t0\n"},
+        {"a raw control byte", kHead + EntryLine("a\x1b", "a\x1b") + "end\t1\t0\n"},
+        {"a transfer path elsewhere", kHead + EntryLine("a/b.txt", "c/b.txt") + "end\t1\t0\n"},
+        {"a transfer path on a script", kHead + EntryLine("RemoveFiles.sh", "RemoveFiles.sh") + "end\t1\t0\n"},
+        {"a path twice", kHead + EntryLine("a", "a") + EntryLine("a", "a") + "end\t2\t0\n"},
+        {"an unknown kind", kHead + "N\tx\ta\ta\t3\t100\t0\t644\t-\nend\t1\t0\n"},
+        {"a short digest", kHead + "N\tf\ta\ta\t3\t100\t0\t644\t0011\nend\t1\t0\n"},
+        {"nanoseconds beyond a second", kHead + "N\tf\ta\ta\t3\t100\t1000000000\t644\t-\nend\t1\t0\n"},
+        {"a size too large", kHead + "N\tf\ta\ta\t99999999999999999999\t100\t0\t644\t-\nend\t1\t0\n"},
+        {"a mode beyond its bits", kHead + "N\tf\ta\ta\t3\t100\t0\t17777\t-\nend\t1\t0\n"},
+        {"a record size beyond 32 bits", kHead + "O\tf\ta\t4294967296\t100\t0\t-\nend\t0\t1\n"},
+        {"a field missing", kHead + "O\tf\ta\t4\t100\t0\nend\t0\t1\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        Manifest manifest;
+        CString problem;
+        EXPECT_FALSE(ParseManifest(test.text, manifest, problem));
+        EXPECT_FALSE(problem.IsEmpty());
+    }
+    Manifest manifest;
+    CString problem;
+    EXPECT_TRUE(ParseManifest(good, manifest, problem)) << problem.ToFileName();
+}
+
+// Random damage of every kind a medium does: whatever the reader accepts
+// holds only paths below the root, and nothing crashes.
+TEST(ManifestTest, RandomlyDamagedManifestsNeverCrashAndNeverLeaveTheRoot)
+{
+    const std::string text = EncodeManifest(Sample());
+    std::mt19937 random(20261222);
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string damaged = text;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int k = 0; k < changes && !damaged.empty(); ++k) {
+            const size_t at = random() % damaged.size();
+            switch (random() % 4) {
+            case 0: damaged[at] = static_cast<char>(random()); break;
+            case 1: damaged.erase(at, 1 + random() % 8); break;
+            case 2: damaged.insert(at, 1, "/.\\\t\n0x"[random() % 7]); break;
+            case 3: damaged.resize(at); break;
+            }
+        }
+        Manifest manifest;
+        CString problem;
+        if (!ParseManifest(damaged, manifest, problem)) {
+            EXPECT_FALSE(problem.IsEmpty());
+            continue;
+        }
+        ++accepted;
+        for (const ManifestEntry& entry : manifest.entries) {
+            EXPECT_TRUE(IsPathBelowRoot(entry.path.Str()));
+            EXPECT_TRUE(IsPathBelowRoot(entry.transferPath.Str()));
+        }
+        for (const ManifestRecord& record : manifest.records)
+            EXPECT_TRUE(IsPathBelowRoot(record.path.Str()));
+    }
+    EXPECT_LT(accepted, 20000);
+}
+
+TEST(ManifestTest, PathsBelowTheRoot)
+{
+    for (const char16_t* path : {u"a", u"a/b c/..d", u"...", u".hidden/x"})
+        EXPECT_TRUE(IsPathBelowRoot(path)) << CString(path).ToFileName();
+    for (const char16_t* path : {u"", u"/a", u"a/", u"a//b", u".", u"..", u"a/./b", u"a/../b", u"a/.."})
+        EXPECT_FALSE(IsPathBelowRoot(path)) << CString(path).ToFileName();
+}

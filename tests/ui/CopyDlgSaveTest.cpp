@@ -1,0 +1,358 @@
+// "Сохранить" in the main window on real folders: the copy dialog, the
+// outcome lines, and the snapshot update with its one backup, offered only
+// when the target can take the whole transfer.
+
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <cstdlib>
+#include <functional>
+#include <set>
+
+#include "tests/support/RecordingTarget.h"
+#include "tests/ui/CopyDlgTestSupport.h"
+#include "tests/ui/ScriptedPrompts.h"
+#include "tests/ui/WindowTestSupport.h"
+#include "ui/BrowseForFolder.h"
+#include "ui/CopyDlg.h"
+
+namespace {
+
+using Driver = std::function<void(CCopyDlg&)>;
+
+// The main window after comparing source/ with the snapshot file of target/
+// (snaps/work.fsi).
+std::unique_ptr<CTarvikDlg> ComparedWindow(const TempTree& tree, CScriptedPrompts& prompts)
+{
+    tree.Folder("snaps");
+    const CString file = MakeSnapshotFile(tree, "target", "snaps/work.fsi");
+    auto window = OpenMainWindow(u"\"" + file + u"\"");
+    if (!WaitForJobEnd(*window))
+        qFatal("the snapshot was not loaded");
+    prompts.AnswerFolder(tree.Text("source"));
+    ClickControl(*window, IDC_BROWSE_SOURCE);
+    if (!WaitForJobEnd(*window))
+        qFatal("the source was not scanned");
+    ClickControl(*window, IDC_COMPARE);
+    if (!WaitForJobEnd(*window))
+        qFatal("the comparison did not end");
+    return window;
+}
+
+// Runs `driver` on the copy dialog once it is up, from inside its modal loop.
+void DriveCopyDialog(CTarvikDlg& window, const Driver& driver)
+{
+    QTimer::singleShot(0, &window, [&window, driver] {
+        auto* dialog = window.findChild<CCopyDlg*>();
+        if (!dialog || !dialog->isVisible())
+            return DriveCopyDialog(window, driver);
+        driver(*dialog);
+    });
+}
+
+// "Сохранить" with the transfer folder chosen and OK clicked (or `driver`).
+void Save(CTarvikDlg& window, CScriptedPrompts& prompts, const TempTree& tree,
+          const Driver& driver = [](CCopyDlg& dialog) { ClickControl(dialog, IDOK); })
+{
+    prompts.AnswerFolder(tree.Text("transfer"));
+    DriveCopyDialog(window, driver);
+    ClickControl(window, IDC_SAVE);
+}
+
+QStringList LinesAfter(const CTarvikDlg& window, int lines) { return LogTexts(window).mid(lines); }
+
+QStringList ErrorTexts(const CWorker& worker)
+{
+    QStringList texts;
+    for (const CString& line : worker.m_Errors)
+        texts << ToQString(line);
+    return texts;
+}
+
+std::vector<CString> MessagesAsked(const CScriptedPrompts& prompts)
+{
+    std::vector<CString> texts;
+    for (const auto& question : prompts.Questions())
+        if (question.m_kind == CScriptedPrompts::Kind::Message)
+            texts.push_back(question.m_strText);
+    return texts;
+}
+
+std::set<std::string> Entries(const TempTree& tree, const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Path(folder)))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// True when the snapshot file describes `folder` as it is now: comparing
+// them finds nothing to copy and nothing to delete.
+bool Describes(const TempTree& tree, const std::string& file, const std::string& folder)
+{
+    CWorker worker;
+    RunJob(worker, OP_LOAD_SNAPSHOT, tree.Text(file));
+    RunJob(worker, OP_SCAN_SOURCE, tree.Text(folder));
+    RunJob(worker, OP_COMPARE, {});
+    return worker.GetCount(0) == worker.GetCount(3) && worker.m_CopyList.IsEmpty() && worker.m_DeleteList.IsEmpty();
+}
+
+bool DescribesTheSource(const TempTree& tree, const std::string& file) { return Describes(tree, file, "source"); }
+
+const QString kUpdateQuestion = QStringLiteral("Обновить снимок ?");
+
+// The line after a copy's outcome that tells how to apply the transfer.
+QString ApplyLineOf(const CTarvikDlg& window, const TempTree& tree)
+{
+    return "Чтобы применить передачу на целевом компьютере, выполните: tarvik-cli apply '" +
+           ToQString(tree.Text("transfer")) + "' '" + ToQString(window.m_Worker.GetSnapshotPath()) + "'";
+}
+
+}  // namespace
+
+class CopyDlgSaveTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ForgetLastFolderForTests(); }
+
+    void aWholeCopyOffersTheUpdateThatKeepsOneBackup_data()
+    {
+        QTest::addColumn<bool>("earlierBackup");
+        QTest::newRow("first update") << false;
+        QTest::newRow("a backup from an earlier update") << true;
+    }
+    void aWholeCopyOffersTheUpdateThatKeepsOneBackup()
+    {
+        QFETCH(bool, earlierBackup);
+        TempTree tree;
+        MakeTransferTrees(tree, 5);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        if (earlierBackup)
+            tree.File("snaps/~work.fsi", "an older snapshot");
+        const std::string before = tree.Read("snaps/work.fsi");
+        const int lines = window->GetLog().GetLineCount();
+        prompts.AnswerMessage(IDYES);
+        Save(*window, prompts, tree);
+
+        QCOMPARE(LinesAfter(*window, lines).value(0), QStringLiteral("Копирование успешно завершено. Скопировано файлов: 5"));
+        QVERIFY(window->GetLog().GetLineText(lines).GetLength() > 30);  // time-stamped
+        QCOMPARE(MessagesAsked(prompts), std::vector<CString>{FromQString(kUpdateQuestion)});
+        const auto& question = prompts.Questions().back();
+        QCOMPARE(question.m_nType, MB_YESNO);
+        QCOMPARE(question.m_strTitle, ProgramName());
+        QVERIFY(WaitForJobEnd(*window));
+        QCOMPARE(prompts.Unexpected(), 0);
+
+        QCOMPARE(tree.Read("snaps/~work.fsi"), before);
+        QVERIFY(tree.Read("snaps/work.fsi") != before);
+        QVERIFY(DescribesTheSource(tree, "snaps/work.fsi"));
+        QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi", "~work.fsi"}));
+        QCOMPARE(LogTexts(*window).last(), "Снимок обновлён: " + ToQString(tree.Text("snaps/work.fsi")) +
+                                               ", прежний сохранён как " + ToQString(tree.Text("snaps/~work.fsi")));
+    }
+
+    void theTransferAppliedToTheTargetLeavesNothingToCopy()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 2, 2);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        prompts.AnswerMessage(IDYES);
+        Save(*window, prompts, tree);
+        QVERIFY(WaitForJobEnd(*window));
+        QVERIFY(!Describes(tree, "snaps/work.fsi", "target"));
+
+        // On the target, as the README says: the transfer's content into the folder, then its script.
+        const std::string apply = "cp -a '" + tree.Path("transfer") + "/.' '" + tree.Path("target") + "' && sh '" +
+                                  tree.Path("target/RemoveFiles.sh") + "' >/dev/null";
+        QCOMPARE(std::system(apply.c_str()), 0);
+        QVERIFY(Describes(tree, "snaps/work.fsi", "target"));
+        QVERIFY(!tree.Exists("target/RemoveFiles.sh"));
+    }
+
+    void aStepOfTheUpdateThatFailsIsNamedAndTheSnapshotStays()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 1);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        tree.File("snaps/~work.fsi/a folder in the backup's place");
+        const std::string before = tree.Read("snaps/work.fsi");
+        prompts.AnswerMessage(IDYES);
+        Save(*window, prompts, tree);
+        QVERIFY(WaitForJobEnd(*window));
+
+        const QString last = LogTexts(*window).last();
+        QVERIFY2(last.startsWith("Снимок не обновлён: " + ToQString(tree.Text("snaps/work.fsi")) + " - Ошибка "),
+                 qPrintable(last));
+        QCOMPARE(tree.Read("snaps/work.fsi"), before);
+        QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi", "~work.fsi"}));
+        QVERIFY(tree.Exists("snaps/~work.fsi/a folder in the backup's place"));
+    }
+
+    void aCancelledChooserLogsNothing()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 1);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        const int lines = window->GetLog().GetLineCount();
+        prompts.AnswerFolder({});
+        ClickControl(*window, IDC_SAVE);
+        QCOMPARE(window->GetLog().GetLineCount(), lines);
+        QCOMPARE(window->m_Worker.m_nOp, OP_COMPARE);
+        QVERIFY(MessagesAsked(prompts).empty());
+        QVERIFY(window->findChild<CCopyDlg*>() == nullptr);  // gone with its outcome
+    }
+
+    void aCopyWithErrorsLogsThemAndKeepsTheSnapshot_data()
+    {
+        QTest::addColumn<int>("vanished");
+        QTest::addColumn<int>("copied");
+        QTest::newRow("two errors, three copied") << 2 << 3;
+        QTest::newRow("errors only") << 5 << 0;
+    }
+    void aCopyWithErrorsLogsThemAndKeepsTheSnapshot()
+    {
+        QFETCH(int, vanished);
+        QFETCH(int, copied);
+        TempTree tree;
+        MakeTransferTrees(tree, 5);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        for (int k = 0; k < vanished; ++k)
+            tree.Remove(SourceFile(4 - k));  // gone between the comparison and the copy
+        const std::string before = tree.Read("snaps/work.fsi");
+        const int lines = window->GetLog().GetLineCount();
+        Save(*window, prompts, tree);
+
+        QCOMPARE(window->m_Worker.m_Errors.GetCount(), vanished);
+        QStringList expected{"Во время копирования возникли проблеммы."};
+        if (copied > 0)
+            expected << "Скопировано файлов: " + QString::number(copied);
+        expected << "Количество ошибок: " + QString::number(vanished);
+        expected << ErrorTexts(window->m_Worker) << ApplyLineOf(*window, tree);
+        const QStringList logged = LinesAfter(*window, lines);
+        QCOMPARE(logged.mid(0, expected.size()), expected);
+        QCOMPARE(logged.size(), expected.size() + 1);
+        QVERIFY(logged.last().startsWith("Снимок не обновлён: "));
+        QVERIFY(MessagesAsked(prompts).empty());
+        QCOMPARE(tree.Read("snaps/work.fsi"), before);
+        QVERIFY(!tree.Exists("snaps/~work.fsi"));
+        QVERIFY(IsEnabled(*window, IDC_SAVE));
+    }
+
+    void aTransferThatOnlyDeletesOffersTheUpdate()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 0, 2);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        const int lines = window->GetLog().GetLineCount();
+        prompts.AnswerMessage(IDYES);
+        Save(*window, prompts, tree);
+
+        QCOMPARE(LinesAfter(*window, lines).value(0), ApplyLineOf(*window, tree));
+        QCOMPARE(LinesAfter(*window, lines).value(1), QStringLiteral("Копировать нечего. Скрипт удаления удалит объектов: 2"));
+        QCOMPARE(MessagesAsked(prompts), std::vector<CString>{FromQString(kUpdateQuestion)});
+        QVERIFY(WaitForJobEnd(*window));
+        QVERIFY(DescribesTheSource(tree, "snaps/work.fsi"));
+        QVERIFY(tree.Exists("snaps/~work.fsi"));
+    }
+
+    void pendingDeletionsWithoutTheScriptKeepTheSnapshot()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 1, 1);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        const std::string before = tree.Read("snaps/work.fsi");
+        const int lines = window->GetLog().GetLineCount();
+        Save(*window, prompts, tree, [](CCopyDlg& dialog) {
+            ClickControl(dialog, IDC_COPY_DELETE_SCRIPT);
+            ClickControl(dialog, IDOK);
+        });
+
+        QCOMPARE(LinesAfter(*window, lines),
+                 (QStringList{"Копирование успешно завершено. Скопировано файлов: 1", ApplyLineOf(*window, tree),
+                              "Снимок не обновлён: скрипт удаления не создан, а удалить нужно объектов: 1"}));
+        QVERIFY(MessagesAsked(prompts).empty());
+        QCOMPARE(tree.Read("snaps/work.fsi"), before);
+    }
+
+    void aFolderSnapshotIsSavedAsTheChosenFileAndTheFolderStaysAsItWas_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("file chosen") << true;
+        QTest::newRow("save dialog cancelled") << false;
+    }
+    void aFolderSnapshotIsSavedAsTheChosenFileAndTheFolderStaysAsItWas()
+    {
+        QFETCH(bool, chosen);
+        TempTree tree;
+        MakeTransferTrees(tree, 2);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        // As after "*": the field names the folder that was scanned.
+        window->m_strSnapshotPath = tree.Text("target");
+        window->UpdateData(false);
+        const std::set<std::string> targetBefore = Entries(tree, "target");
+        prompts.AnswerMessage(IDYES);
+        prompts.AnswerFile(chosen ? tree.Text("snaps/new.fsi") : CString());
+        Save(*window, prompts, tree);
+        const int lines = window->GetLog().GetLineCount();
+
+        const FileChoice& choice = prompts.Questions().back().m_file;
+        QVERIFY(!choice.m_bOpen);
+        QCOMPARE(ToQString(choice.m_strFileName), ToQString(tree.Text("target")) + ".fsi");
+        QCOMPARE(ToQString(choice.m_strDefExt), QStringLiteral("fsi"));
+        QVERIFY(choice.m_bOverwritePrompt);
+        QVERIFY(WaitForJobEnd(*window));
+        QCOMPARE(Entries(tree, "target"), targetBefore);
+        QVERIFY(!tree.Exists("target.fsi") && !tree.Exists("~target"));
+        if (chosen) {
+            QVERIFY(DescribesTheSource(tree, "snaps/new.fsi"));
+            QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"new.fsi", "work.fsi"}));
+            QCOMPARE(LogTexts(*window).last(), "Снимок обновлён: " + ToQString(tree.Text("snaps/new.fsi")));
+        } else {
+            QCOMPARE(window->GetLog().GetLineCount(), lines);
+            QCOMPARE(window->m_Worker.m_nOp, OP_COPY);
+            QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi"}));
+        }
+    }
+
+    void aStoppedCopyIsLoggedAsIncompleteAndOffersNoUpdate()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 3, 2);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        const std::string before = tree.Read("snaps/work.fsi");
+        const int lines = window->GetLog().GetLineCount();
+        CCopyGate gate(true);
+        prompts.AnswerMessage(IDYES);
+        Save(*window, prompts, tree, [&gate](CCopyDlg& dialog) {
+            ClickControl(dialog, IDOK);
+            if (!gate.WaitUntilHeld())
+                qFatal("the copy never started");
+            ClickControl(dialog, IDC_COPY_PAUSE);
+            gate.Release();
+            ClickControl(dialog, IDCANCEL);
+        });
+
+        QVERIFY(!window->m_Worker.IsRunning());
+        QCOMPARE(LinesAfter(*window, lines),
+                 (QStringList{"Копирование прервано, передача неполная. Скопировано файлов: 0"}
+                  << ErrorTexts(window->m_Worker) << ApplyLineOf(*window, tree)
+                  << "Снимок не обновлён: копирование прервано, получатель не получит всех изменений."));
+        QVERIFY(ErrorTexts(window->m_Worker).join('\n').contains("Удаление отложено"));
+        QCOMPARE(MessagesAsked(prompts).size(), size_t{1});  // only the stop question
+        QCOMPARE(tree.Read("snaps/work.fsi"), before);
+        QVERIFY(IsEnabled(*window, IDC_SAVE));
+    }
+};
+
+QTEST_MAIN(CopyDlgSaveTest)
+#include "CopyDlgSaveTest.moc"

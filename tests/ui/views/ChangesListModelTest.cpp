@@ -1,0 +1,169 @@
+#include <QAbstractItemModelTester>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+
+#include "engine/Reports.h"
+#include "tests/compare/TableBuilder.h"
+#include "tests/ui/views/ViewFixture.h"
+#include "ui/ChangesListModel.h"
+#include "ui/ImageIndex.h"
+
+namespace {
+
+const QString SEPARATOR = QStringLiteral(
+    "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -");
+
+struct Row {
+    QString text;
+    int image;
+    friend bool operator==(const Row&, const Row&) = default;
+};
+
+QList<Row> RowsOf(const CChangesListModel& model)
+{
+    QList<Row> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        rows.push_back({index.data().toString(), index.data(ROLE_IMAGE).toInt()});
+    }
+    return rows;
+}
+
+// The rows as the worker's own path accessors give them.
+QList<Row> ExpectedRows(const CWorker& worker)
+{
+    QList<Row> rows{{QStringLiteral("Необходимо скопировать: %1").arg(worker.GetCount(6)), IMG_INFO}};
+    for (int k = 0; k < worker.GetCount(6); ++k)
+        rows.push_back({Text(worker.GetCopyPath(k)), IMG_COPY});
+    rows.push_back({SEPARATOR, IMG_NONE});
+    rows.push_back({QStringLiteral("Необходимо удалить: %1").arg(worker.GetCount(7)), IMG_INFO});
+    for (int k = 0; k < worker.GetCount(7); ++k)
+        rows.push_back({Text(worker.GetDeletePath(k)), IMG_DELETE});
+    return rows;
+}
+
+}  // namespace
+
+namespace QTest {
+template <>
+char* toString(const Row& row)
+{
+    return toString(QStringLiteral("%1 [%2]").arg(row.text).arg(row.image));
+}
+}  // namespace QTest
+
+class ChangesListModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowsAfterComparison();
+    void comparisonThatFoundNothing();
+    void rowsOutliveTheTables();
+    void pathsWhateverTheRoot_data();
+    void pathsWhateverTheRoot();
+    void iconsShown();
+};
+
+void ChangesListModelTest::rowsAfterComparison()
+{
+    const auto compared = CompareSample();
+    const CWorker& worker = compared->m_Worker;
+    CChangesListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 0);
+    model.Fill(worker);
+    const QList<Row> rows = RowsOf(model);
+    QCOMPARE(rows, ExpectedRows(worker));
+
+    const QString root = Text(compared->m_Tree.RootText());
+    QStringList copied;
+    for (int row = 1; row <= worker.GetCount(6); ++row)
+        copied << rows[row].text.mid(root.size());
+    copied.sort();
+    QCOMPARE(copied, (QStringList{"/changed.txt", "/keep/added.txt", "/new.txt", QString::fromUtf16(u"/n\xdcff")}));
+    QCOMPARE(rows.back(), (Row{root + "/gone", IMG_DELETE}));
+}
+
+void ChangesListModelTest::comparisonThatFoundNothing()
+{
+    const auto tree = [](const TempTree& t) {
+        t.File("a.txt", "a");
+        t.File("dir/b.txt", "b");
+    };
+    const CComparedFolder compared(tree, [](const TempTree&) {});
+    CChangesListModel model;
+    model.Fill(compared.m_Worker);
+    QCOMPARE(RowsOf(model), (QList<Row>{{"Необходимо скопировать: 0", IMG_INFO},
+                                         {SEPARATOR, IMG_NONE},
+                                         {"Необходимо удалить: 0", IMG_INFO}}));
+}
+
+// The list keeps what the comparison found while later jobs rewrite or
+// empty the tables its paths came from.
+void ChangesListModelTest::rowsOutliveTheTables()
+{
+    auto compared = CompareSample();
+    CWorker& worker = compared->m_Worker;
+    CChangesListModel model;
+    model.Fill(worker);
+    const QList<Row> before = RowsOf(model);
+    TempTree other;
+    other.File("x");
+    QVERIFY(RunToEnd(worker, OP_SCAN_SNAPSHOT, other.RootText()));
+    worker.m_SourceItems.SetSize(0);
+    QCOMPARE(RowsOf(model), before);
+}
+
+// Each path exactly as recorded, whether or not it begins with the root of
+// its table (the root of the file system is the empty text).
+void ChangesListModelTest::pathsWhateverTheRoot_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("under the root") << "/r" << QStringList{"/r/a", "/r/dir/b"};
+    QTest::newRow("the file system's root") << "" << QStringList{"/a", "/dir/b"};
+    QTest::newRow("outside the root") << "/r" << QStringList{"/elsewhere/a", "/r", "/rr/b", "/", "/r/c"};
+}
+
+void ChangesListModelTest::pathsWhateverTheRoot()
+{
+    QFETCH(QString, root);
+    QFETCH(QStringList, paths);
+    CItemTable table;
+    CIndexList list;
+    for (const QString& path : paths)
+        list.Add(table.Add(Raw("x", false, -1, -1, {.path = path.toStdString()})));
+    CWorker worker;
+    worker.m_Source.m_strPath = worker.m_Snapshot.m_strPath = CString::FromUtf8(root.toStdString());
+    worker.m_SourceItems = table;
+    worker.m_SnapshotItems = table;
+    worker.m_CopyList = list;
+    worker.m_DeleteList = list;
+    CChangesListModel model;
+    model.Fill(worker);
+    QCOMPARE(model.rowCount(), 2 * int(paths.size()) + 3);
+    for (int k = 0; k < paths.size(); ++k) {
+        QCOMPARE(model.RowText(1 + k), paths[k]);
+        QCOMPARE(model.RowText(int(paths.size()) + 3 + k), paths[k]);
+    }
+}
+
+void ChangesListModelTest::iconsShown()
+{
+    const auto compared = CompareSample();
+    CChangesListModel model;
+    model.Fill(compared->m_Worker);
+    model.SetIcons(ColouredIcons());
+    QTreeView view;
+    view.setModel(&model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const int image = model.RowImage(row);
+        QCOMPARE(ShownColour(model.index(row, 0)), image == IMG_NONE ? QRgb(0) : ColourOf(image));
+    }
+}
+
+QTEST_MAIN(ChangesListModelTest)
+#include "ChangesListModelTest.moc"

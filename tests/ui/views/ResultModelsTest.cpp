@@ -1,0 +1,116 @@
+#include <QtTest>
+#include <chrono>
+
+#include "engine/Reports.h"
+#include "tests/support/RecordingTarget.h"
+#include "tests/ui/views/ViewFixture.h"
+#include "ui/ImageIndex.h"
+#include "ui/ResultModels.h"
+
+namespace {
+
+// What a paint reads: every item shown, its text and its image.
+void ReadAll(const QAbstractItemModel& model, const QModelIndex& parent = QModelIndex())
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex item = model.index(row, 0, parent);
+        (void)item.data().toString();
+        (void)item.data(ROLE_IMAGE).toInt();
+        ReadAll(model, item);
+    }
+}
+
+void ExpandAll(QAbstractItemModel& model, const QModelIndex& parent = QModelIndex())
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex item = model.index(row, 0, parent);
+        model.fetchMore(item);
+        ExpandAll(model, item);
+    }
+}
+
+}  // namespace
+
+class ResultModelsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fills();
+    void beforeJob_data();
+    void beforeJob();
+};
+
+void ResultModelsTest::fills()
+{
+    const auto compared = CompareSample();
+    const CWorker& worker = compared->m_Worker;
+    CResultModels models(worker);
+    QCOMPARE(models.m_SourceTree.rowCount() + models.m_SnapshotTree.rowCount() + models.m_ChangesList.rowCount(), 0);
+    models.FillSourceTree();
+    models.FillSnapshotTree();
+    models.FillChangesList();
+    QCOMPARE(models.m_SourceTree.Table(), &worker.m_SourceItems);
+    QCOMPARE(models.m_SnapshotTree.Table(), &worker.m_SnapshotItems);
+    QCOMPARE(models.m_ChangesList.rowCount(), worker.GetCount(6) + worker.GetCount(7) + 3);
+}
+
+// Each job runs while the views go on reading what they show, as paints
+// would: under the thread sanitizer a tree left over a table that the job
+// writes is a race, and a table that the job empties is a read of freed
+// memory under the address sanitizer.
+void ResultModelsTest::beforeJob_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<bool>("keepsSnapshot");
+    QTest::addColumn<bool>("keepsSource");
+    QTest::newRow("load") << OP_LOAD_SNAPSHOT << false << true;
+    QTest::newRow("snapshot scan") << OP_SCAN_SNAPSHOT << false << true;
+    QTest::newRow("source scan") << OP_SCAN_SOURCE << true << false;
+    QTest::newRow("comparison") << OP_COMPARE << false << false;
+    QTest::newRow("save of the snapshot") << OP_SAVE_SNAPSHOT << true << true;
+    QTest::newRow("save of the source") << OP_SAVE_SOURCE << true << true;
+    QTest::newRow("copy") << OP_COPY << true << true;
+}
+
+void ResultModelsTest::beforeJob()
+{
+    QFETCH(int, op);
+    QFETCH(bool, keepsSnapshot);
+    QFETCH(bool, keepsSource);
+    const auto compared = CompareSample();
+    CWorker& worker = compared->m_Worker;
+    TempTree files;
+    const CString snapshotFile = files.Text("snapshot.fsi");
+    QVERIFY(RunToEnd(worker, OP_SAVE_SNAPSHOT, snapshotFile));
+    const CString path = op == OP_LOAD_SNAPSHOT                              ? snapshotFile
+                         : op == OP_SCAN_SNAPSHOT || op == OP_SCAN_SOURCE ? compared->m_Tree.RootText()
+                         : op == OP_COPY                                  ? files.Text("")
+                         : op == OP_COMPARE                               ? CString()
+                                                                          : files.Text("saved.fsi");
+
+    CResultModels models(worker);
+    models.FillSourceTree();
+    models.FillSnapshotTree();
+    models.FillChangesList();
+    ExpandAll(models.m_SourceTree);
+    ExpandAll(models.m_SnapshotTree);
+    const int sourceRows = models.m_SourceTree.rowCount();
+    const int snapshotRows = models.m_SnapshotTree.rowCount();
+    const int changeRows = models.m_ChangesList.rowCount();
+    models.BeforeJob(op);
+    QCOMPARE(models.m_SnapshotTree.rowCount(), keepsSnapshot ? snapshotRows : 0);
+    QCOMPARE(models.m_SourceTree.rowCount(), keepsSource ? sourceRows : 0);
+    QCOMPARE(models.m_ChangesList.rowCount(), changeRows);
+
+    CRecordingTarget target;
+    worker.Start(op, &target, path);
+    do {
+        ReadAll(models.m_SourceTree);
+        ReadAll(models.m_SnapshotTree);
+        ReadAll(models.m_ChangesList);
+    } while (!target.WaitForFinal(std::chrono::milliseconds(1)));
+    worker.WaitForEnd();
+}
+
+QTEST_MAIN(ResultModelsTest)
+#include "ResultModelsTest.moc"

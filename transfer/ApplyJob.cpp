@@ -1,0 +1,473 @@
+#include "transfer/ApplyJob.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/platform/RealPath.h"
+#include "engine/platform/SystemError.h"
+#include "transfer/ApplyConflictName.h"
+#include "transfer/ApplyDigest.h"
+#include "transfer/ApplyPlacement.h"
+#include "transfer/ApplyTransferCheck.h"
+#include "transfer/ReservedNames.h"
+#include "transfer/RootPath.h"
+
+namespace {
+
+constexpr uint32_t kDefaultFolderPermissions = 0755;
+constexpr int kConflictAttempts = 100;
+constexpr size_t kNamesShown = 10;
+
+CString ParentOf(const CString& path)
+{
+    const int slash = path.ReverseFind(PATH_SEPARATOR);
+    return slash < 0 ? CString() : path.Left(slash);
+}
+
+CString NameOf(const CString& path) { return path.Mid(path.ReverseFind(PATH_SEPARATOR) + 1); }
+
+CString Join(const CString& parent, const CString& name)
+{
+    return parent.IsEmpty() ? name : parent + PATH_SEPARATOR + name;
+}
+
+// The first `depth` names of `path` (depth counted in separators passed).
+CString LeadingNames(const CString& path, int depth)
+{
+    int end = -1;
+    for (int k = 0; k < depth; ++k)
+        end = path.Find(PATH_SEPARATOR, end + 1);
+    return path.Left(end);
+}
+
+bool KindIs(ManifestKind kind, EntryKind entry)
+{
+    switch (kind) {
+    case ManifestKind::File: return entry == EntryKind::File;
+    case ManifestKind::Link: return entry == EntryKind::Link;
+    case ManifestKind::Folder: return entry == EntryKind::Folder;
+    }
+    return false;
+}
+
+CString Number(uint64_t value)
+{
+    const std::string text = std::to_string(value);
+    return CString::FromUtf8(text);
+}
+
+template <typename Item>
+const Item* FindByPath(const std::vector<Item>& items, const CString& path)
+{
+    const auto found = std::lower_bound(items.begin(), items.end(), path,
+                                        [](const Item& item, const CString& key) { return item.path < key; });
+    return found != items.end() && found->path == path ? &*found : nullptr;
+}
+
+}  // namespace
+
+CApplyJob::CApplyJob(CString transfer, CString target, ApplyOptions options)
+    : m_strTransfer(std::move(transfer)), m_strTarget(std::move(target)), m_options(std::move(options))
+{
+}
+
+ApplyOutcome CApplyJob::Run()
+{
+    if (!Prepare())
+        return std::move(m_outcome);
+    const TransferState state = CheckTransferFolder(m_transfer, m_strTransfer, m_manifest, m_options.verify,
+                                                    [this] { return Stopped(); }, m_outcome.errors);
+    if (state == TransferState::Damaged)
+        m_outcome.end = ApplyOutcome::End::TransferRefused;
+    if (state != TransferState::Whole)
+        return std::move(m_outcome);
+    for (const ManifestEntry& entry : m_manifest.entries)
+        m_nBytesTotal += entry.kind == ManifestKind::File ? entry.size : 0;
+    if (m_manifest.complete)
+        RemoveVanished();
+    if (!Stopped())
+        PlaceIncoming();
+    FinishFolders();
+    Finish();
+    return std::move(m_outcome);
+}
+
+bool CApplyJob::Prepare()
+{
+    m_outcome.end = ApplyOutcome::End::Refused;
+    if (!m_transfer.Open(m_strTransfer)) {
+        Error(m_strTransfer, FormatSystemError());
+        return false;
+    }
+    if (!m_target.Open(m_strTarget)) {
+        Error(m_strTarget, FormatSystemError());
+        return false;
+    }
+    const CString transfer = RealPathAsFarAsItExists(m_strTransfer);
+    const CString target = RealPathAsFarAsItExists(m_strTarget);
+    if (transfer == target || IsBelowRoot(transfer.Str(), target.Str()) || IsBelowRoot(target.Str(), transfer.Str())) {
+        Error(m_strTarget, u"the transfer folder and the target folder overlap (\"" + transfer + u"\", \"" + target +
+                               u"\")");
+        return false;
+    }
+    if (!m_options.dryRun && !m_target.TryLock()) {
+        Error(m_strTarget, u"another apply is at work on this folder: " + FormatSystemError());
+        return false;
+    }
+    const CString file = m_strTransfer + PATH_SEPARATOR + MANIFEST_NAME;
+    CString problem;
+    if (!ReadManifestFile(file, m_manifest, problem)) {
+        m_outcome.end = ApplyOutcome::End::TransferRefused;
+        Error(file, u"no usable manifest: " + problem);
+        return false;
+    }
+    m_outcome.end = ApplyOutcome::End::Done;
+    m_outcome.complete = m_manifest.complete;
+    const auto byPath = [](const auto& a, const auto& b) { return a.path < b.path; };
+    std::sort(m_manifest.entries.begin(), m_manifest.entries.end(), byPath);
+    std::sort(m_manifest.records.begin(), m_manifest.records.end(), byPath);
+    return true;
+}
+
+// Children before their folders: the records in reverse order of their paths.
+void CApplyJob::RemoveVanished()
+{
+    for (auto record = m_manifest.records.rbegin(); record != m_manifest.records.rend(); ++record) {
+        if (Stopped())
+            return;
+        if (!EntryAt(record->path))
+            RemoveVanishedEntry(*record);
+    }
+}
+
+void CApplyJob::RemoveVanishedEntry(const ManifestRecord& record)
+{
+    EntryStatus status;
+    const Fit fit = FitOf(record.path, nullptr, &record, status);
+    const CString shown = m_strTarget + PATH_SEPARATOR + record.path;
+    if (fit == Fit::Missing || fit == Fit::Unreachable)
+        return;  // gone already, or no longer inside the tree
+    if (fit == Fit::Other) {
+        m_outcome.kept.push_back(shown + u" - changed on the target since the snapshot: kept");
+        return;
+    }
+    if (record.kind != ManifestKind::Folder) {
+        RemoveEntry(record.path, false);
+        return;
+    }
+    CString left;
+    if (!RemoveFolderIfEmptied(record.path, left) && !left.IsEmpty())
+        m_outcome.kept.push_back(shown + u" - folder kept: it holds what the snapshot did not record or what changed since: " +
+                                 left);
+}
+
+void CApplyJob::PlaceIncoming()
+{
+    for (const ManifestEntry& entry : m_manifest.entries) {
+        if (Stopped())
+            return;
+        PlaceIncomingEntry(entry);
+    }
+}
+
+void CApplyJob::PlaceIncomingEntry(const ManifestEntry& entry)
+{
+    if (BelowHeldBack(entry.path) || !MakeFoldersOn(entry))
+        return;
+    EntryStatus status;
+    const Fit fit = FitOf(entry.path, &entry, RecordAt(entry.path), status);
+    switch (fit) {
+    case Fit::AsIncoming:
+        ++m_outcome.inPlace;
+        if (entry.kind == ManifestKind::Folder)
+            m_folders.insert(entry.path);
+        return;
+    case Fit::Unreachable:
+        Error(m_strTarget + PATH_SEPARATOR + entry.path, FormatSystemError());
+        return;
+    case Fit::Missing:
+        break;
+    case Fit::AsRecorded:
+    case Fit::Other:
+        if (!ClearWay(entry, fit, status))
+            return;
+        break;
+    }
+    Place(entry);
+}
+
+bool CApplyJob::ClearWay(const ManifestEntry& entry, Fit fit, const EntryStatus& status)
+{
+    const bool incomingFolder = entry.kind == ManifestKind::Folder;
+    const bool targetFolder = status.kind == EntryKind::Folder;
+    if (fit == Fit::Other) {
+        const CString reason = RecordAt(entry.path) ? u"changed on the target since the snapshot"
+                                                    : u"made on the target where the transfer brings a new entry";
+        return KeepAsConflict(entry.path, targetFolder, reason);
+    }
+    if (!incomingFolder && !targetFolder)
+        return true;  // the rename into place replaces a file or link in one step
+    // A change of kind: the old entry goes first, which an incomplete transfer never does.
+    if (!m_manifest.complete) {
+        m_heldBack.insert(entry.path);
+        m_outcome.kept.push_back(m_strTarget + PATH_SEPARATOR + entry.path +
+                                 u" - left as it is: the transfer is incomplete, its change of kind waits for a "
+                                 u"complete one");
+        return false;
+    }
+    if (!targetFolder)
+        return RemoveEntry(entry.path, false);
+    CString left;
+    if (RemoveFolderIfEmptied(entry.path, left))
+        return true;
+    return !left.IsEmpty() &&
+           KeepAsConflict(entry.path, true, u"a folder that the transfer replaces holds what the snapshot did not record: " + left);
+}
+
+bool CApplyJob::KeepAsConflict(const CString& path, bool folder, const CString& reason)
+{
+    const CString parent = ParentOf(path);
+    const CString name = NameOf(path);
+    for (int attempt = 1; attempt <= kConflictAttempts; ++attempt) {
+        const CString conflict = Join(parent, ConflictName(name.Str(), m_options.date.Str(), attempt, folder));
+        EntryStatus status;
+        if (m_target.Describe(conflict, status))
+            continue;
+        if (!m_options.dryRun && !m_target.Rename(path, conflict, false)) {
+            if (GetLastError() == EEXIST)
+                continue;
+            Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError());
+            return false;
+        }
+        if (m_options.dryRun)
+            m_goneInDryRun.insert(path);
+        m_outcome.conflicts.push_back(m_strTarget + PATH_SEPARATOR + path + u" - " + reason +
+                                      u"; the target's version kept as " + NameOf(conflict));
+        return true;
+    }
+    Error(m_strTarget + PATH_SEPARATOR + path, u"no free conflict name beside it");
+    return false;
+}
+
+bool CApplyJob::MakeFoldersOn(const ManifestEntry& entry)
+{
+    int depth = 1;
+    for (int slash = entry.path.Find(PATH_SEPARATOR); slash >= 0; slash = entry.path.Find(PATH_SEPARATOR, slash + 1)) {
+        const CString folder = entry.path.Left(slash);
+        const CString transferFolder = LeadingNames(entry.transferPath, depth++);
+        if (m_folders.contains(folder))
+            continue;
+        EntryStatus status;
+        const bool gone = m_options.dryRun && m_goneInDryRun.contains(folder);
+        if (!gone && m_target.Describe(folder, status)) {
+            if (status.kind == EntryKind::Folder) {
+                m_folders.insert(folder);
+                continue;
+            }
+            if (!KeepAsConflict(folder, false, u"stands on the target where the transfer needs a folder"))
+                return false;
+        } else if (!gone && GetLastError() != ENOENT) {
+            Error(m_strTarget + PATH_SEPARATOR + folder, FormatSystemError());
+            return false;
+        }
+        if (m_options.dryRun) {
+            Plan(u"make folder " + folder);
+        } else if (!m_target.MakeFolder(folder)) {
+            Error(m_strTarget + PATH_SEPARATOR + folder, FormatSystemError());
+            return false;
+        }
+        EntryStatus source;
+        m_madeFolders.emplace_back(folder, m_transfer.Describe(transferFolder, source) ? source.permissions
+                                                                                          : kDefaultFolderPermissions);
+        m_folders.insert(folder);
+    }
+    return true;
+}
+
+bool CApplyJob::Place(const ManifestEntry& entry)
+{
+    if (m_options.dryRun) {
+        Plan((RecordAt(entry.path) ? u"replace " : u"place ") + entry.path);
+        ++m_outcome.placed;
+        if (entry.kind == ManifestKind::Folder)
+            m_folders.insert(entry.path);
+        return true;
+    }
+    const PlacementContext context{m_transfer, m_target, m_strTransfer, m_strTarget, [this] { return Stopped(); },
+                                   [this, &entry](uint64_t bytes) { CountPlaced(entry, bytes); }};
+    CString failure;
+    Placement placement = Placement::Failed;
+    switch (entry.kind) {
+    case ManifestKind::Folder:
+        if (m_target.MakeFolder(entry.path)) {
+            placement = Placement::Placed;
+            m_folders.insert(entry.path);
+            m_madeFolders.emplace_back(entry.path, entry.permissions);
+        } else {
+            failure = m_strTarget + PATH_SEPARATOR + entry.path + u" - " + FormatSystemError();
+        }
+        break;
+    case ManifestKind::File:
+        placement = PlaceFile(context, entry, failure);
+        break;
+    case ManifestKind::Link:
+        placement = PlaceLink(context, entry, failure);
+        break;
+    }
+    if (!failure.IsEmpty())
+        m_outcome.errors.push_back(failure);
+    const bool placed = placement == Placement::Placed;
+    if (placed)
+        ++m_outcome.placed;
+    return placed;
+}
+
+bool CApplyJob::RemoveFolderIfEmptied(const CString& path, CString& left)
+{
+    left.Empty();
+    std::vector<CString> names;
+    if (m_options.dryRun || !m_target.Remove(path, true)) {
+        const int error = GetLastError();
+        if (!m_options.dryRun && error != ENOTEMPTY && error != EEXIST) {
+            Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError(error));
+            return false;
+        }
+        if (!m_target.List(path, names)) {
+            Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError());
+            return false;
+        }
+        std::erase_if(names, [&](const CString& name) { return m_goneInDryRun.contains(Join(path, name)); });
+        if (m_options.dryRun && names.empty())
+            return RemoveEntry(path, true);
+        std::sort(names.begin(), names.end());
+        for (size_t k = 0; k < names.size() && k < kNamesShown; ++k)
+            left += (k ? u", " : u"") + names[k];
+        if (names.size() > kNamesShown)
+            left += u" and " + Number(names.size() - kNamesShown) + u" more";
+        return false;
+    }
+    ++m_outcome.removed;
+    return true;
+}
+
+bool CApplyJob::RemoveEntry(const CString& path, bool folder)
+{
+    if (m_options.dryRun) {
+        Plan(u"remove " + path);
+        m_goneInDryRun.insert(path);
+    } else if (!m_target.Remove(path, folder)) {
+        Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError());
+        return false;
+    }
+    ++m_outcome.removed;
+    return true;
+}
+
+// Children before their folders: a folder without write permission must not
+// refuse what goes into it.
+void CApplyJob::FinishFolders()
+{
+    if (m_options.dryRun)
+        return;
+    for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder) {
+        if (!m_target.SetFolderPermissions(folder->first, folder->second))
+            Error(m_strTarget + PATH_SEPARATOR + folder->first, FormatSystemError());
+    }
+}
+
+void CApplyJob::Finish()
+{
+    if (m_options.dryRun)
+        return;
+    // Brought by a copy of the transfer's content over the target by hand.
+    EntryStatus status;
+    if (m_target.Describe(MANIFEST_NAME, status) && status.kind == EntryKind::File)
+        m_target.Remove(MANIFEST_NAME, false);
+    if (!m_target.FlushFileSystem())
+        Error(m_strTarget, FormatSystemError());
+}
+
+CApplyJob::Fit CApplyJob::FitOf(const CString& path, const ManifestEntry* entry, const ManifestRecord* record,
+                                EntryStatus& status)
+{
+    if (m_options.dryRun && m_goneInDryRun.contains(path))
+        return Fit::Missing;
+    if (!m_target.Describe(path, status)) {
+        // A dry run leaves in place the entry of another kind that a folder on the way replaces.
+        const bool missing = GetLastError() == ENOENT || (m_options.dryRun && GetLastError() == ENOTDIR);
+        return missing ? Fit::Missing : Fit::Unreachable;
+    }
+    if (entry && MatchesIncoming(path, *entry, status))
+        return Fit::AsIncoming;
+    if (record && MatchesRecord(path, *record, status))
+        return Fit::AsRecorded;
+    return Fit::Other;
+}
+
+bool CApplyJob::MatchesRecord(const CString& path, const ManifestRecord& record, const EntryStatus& status)
+{
+    if (!KindIs(record.kind, status.kind))
+        return false;
+    if (record.kind == ManifestKind::Folder)
+        return true;
+    if (static_cast<uint32_t>(status.size) != record.size || status.modifiedSeconds != record.modifiedSeconds)
+        return false;
+    // A link's text is read in one call: its digest is always worth checking.
+    if (!record.hasDigest || (!m_options.verify && record.kind != ManifestKind::Link))
+        return true;
+    unsigned char digest[16];
+    return ReadEntryDigest(m_target, path, record.kind == ManifestKind::Link, digest, m_options.stop) &&
+           std::memcmp(digest, record.digest, RECORD_DIGEST_SIZE) == 0;
+}
+
+bool CApplyJob::MatchesIncoming(const CString& path, const ManifestEntry& entry, const EntryStatus& status)
+{
+    if (!KindIs(entry.kind, status.kind))
+        return false;
+    if (entry.kind == ManifestKind::Folder)
+        return true;
+    if (status.size != entry.size)
+        return false;
+    if (entry.kind == ManifestKind::File)
+        return status.modifiedSeconds == entry.modifiedSeconds && status.modifiedNanoseconds == entry.modifiedNanoseconds;
+    CString here;
+    CString incoming;
+    return m_target.ReadLink(path, here) && m_transfer.ReadLink(entry.transferPath, incoming) && here == incoming;
+}
+
+const ManifestRecord* CApplyJob::RecordAt(const CString& path) const { return FindByPath(m_manifest.records, path); }
+
+const ManifestEntry* CApplyJob::EntryAt(const CString& path) const { return FindByPath(m_manifest.entries, path); }
+
+bool CApplyJob::BelowHeldBack(const CString& path) const
+{
+    for (CString folder = ParentOf(path); !folder.IsEmpty(); folder = ParentOf(folder)) {
+        if (m_heldBack.contains(folder))
+            return true;
+    }
+    return false;
+}
+
+bool CApplyJob::Stopped()
+{
+    if (m_outcome.end == ApplyOutcome::End::Interrupted)
+        return true;
+    if (!m_options.stop || !m_options.stop())
+        return false;
+    m_outcome.end = ApplyOutcome::End::Interrupted;
+    return true;
+}
+
+void CApplyJob::CountPlaced(const ManifestEntry& entry, uint64_t bytes)
+{
+    m_nBytesDone += bytes;
+    if (m_options.progress)
+        m_options.progress(m_nBytesDone, m_nBytesTotal, entry.path);
+}
+
+void CApplyJob::Error(const CString& path, const CString& reason) { m_outcome.errors.push_back(path + u" - " + reason); }
+
+void CApplyJob::Plan(const CString& line) { m_outcome.plan.push_back(line); }

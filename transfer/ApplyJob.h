@@ -1,0 +1,105 @@
+#pragma once
+// The guarded apply of a transfer folder onto the target folder, on the
+// target computer, driven by the transfer's manifest.
+//
+// First the transfer is checked (every listed file and link there, of its
+// size, and of its digest when asked or cheap): a transfer that is not as
+// its manifest says is refused before the target changes. Then each target
+// entry that the transfer replaces or removes is checked against the
+// snapshot's record of it. What agrees is replaced or removed; what changed
+// on the target since is kept: beside the incoming entry under a conflict
+// name, or in place where the transfer would only remove it. A vanished
+// folder goes only when nothing is left in it after its recorded entries.
+// Every file is written under a temporary name, given the source's mode and
+// last-write time and renamed into place, and the target's file system is
+// flushed before the end. An entry already as the transfer brings it is
+// left alone, so an interrupted apply run again finishes the job. An
+// incomplete transfer places what arrived and removes nothing.
+//
+// All target calls go through CRootedFolder: nothing outside the target
+// and nothing through a link of it is ever touched.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "engine/platform/CString.h"
+#include "engine/platform/RootedFolder.h"
+#include "transfer/Manifest.h"
+
+struct ApplyOptions {
+    bool dryRun = false;
+    bool verify = false;      // digests of the whole transfer, and of target files against the snapshot's
+    CString date;             // YYYY-MM-DD, for conflict names
+    std::function<bool()> stop;  // asked between entries and blocks
+    // Bytes placed of the bytes to place, the entry being placed.
+    std::function<void(uint64_t, uint64_t, const CString&)> progress;
+};
+
+struct ApplyOutcome {
+    enum class End { Done, Interrupted, Refused, TransferRefused };
+    End end = End::Done;
+    bool complete = true;  // the manifest's flag
+    int placed = 0;
+    int removed = 0;
+    int inPlace = 0;
+    std::vector<CString> plan;       // a dry run: what it would do
+    std::vector<CString> conflicts;  // each pair: the entry and the name its target version kept
+    std::vector<CString> kept;       // target entries left where the transfer would remove them
+    std::vector<CString> errors;
+    bool Clean() const { return end == End::Done && conflicts.empty() && kept.empty() && errors.empty() && complete; }
+};
+
+class CApplyJob {
+public:
+    CApplyJob(CString transfer, CString target, ApplyOptions options);
+    ApplyOutcome Run();
+
+private:
+    enum class Fit { Missing, AsIncoming, AsRecorded, Other, Unreachable };
+
+    bool Prepare();
+    void RemoveVanished();
+    void RemoveVanishedEntry(const ManifestRecord& record);
+    void PlaceIncoming();
+    void PlaceIncomingEntry(const ManifestEntry& entry);
+    // Puts the target's entry out of the way of an incoming one: removed when
+    // it is as recorded (a folder only when empty), otherwise kept under a
+    // conflict name. False when the incoming entry must not be placed.
+    bool ClearWay(const ManifestEntry& entry, Fit fit, const EntryStatus& status);
+    bool KeepAsConflict(const CString& path, bool folder, const CString& reason);
+    bool MakeFoldersOn(const ManifestEntry& entry);
+    bool Place(const ManifestEntry& entry);
+    // True when the folder is gone (or would be, in a dry run); otherwise
+    // `left` names what stays in it.
+    bool RemoveFolderIfEmptied(const CString& path, CString& left);
+    bool RemoveEntry(const CString& path, bool folder);
+    void FinishFolders();
+    void Finish();
+
+    Fit FitOf(const CString& path, const ManifestEntry* entry, const ManifestRecord* record, EntryStatus& status);
+    bool MatchesRecord(const CString& path, const ManifestRecord& record, const EntryStatus& status);
+    bool MatchesIncoming(const CString& path, const ManifestEntry& entry, const EntryStatus& status);
+    const ManifestRecord* RecordAt(const CString& path) const;
+    const ManifestEntry* EntryAt(const CString& path) const;
+    bool BelowHeldBack(const CString& path) const;
+    bool Stopped();
+    void CountPlaced(const ManifestEntry& entry, uint64_t bytes);
+    void Error(const CString& path, const CString& reason);
+    void Plan(const CString& line);
+
+    const CString m_strTransfer;
+    const CString m_strTarget;
+    ApplyOptions m_options;
+    CRootedFolder m_transfer;
+    CRootedFolder m_target;
+    Manifest m_manifest;
+    ApplyOutcome m_outcome;
+    std::set<CString> m_goneInDryRun;      // what a dry run would have removed
+    std::set<CString> m_folders;           // target folders known to stand (or to be made, in a dry run)
+    std::set<CString> m_heldBack;          // kind changes an incomplete transfer leaves alone
+    std::vector<std::pair<CString, uint32_t>> m_madeFolders;  // made by this run with their modes, parents first
+    uint64_t m_nBytesTotal = 0;
+    uint64_t m_nBytesDone = 0;
+};

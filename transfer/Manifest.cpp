@@ -1,0 +1,433 @@
+#include "transfer/Manifest.h"
+
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include "engine/platform/CFile.h"
+#include "engine/platform/FileReplace.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/platform/SystemError.h"
+#include "transfer/ReservedNames.h"
+
+namespace {
+
+constexpr std::string_view kMagic = "tarvik-manifest";
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendEscaped(std::string& out, const CString& text)
+{
+    for (const char byte : text.ToFileName()) {
+        const auto value = static_cast<unsigned char>(byte);
+        switch (byte) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (value < 0x20 || value == 0x7f) {
+                out += "\\x";
+                out += kHex[value >> 4];
+                out += kHex[value & 15];
+            } else {
+                out += byte;
+            }
+        }
+    }
+}
+
+void AppendHex(std::string& out, const unsigned char* bytes, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        out += kHex[bytes[k] >> 4];
+        out += kHex[bytes[k] & 15];
+    }
+}
+
+template <typename... Fields>
+void AppendLine(std::string& out, const Fields&... fields)
+{
+    bool first = true;
+    ((out += first ? "" : "\t", out += fields, first = false), ...);
+    out += '\n';
+}
+
+std::string Escaped(const CString& text)
+{
+    std::string out;
+    AppendEscaped(out, text);
+    return out;
+}
+
+std::string DigestField(bool present, const unsigned char* bytes, int count)
+{
+    if (!present)
+        return "-";
+    std::string out;
+    AppendHex(out, bytes, count);
+    return out;
+}
+
+std::string Octal(uint32_t value)
+{
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, value, 8).ptr;
+    return std::string(text, end);
+}
+
+std::string HexNumber(uint32_t value)
+{
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
+    return std::string(text, end);
+}
+
+// One line cut into its fields.
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<CString> Unescaped(std::string_view field)
+{
+    std::string bytes;
+    for (size_t k = 0; k < field.size(); ++k) {
+        const char c = field[k];
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return std::nullopt;
+        if (c != '\\') {
+            bytes += c;
+            continue;
+        }
+        if (++k == field.size())
+            return std::nullopt;
+        switch (field[k]) {
+        case '\\': bytes += '\\'; break;
+        case 't': bytes += '\t'; break;
+        case 'n': bytes += '\n'; break;
+        case 'r': bytes += '\r'; break;
+        case 'x': {
+            const int high = k + 1 < field.size() ? HexValue(field[k + 1]) : -1;
+            const int low = k + 2 < field.size() ? HexValue(field[k + 2]) : -1;
+            if (high < 0 || low < 0 || high * 16 + low == 0)
+                return std::nullopt;
+            bytes += static_cast<char>(high * 16 + low);
+            k += 2;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return CString::FromFileName(bytes);
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view field, Number& value, int base = 10)
+{
+    if (field.empty() || field.front() == '+')
+        return false;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value, base);
+    return error == std::errc() && end == field.data() + field.size();
+}
+
+bool ParseDigest(std::string_view field, bool& present, unsigned char* bytes, int count)
+{
+    if (field == "-") {
+        present = false;
+        return true;
+    }
+    if (field.size() != static_cast<size_t>(2 * count))
+        return false;
+    for (int k = 0; k < count; ++k) {
+        const int high = HexValue(field[2 * k]);
+        const int low = HexValue(field[2 * k + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes[k] = static_cast<unsigned char>(high * 16 + low);
+    }
+    present = true;
+    return true;
+}
+
+bool ParseKind(std::string_view field, ManifestKind& kind)
+{
+    if (field.size() != 1)
+        return false;
+    switch (field.front()) {
+    case 'f': kind = ManifestKind::File; return true;
+    case 'l': kind = ManifestKind::Link; return true;
+    case 'd': kind = ManifestKind::Folder; return true;
+    default: return false;
+    }
+}
+
+std::optional<CString> ParsePath(std::string_view field)
+{
+    std::optional<CString> path = Unescaped(field);
+    if (path && !IsPathBelowRoot(path->Str()))
+        return std::nullopt;
+    return path;
+}
+
+std::vector<std::u16string_view> Names(std::u16string_view path)
+{
+    std::vector<std::u16string_view> names;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find(u'/', start);
+        names.push_back(path.substr(start, slash == std::u16string_view::npos ? path.npos : slash - start));
+        if (slash == std::u16string_view::npos)
+            return names;
+        start = slash + 1;
+    }
+}
+
+// The transfer holds an entry at its own path, or with names on the way
+// exchanged for their staging names; never beside the scripts.
+bool IsTransferPathOf(std::u16string_view transferPath, std::u16string_view path)
+{
+    const auto held = Names(transferPath);
+    const auto names = Names(path);
+    if (held.size() != names.size() || IsRootReservedName(held.front()))
+        return false;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (held[k] != names[k] && held[k] != StagingName(names[k]).Str())
+            return false;
+    }
+    return true;
+}
+
+bool ParseEntry(const std::vector<std::string_view>& fields, ManifestEntry& entry)
+{
+    if (fields.size() != 9 || !ParseKind(fields[1], entry.kind))
+        return false;
+    auto path = ParsePath(fields[2]);
+    auto transferPath = ParsePath(fields[3]);
+    if (!path || !transferPath || !IsTransferPathOf(transferPath->Str(), path->Str()))
+        return false;
+    entry.path = std::move(*path);
+    entry.transferPath = std::move(*transferPath);
+    constexpr int64_t kNanosecondsPerSecond = 1000000000;
+    return ParseNumber(fields[4], entry.size) && ParseNumber(fields[5], entry.modifiedSeconds) &&
+           ParseNumber(fields[6], entry.modifiedNanoseconds) && entry.modifiedNanoseconds >= 0 &&
+           entry.modifiedNanoseconds < kNanosecondsPerSecond && ParseNumber(fields[7], entry.permissions, 8) &&
+           entry.permissions <= 07777 && ParseDigest(fields[8], entry.hasDigest, entry.digest, 16);
+}
+
+bool ParseRecord(const std::vector<std::string_view>& fields, ManifestRecord& record)
+{
+    if (fields.size() != 7 || !ParseKind(fields[1], record.kind))
+        return false;
+    auto path = ParsePath(fields[2]);
+    if (!path)
+        return false;
+    record.path = std::move(*path);
+    return ParseNumber(fields[3], record.size) && ParseNumber(fields[4], record.modifiedSeconds) &&
+           ParseNumber(fields[5], record.attributes, 16) &&
+           ParseDigest(fields[6], record.hasDigest, record.digest, RECORD_DIGEST_SIZE);
+}
+
+bool ParseEnd(const std::vector<std::string_view>& fields, const Manifest& manifest)
+{
+    size_t entries = 0;
+    size_t records = 0;
+    return fields.size() == 3 && ParseNumber(fields[1], entries) && ParseNumber(fields[2], records) &&
+           entries == manifest.entries.size() && records == manifest.records.size();
+}
+
+// Each path once among the entries and once among the records.
+bool PathsUnique(const Manifest& manifest, CString& duplicate)
+{
+    std::set<std::u16string_view> entries;
+    for (const ManifestEntry& entry : manifest.entries) {
+        if (!entries.insert(entry.path.Str()).second) {
+            duplicate = entry.path;
+            return false;
+        }
+    }
+    std::set<std::u16string_view> records;
+    for (const ManifestRecord& record : manifest.records) {
+        if (!records.insert(record.path.Str()).second) {
+            duplicate = record.path;
+            return false;
+        }
+    }
+    return true;
+}
+
+// True for an entry or record line whose path would leave the root: the
+// first thing a hostile manifest tries.
+bool LeadsOutOfTheRoot(const std::vector<std::string_view>& fields)
+{
+    const bool entry = fields[0] == "N";
+    if ((!entry && fields[0] != "O") || fields.size() < (entry ? 4u : 3u))
+        return false;
+    for (size_t k = 2; k < (entry ? 4u : 3u); ++k) {
+        const std::optional<CString> path = Unescaped(fields[k]);
+        if (path && !IsPathBelowRoot(path->Str()))
+            return true;
+    }
+    return false;
+}
+
+CString LineProblem(size_t number, std::string_view what)
+{
+    return CString::FromUtf8("line " + std::to_string(number) + ": " + std::string(what));
+}
+
+}  // namespace
+
+bool IsPathBelowRoot(std::u16string_view path)
+{
+    if (path.empty() || path.find(u'\0') != path.npos)
+        return false;
+    for (const std::u16string_view name : Names(path)) {
+        if (name.empty() || name == u"." || name == u"..")
+            return false;
+    }
+    return true;
+}
+
+std::string EncodeManifest(const Manifest& manifest)
+{
+    std::string out;
+    AppendLine(out, kMagic, std::to_string(MANIFEST_VERSION));
+    AppendLine(out, std::string("complete"), std::string(manifest.complete ? "1" : "0"));
+    for (const ManifestEntry& entry : manifest.entries) {
+        AppendLine(out, std::string("N"), std::string(1, static_cast<char>(entry.kind)), Escaped(entry.path),
+                   Escaped(entry.transferPath), std::to_string(entry.size), std::to_string(entry.modifiedSeconds),
+                   std::to_string(entry.modifiedNanoseconds), Octal(entry.permissions),
+                   DigestField(entry.hasDigest, entry.digest, 16));
+    }
+    for (const ManifestRecord& record : manifest.records) {
+        AppendLine(out, std::string("O"), std::string(1, static_cast<char>(record.kind)), Escaped(record.path),
+                   std::to_string(record.size), std::to_string(record.modifiedSeconds), HexNumber(record.attributes),
+                   DigestField(record.hasDigest, record.digest, RECORD_DIGEST_SIZE));
+    }
+    AppendLine(out, std::string("end"), std::to_string(manifest.entries.size()),
+               std::to_string(manifest.records.size()));
+    return out;
+}
+
+bool ParseManifest(std::string_view text, Manifest& manifest, CString& problem)
+{
+    manifest = Manifest();
+    size_t number = 0;
+    size_t start = 0;
+    bool ended = false;
+    while (start < text.size()) {
+        const size_t newline = text.find('\n', start);
+        ++number;
+        if (newline == std::string_view::npos) {
+            problem = LineProblem(number, "cut off");
+            return false;
+        }
+        if (ended) {
+            problem = LineProblem(number, "text after the end line");
+            return false;
+        }
+        const auto fields = Fields(text.substr(start, newline - start));
+        start = newline + 1;
+        bool good = false;
+        if (number == 1) {
+            int version = 0;
+            good = fields.size() == 2 && fields[0] == kMagic && ParseNumber(fields[1], version);
+            if (good && version != MANIFEST_VERSION) {
+                problem = LineProblem(number, "a manifest of version " + std::to_string(version) +
+                                                  ", this program reads version " + std::to_string(MANIFEST_VERSION));
+                return false;
+            }
+        } else if (number == 2) {
+            good = fields.size() == 2 && fields[0] == "complete" && (fields[1] == "0" || fields[1] == "1");
+            manifest.complete = good && fields[1] == "1";
+        } else if (fields[0] == "N") {
+            good = ParseEntry(fields, manifest.entries.emplace_back());
+        } else if (fields[0] == "O") {
+            good = ParseRecord(fields, manifest.records.emplace_back());
+        } else if (fields[0] == "end") {
+            good = ParseEnd(fields, manifest);
+            ended = true;
+        }
+        if (!good) {
+            problem = LeadsOutOfTheRoot(fields) ? LineProblem(number, "a path that leads out of the folder (refused)")
+                                                : LineProblem(number, "not a manifest line as this program writes them");
+            return false;
+        }
+    }
+    if (!ended) {
+        problem = CString(u"the end line is missing: the manifest is cut off");
+        return false;
+    }
+    CString duplicate;
+    if (!PathsUnique(manifest, duplicate)) {
+        problem = u"a path is listed twice: " + duplicate;
+        return false;
+    }
+    return true;
+}
+
+bool WriteManifestFile(const CString& file, const Manifest& manifest)
+{
+    const std::string text = EncodeManifest(manifest);
+    const CString temporary = file.Left(file.ReverseFind(PATH_SEPARATOR) + 1) +
+                              TemporaryName(file.Mid(file.ReverseFind(PATH_SEPARATOR) + 1));
+    CFile out;
+    if (!out.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow))
+        return false;
+    try {
+        out.Write(text.data(), text.size());
+        out.Close();
+    } catch (const CFileException& failure) {
+        out.Abort();
+        RemoveFile(temporary);
+        SetLastError(failure.m_nError);
+        return false;
+    }
+    if (ReplaceFile(temporary, file))
+        return true;
+    const int error = GetLastError();
+    RemoveFile(temporary);
+    SetLastError(error);
+    return false;
+}
+
+bool ReadManifestFile(const CString& file, Manifest& manifest, CString& problem)
+{
+    CFile in;
+    if (!in.Open(file, CFile::modeRead | CFile::modeNoFollow)) {
+        problem = FormatSystemError();
+        return false;
+    }
+    const uint64_t length = in.GetLength();
+    if (length > MANIFEST_MAX_BYTES) {
+        problem = u"larger than any manifest this program writes";
+        return false;
+    }
+    std::string text(static_cast<size_t>(length), '\0');
+    try {
+        text.resize(in.Read(text.data(), text.size()));
+    } catch (const CFileException& failure) {
+        problem = FormatSystemError(failure.m_nError);
+        return false;
+    }
+    return ParseManifest(text, manifest, problem);
+}

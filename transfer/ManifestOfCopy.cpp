@@ -1,0 +1,183 @@
+#include "transfer/ManifestOfCopy.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/Worker.h"
+#include "engine/platform/FileMetadata.h"
+#include "engine/platform/RootedFolder.h"
+#include "transfer/Manifest.h"
+#include "transfer/ReservedNames.h"
+#include "transfer/RootPath.h"
+
+namespace {
+
+constexpr uint32_t kFolderBit = 0x10;
+constexpr uint32_t kLinkBit = 0x400;
+constexpr uint32_t kDefaultFolderPermissions = 0755;
+
+ManifestKind KindOfRecord(uint32_t attributes)
+{
+    if (attributes & kLinkBit)
+        return ManifestKind::Link;
+    return (attributes & kFolderBit) ? ManifestKind::Folder : ManifestKind::File;
+}
+
+std::optional<CString> JoinedNames(std::u16string_view path, std::u16string_view root, char16_t separator)
+{
+    const auto names = NamesBelowRoot(path, root, separator);
+    if (!names || names->empty())
+        return std::nullopt;
+    CString joined;
+    for (const std::u16string& name : *names) {
+        if (!joined.IsEmpty())
+            joined += PATH_SEPARATOR;
+        joined += std::u16string_view(name);
+    }
+    return joined;
+}
+
+class CManifestBuilder {
+public:
+    CManifestBuilder(const CWorker& worker, const std::function<CString(int)>& destinationOf)
+        : m_worker(worker), m_destinationOf(destinationOf)
+    {
+        m_transfer.Open(worker.m_strPath);
+    }
+
+    void AddArrived(int index)
+    {
+        const CAttributes& item = m_worker.m_SourceItems[index];
+        ManifestEntry entry;
+        EntryStatus status;
+        if (!Locate(index, entry) || !m_transfer.Describe(entry.transferPath, status))
+            return;
+        entry.kind = status.kind == EntryKind::Link ? ManifestKind::Link : ManifestKind::File;
+        entry.size = status.size;
+        entry.modifiedSeconds = status.modifiedSeconds;
+        entry.modifiedNanoseconds = status.modifiedNanoseconds;
+        entry.permissions = status.permissions;
+        entry.hasDigest = item.HasDigest();
+        std::copy(std::begin(item.m_Digest), std::end(item.m_Digest), entry.digest);
+        Replaces(entry.path);
+        m_manifest.entries.push_back(std::move(entry));
+    }
+
+    // A folder that takes the place of an entry of another kind.
+    void AddStagedFolder(int index)
+    {
+        ManifestEntry entry;
+        if (!Locate(index, entry))
+            return;
+        entry.kind = ManifestKind::Folder;
+        EntryMetadata metadata;
+        entry.permissions = ReadEntryMetadata(m_worker.m_SourceItems[index].GetPath(), metadata)
+                                ? metadata.permissions
+                                : kDefaultFolderPermissions;
+        Replaces(entry.path);
+        m_manifest.entries.push_back(std::move(entry));
+    }
+
+    // The records of the snapshot entries at the paths of the incoming ones,
+    // found in one pass over the snapshot.
+    void AddReplaced()
+    {
+        const CItemTable& items = m_worker.m_SnapshotItems;
+        for (int k = 0; k < items.GetSize() && !m_replaced.empty(); ++k) {
+            if (m_replaced.contains(items[k].PathView()))
+                AddRecord(k);
+        }
+    }
+
+    // A vanished entry and, for a folder, everything the snapshot saw in it.
+    void AddVanished(int index)
+    {
+        std::vector<int> pending{index};
+        const CItemTable& items = m_worker.m_SnapshotItems;
+        while (!pending.empty()) {
+            const int entry = pending.back();
+            pending.pop_back();
+            AddRecord(entry);
+            if (!items[entry].IsFolder())
+                continue;
+            for (int child = items[entry].m_nFirstChild; child > entry && InGroup(items, child, items.GetSize(), entry);
+                 ++child)
+                pending.push_back(child);
+        }
+    }
+
+    Manifest Take(bool complete)
+    {
+        m_manifest.complete = complete;
+        return std::move(m_manifest);
+    }
+
+private:
+    bool Locate(int index, ManifestEntry& entry) const
+    {
+        const auto path = JoinedNames(m_worker.m_SourceItems[index].PathView(), m_worker.m_Source.m_strPath, u'/');
+        const auto transferPath = JoinedNames(m_destinationOf(index).Str(), m_worker.m_strPath, u'/');
+        if (!path || !transferPath)
+            return false;
+        entry.path = *path;
+        entry.transferPath = *transferPath;
+        return true;
+    }
+
+    // The snapshot's spelling of the path of an incoming entry.
+    void Replaces(const CString& path)
+    {
+        const CString& root = m_worker.m_Snapshot.m_strPath;
+        const char16_t separator = RootSeparator(root);
+        std::u16string full = root.Str() + separator + path.Str();
+        std::replace(full.begin() + root.GetLength() + 1, full.end(), PATH_SEPARATOR, separator);
+        m_replaced.insert(std::move(full));
+    }
+
+    void AddRecord(int index)
+    {
+        if (!m_recorded.insert(index).second)
+            return;
+        const CAttributes& item = m_worker.m_SnapshotItems[index];
+        auto path = JoinedNames(item.PathView(), m_worker.m_Snapshot.m_strPath, RootSeparator(m_worker.m_Snapshot.m_strPath));
+        if (!path)
+            return;
+        ManifestRecord record;
+        record.kind = KindOfRecord(item.m_dwAttributes);
+        record.path = std::move(*path);
+        record.size = static_cast<uint32_t>(item.m_nSize);
+        record.modifiedSeconds = item.m_tModified;
+        record.attributes = item.m_dwAttributes;
+        std::copy(item.m_Digest, item.m_Digest + RECORD_DIGEST_SIZE, record.digest);
+        record.hasDigest = std::any_of(record.digest, record.digest + RECORD_DIGEST_SIZE, [](unsigned char b) { return b; });
+        m_manifest.records.push_back(std::move(record));
+    }
+
+    const CWorker& m_worker;
+    const std::function<CString(int)>& m_destinationOf;
+    CRootedFolder m_transfer;
+    std::set<std::u16string, std::less<>> m_replaced;
+    std::set<int> m_recorded;
+    Manifest m_manifest;
+};
+
+}  // namespace
+
+bool WriteCopyManifest(const CWorker& worker, const std::vector<int>& arrived,
+                       const std::function<CString(int)>& destinationOf, bool complete)
+{
+    CManifestBuilder builder(worker, destinationOf);
+    for (const int index : arrived)
+        builder.AddArrived(index);
+    for (int k = 0; k < worker.m_SourceItems.GetSize(); ++k) {
+        const CAttributes& item = worker.m_SourceItems[k];
+        if (item.m_bChanged == CHANGED_KIND && item.IsFolder())
+            builder.AddStagedFolder(k);
+    }
+    builder.AddReplaced();
+    for (const int index : worker.m_DeleteList) {
+        if (index >= 0 && index < worker.m_SnapshotItems.GetSize())
+            builder.AddVanished(index);
+    }
+    return WriteManifestFile(worker.m_strPath + PATH_SEPARATOR + MANIFEST_NAME, builder.Take(complete));
+}

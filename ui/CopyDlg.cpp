@@ -1,0 +1,176 @@
+#include "ui/CopyDlg.h"
+
+#include <QAbstractButton>
+
+#include "engine/platform/FileSystem.h"
+#include "transfer/TransferChecks.h"
+#include "ui/BrowseForFolder.h"
+#include "ui/UserPrompts.h"
+
+CCopyDlg::CCopyDlg(QWidget* parent) : CDialog(IDD_COPY_DIALOG, parent), m_strBrowseTitle(u"Выбор директории")
+{
+    DeclareMessageMap();
+}
+
+CCopyDlg::~CCopyDlg()
+{
+    if (m_bStarted && m_pWorker->IsRunning()) {
+        m_pWorker->RequestStop();
+        m_pWorker->WaitForEnd();
+    }
+}
+
+void CCopyDlg::DeclareMessageMap()
+{
+    OnCommandId(IDOK, &CCopyDlg::OnClickedOk);
+    OnCommandId(IDCANCEL, &CCopyDlg::OnClickedCancel);
+    OnCommandId(IDC_COPY_BROWSE, &CCopyDlg::OnClickedBrowse);
+    OnCommandId(IDC_COPY_PAUSE, &CCopyDlg::OnClickedPause);
+    OnMessage(WM_WORKER_COUNT, &CCopyDlg::OnWorkerCount);
+    OnMessage(WM_WORKER_PROGRESS, &CCopyDlg::OnWorkerProgress);
+    OnMessage(WM_WORKER_FILE, &CCopyDlg::OnWorkerFile);
+}
+
+void CCopyDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_COPY_DEST_FOLDER, m_strDestFolder);
+    // The option lives in the worker, so the box keeps the choice of the last copy.
+    if (m_pWorker)
+        DDX_Check(pDX, IDC_COPY_DELETE_SCRIPT, m_pWorker->m_bDeleteScript);
+    DDX_Check(pDX, IDC_COPY_ONE_FILE, m_bOneFile);
+    DDX_Check(pDX, IDC_COPY_COMPRESS, m_bCompress);
+    DDX_Text(pDX, IDC_COPY_CURRENT_FILE, m_strCurrentFile);
+    DDX_Control(pDX, IDC_COPY_FILE_PROGRESS, m_FileProgress);
+    DDX_Control(pDX, IDC_COPY_TOTAL_PROGRESS, m_TotalProgress);
+}
+
+bool CCopyDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (!m_pWorker) {
+        EndDialog(IDCANCEL);
+        return true;
+    }
+    m_FileProgress->setRange(0, 1000);
+    m_TotalProgress->setRange(0, 1000);
+    if (!m_strDestFolder.IsEmpty())
+        return true;
+    m_strDestFolder = BrowseForFolder(m_strBrowseTitle);
+    if (m_strDestFolder.IsEmpty()) {
+        EndDialog(IDCANCEL);
+        return true;
+    }
+    UpdateData(false);
+    return true;
+}
+
+void CCopyDlg::OnClickedOk()
+{
+    UpdateData(true);
+    if (m_strDestFolder.IsEmpty()) {
+        m_strDestFolder = BrowseForFolder(m_strBrowseTitle);
+        if (m_strDestFolder.IsEmpty())
+            return;
+        UpdateData(false);
+    }
+    if (!MakeDestinationFolder())
+        return;
+    EnterCopyingState();
+    m_bStarted = true;
+    m_pWorker->Start(OP_COPY, ReportTarget(), m_strDestFolder);
+}
+
+bool CCopyDlg::MakeDestinationFolder()
+{
+    if (PathFileExists(m_strDestFolder))
+        return true;
+    // A folder that the copy would refuse (one inside the source, say) is not
+    // made: it would stay behind in the source. The job then says why.
+    if (FindCopyRefusal(*m_pWorker, m_strDestFolder))
+        return true;
+    if (CreateDirectoryWithParents(m_strDestFolder) == ERROR_SUCCESS)
+        return true;
+    UserPrompts().ShowMessage(this, CString(u"не удалось создать папку:\n") + m_strDestFolder, u"Ошибка",
+                              MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void CCopyDlg::EnterCopyingState()
+{
+    GetDlgItem(IDC_COPY_PAUSE)->setEnabled(true);
+    for (const int id : {IDOK, IDC_COPY_BROWSE, IDC_COPY_DEST_FOLDER, IDC_COPY_DELETE_SCRIPT, IDC_COPY_ONE_FILE,
+                         IDC_COPY_COMPRESS})
+        GetDlgItem(id)->setEnabled(false);
+}
+
+void CCopyDlg::OnClickedCancel()
+{
+    if (m_bStarted && m_pWorker->IsRunning()) {
+        const int answer = UserPrompts().ShowMessage(this, u"Текущая операция не завершена.\nПрервать операцию ?",
+                                                     ProgramName(), MB_YESNO);
+        if (answer != IDYES || m_bFinished)
+            return;  // the job goes on, or it ended while the question was open
+        if (m_pWorker->IsRunning()) {
+            m_pWorker->RequestStop();  // lifts a pause first
+            // No other job may start on this worker while the stopped one ends.
+            m_pWorker->WaitForEnd();
+            m_bStopped = !m_pWorker->m_bTransferComplete;
+        }
+    }
+    if (m_bStarted && !m_bStopped) {
+        // The copy ended on its own; its outcome is as final as after its last report.
+        CloseOnFinalReport();
+        return;
+    }
+    EndDialog(IDCANCEL);
+}
+
+void CCopyDlg::OnClickedBrowse()
+{
+    UpdateData(true);
+    m_strDestFolder = BrowseForFolder(m_strBrowseTitle);
+    UpdateData(false);
+}
+
+void CCopyDlg::OnClickedPause()
+{
+    const bool paused = !m_pWorker->m_bPaused;
+    m_pWorker->SetPaused(paused);
+    GetItem<QAbstractButton>(IDC_COPY_PAUSE)->setText(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+}
+
+void CCopyDlg::CloseOnFinalReport()
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    // The job posts one more report after its final one and ends at once:
+    // waited for, so that it never posts to a dialog that is gone.
+    m_pWorker->WaitForEnd();
+    CDialog::OnOK();
+}
+
+void CCopyDlg::OnWorkerCount(const WorkerReport& report)
+{
+    if (report.lParam != REPORT_COPY)
+        return;
+    if (report.wParam < 0)
+        CloseOnFinalReport();
+    else
+        m_TotalProgress->setValue(static_cast<int>(report.wParam));
+}
+
+void CCopyDlg::OnWorkerProgress(const WorkerReport& report)
+{
+    if (report.lParam == REPORT_COPY && report.wParam >= 0)
+        m_FileProgress->setValue(static_cast<int>(report.wParam));
+}
+
+void CCopyDlg::OnWorkerFile(const WorkerReport& report)
+{
+    if (report.wParam != REPORT_COPY || report.text.IsEmpty())
+        return;
+    m_strCurrentFile = report.text;
+    UpdateData(false);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Texts of the lines the main window writes when a job has ended, beyond
+// the fixed ones: the time a snapshot took, the file name proposed for a new
+// snapshot, and what went wrong with a snapshot file.
+
+#include <cstdint>
+
+#include "engine/platform/CString.h"
+
+class CWorker;
+
+// The number in decimal digits, as the summary lines show counts.
+CString DecimalText(int64_t value);
+
+// "HH ч. MM мин. SS сек.": hours within a day, whole days not shown.
+CString FormatTimeSpan(int64_t seconds);
+
+// The snapshot's root folder with ".fsi" appended. The file system's root
+// trims to the empty text, and ".fsi" beside nothing is no place to save:
+// "root.fsi" in `homeFolder` then.
+CString ProposedSnapshotFile(const CString& root, const CString& homeFolder);
+
+// The error line of the load or save of `file` that has just ended
+// (CWorker::m_SnapshotFile), or the empty text when it went as it should.
+CString SnapshotLoadProblem(const CWorker& worker, const CString& file);
+CString SnapshotSaveProblem(const CWorker& worker, const CString& file);
