@@ -1,10 +1,13 @@
 #include "cli/CliOutput.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/Commands.h"
+#include "cli/EntryLines.h"
+#include "engine/platform/JobThread.h"
 
 namespace {
 
@@ -131,11 +134,13 @@ void COutput::Line(std::string_view text)
     m_nSize += text.size() + 1;
 }
 
-void COutput::Entry(int index, const CAttributes& item)
+size_t EntryLineRoom(const CAttributes& item)
 {
-    const std::u16string_view name = item.NameView(), path = item.PathView();
-    char* const start = Reserve(160 + (name.size() + path.size()) * kMaxBytesPerUnit);
-    char* out = start;
+    return 160 + (item.NameView().size() + item.PathView().size()) * kMaxBytesPerUnit;
+}
+
+char* PutEntryLine(char* out, int index, const CAttributes& item)
+{
     out = PutNumber(out, index);
     *out++ = '\t';
     out = PutNumber(out, item.m_nParent);
@@ -158,17 +163,29 @@ void COutput::Entry(int index, const CAttributes& item)
         *out++ = kHex[byte & 0xF];
     }
     *out++ = '\t';
-    out = PutEscaped(out, name, true);
+    out = PutEscaped(out, item.NameView(), true);
     *out++ = '\t';
-    out = PutEscaped(out, path, true);
+    out = PutEscaped(out, item.PathView(), true);
     *out++ = '\n';
-    m_nSize += static_cast<size_t>(out - start);
+    return out;
+}
+
+void COutput::Entry(int index, const CAttributes& item)
+{
+    char* const start = Reserve(EntryLineRoom(item));
+    m_nSize += static_cast<size_t>(PutEntryLine(start, index, item) - start);
 }
 
 void COutput::Table(const CItemTable& table)
 {
-    for (int i = 0; i < table.GetSize(); ++i)
-        Entry(i, table[i]);
+    if (table.GetSize() < ENTRY_LINES_CHUNK * 2) {
+        for (int i = 0; i < table.GetSize(); ++i)
+            Entry(i, table[i]);
+        return;
+    }
+    Flush();
+    WriteEntryLines(table, std::min(AvailableProcessors(), ENTRY_LINE_THREADS),
+                    [](std::string_view lines) { std::fwrite(lines.data(), 1, lines.size(), stdout); });
 }
 
 void COutput::Flush()

@@ -38,6 +38,11 @@ private:
     size_t m_nSize = 0;
 };
 
+// Room that the entry line of `item` may take.
+size_t EntryLineRoom(const CAttributes& item);
+// Writes the entry line of `item` (its newline included); returns its end.
+char* PutEntryLine(char* out, int index, const CAttributes& item);
+
 // A text as UTF-8, with the escapes of the entry lines.
 std::string Escaped(std::u16string_view text);
 // A text as UTF-8 for a message: control characters escaped, backslashes kept.

@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/JobRunner.h"
+#include "cli/QuickExit.h"
 #include "cli/StopSignals.h"
 #include "cli/WalkFailures.h"
 #include "engine/platform/FileSystem.h"
@@ -38,7 +39,7 @@ int RunScanCommand(const Arguments& args)
     const bool failures = PrintWalkFailures(checksums ? worker.m_Snapshot : worker.m_Source);
     if (StopSignalled()) {
         PrintError("interrupted: the table is incomplete");
-        return EXIT_INTERRUPTED;
+        ExitWithoutTeardown(EXIT_INTERRUPTED);
     }
-    return failures ? EXIT_PROBLEMS : EXIT_DONE;
+    ExitWithoutTeardown(failures ? EXIT_PROBLEMS : EXIT_DONE);
 }

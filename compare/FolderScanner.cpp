@@ -63,7 +63,7 @@ bool CFolderScanner::ListRoot()
     }
     m_folderIdentities.emplace(-1, listing.GetIdentity());
     while (listing.Next(m_entry)) {
-        if (!Append(m_summary.m_strPath, -1))
+        if (!Append(m_summary.m_strPath, m_entry.name.Str(), -1))
             return false;
     }
     if (listing.GetError() != 0)
@@ -80,29 +80,27 @@ bool CFolderScanner::ListFolder(const CString& path, int index)
         NoteFailure(path, listing.GetError(), index, true);
     for (size_t k = 0; k < listing.Size(); ++k) {
         listing.Get(k, m_entry);
-        if (!Append(path, index))
+        if (!Append(path, listing.Name(k), index))
             return false;
     }
     return true;
 }
 
-bool CFolderScanner::Append(const CString& folderPath, int parent)
+bool CFolderScanner::Append(const CString& folderPath, std::u16string_view name, int parent)
 {
-    m_entryPath.assign(folderPath.Str());
-    m_entryPath += PATH_SEPARATOR;
-    m_entryPath += m_entry.name.Str();
     if (m_entry.error != 0) {
-        NoteFailure(m_entryPath, m_entry.error, parent, false);  // exists, but unseen: not in the table
+        // Exists, but unseen: not in the table.
+        NoteFailure(folderPath.Str() + PATH_SEPARATOR + std::u16string(name), m_entry.error, parent, false);
     } else if (m_entry.attrib & FILE_ATTRIBUTE_DIRECTORY) {
-        const int index = AddFoundItem(m_table, m_entryPath, m_entry, parent);
+        const int index = AddFoundItem(m_table, folderPath.Str(), name, m_entry, parent);
         m_folderIdentities.emplace(index, m_entry.identity);
         if (IsOwnAncestor(index))
             m_cycles.insert(index);  // listed, never walked into
         else if (m_prefetcher)
-            m_prefetcher->Enqueue(CString(m_entryPath));
+            m_prefetcher->Enqueue(m_table[index].GetPath());
         ++m_summary.m_nFolders;
     } else {
-        AddFoundItem(m_table, m_entryPath, m_entry, parent);
+        AddFoundItem(m_table, folderPath.Str(), name, m_entry, parent);
         m_nTotalSize += m_entry.size;
         ++m_summary.m_nFiles;
     }

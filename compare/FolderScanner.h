@@ -28,7 +28,9 @@ class CWorker;
 
 class CFolderScanner {
 public:
-    static constexpr unsigned MAX_LISTING_HELPERS = 16;
+    // The walk's own thread appends every entry: about eight helpers keep
+    // ahead of it, and more only crowd the hand-over (slower on 15 cores).
+    static constexpr unsigned MAX_LISTING_HELPERS = 8;
 
     // `digestThreads` (at least 1) hash the files of the digest phase.
     CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
@@ -43,8 +45,8 @@ private:
     // Each false when a stop was asked.
     bool ListRoot();
     bool ListFolder(const CString& path, int index);
-    // Appends m_entry, found in the folder at `folderPath`.
-    bool Append(const CString& folderPath, int parent);
+    // Appends m_entry, named `name`, found in the folder at `folderPath`.
+    bool Append(const CString& folderPath, std::u16string_view name, int parent);
     void NoteFailure(std::u16string_view path, int error, int index, bool listing);
     // True when folder `index` is the same folder as one of its ancestors or the root.
     bool IsOwnAncestor(int index) const;
@@ -68,5 +70,4 @@ private:
     std::unique_ptr<CListingPrefetcher> m_prefetcher;
     CFolderListing m_listing;
     CFindData m_entry;
-    std::u16string m_entryPath;
 };

@@ -29,14 +29,18 @@ bool CFolderListing::List(const CString& path, const std::function<bool()>& chec
 void CFolderListing::Get(size_t k, CFindData& entry) const
 {
     const Entry& found = m_entries[k];
-    const size_t nameStart = k == 0 ? 0 : m_entries[k - 1].nameEnd;
     entry.attrib = found.attrib;
     entry.error = found.error;
     entry.size = found.size;
     entry.time_create = found.timeCreate;
     entry.time_write = found.timeWrite;
     entry.identity = found.identity;
-    entry.name.Str().assign(m_names, nameStart, found.nameEnd - nameStart);
+}
+
+std::u16string_view CFolderListing::Name(size_t k) const
+{
+    const size_t nameStart = k == 0 ? 0 : m_entries[k - 1].nameEnd;
+    return std::u16string_view(m_names).substr(nameStart, m_entries[k].nameEnd - nameStart);
 }
 
 CListingPrefetcher::CListingPrefetcher(unsigned helpers, std::function<void()> holdWhilePaused)

@@ -41,8 +41,9 @@ public:
     size_t Size() const { return m_entries.size(); }
     // Entries listed so far; may be asked while another thread lists.
     size_t Listed() const { return m_nListed.load(std::memory_order_relaxed); }
-    // Entry k, its name included, into `entry` (whose storage is reused).
+    // Entry k into `entry`, all but its name.
     void Get(size_t k, CFindData& entry) const;
+    std::u16string_view Name(size_t k) const;
 
 private:
     struct Entry {

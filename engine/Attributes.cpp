@@ -163,7 +163,9 @@ bool CAttributes::HasDigest() const
 
 void CAttributes::ClearDigest() { std::memset(m_Digest, 0, DIGEST_SIZE); }
 
-int AddFoundItem(CItemTable& table, std::u16string_view path, const CFindData& entry, int parent)
+namespace {
+
+CAttributes FoundScalars(const CFindData& entry, int parent)
 {
     CAttributes item;
     item.m_dwAttributes = entry.attrib;
@@ -171,6 +173,25 @@ int AddFoundItem(CItemTable& table, std::u16string_view path, const CFindData& e
     item.m_tModified = entry.time_write;
     item.m_nSize = entry.size;
     item.m_nParent = parent;
+    return item;
+}
+
+}  // namespace
+
+int AddFoundItem(CItemTable& table, std::u16string_view path, const CFindData& entry, int parent)
+{
+    CAttributes item = FoundScalars(entry, parent);
     item.SetTexts(entry.name, path);
+    return table.Add(std::move(item));
+}
+
+int AddFoundItem(CItemTable& table, std::u16string_view folder, std::u16string_view name, const CFindData& entry,
+                 int parent)
+{
+    CAttributes item = FoundScalars(entry, parent);
+    char16_t* path = item.PrepareTexts(name, static_cast<int32_t>(folder.size() + 1 + name.size()));
+    path = std::copy(folder.begin(), folder.end(), path);
+    *path++ = PATH_SEPARATOR;
+    std::copy(name.begin(), name.end(), path);
     return table.Add(std::move(item));
 }

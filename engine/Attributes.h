@@ -111,6 +111,10 @@ struct FolderSummary {
 
 // Appends one record built from a listing entry; returns its index.
 int AddFoundItem(CItemTable& table, std::u16string_view path, const CFindData& entry, int parent);
+// The same for the entry `name` (its name in `entry` is not read) of the
+// folder at `folder`: the path is put together in the record's own buffer.
+int AddFoundItem(CItemTable& table, std::u16string_view folder, std::u16string_view name, const CFindData& entry,
+                 int parent);
 
 // Index range checks shared by every walk over a table's groups: the run of
 // entries with parent `parent` that starts at `start`, bounded by `count`.
