@@ -7,7 +7,6 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build          # the compiler and the build
-  qt6-base-dev                   # Qt 6 Widgets for the window's views; Qt Test and the offscreen platform for their tests
   googletest libgtest-dev libgmock-dev  # engine tests
   clang clang-14 libclang-rt-14-dev  # clang++ with libFuzzer and its sanitizer runtimes, for the fuzz target
   util-linux                     # setarch, to run the thread-sanitizer build without address randomisation
