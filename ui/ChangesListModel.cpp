@@ -99,6 +99,7 @@ QVariant CChangesListModel::data(const QModelIndex& index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole:  // a long path is cut short in the column
         return RowText(index.row());
     case Qt::DecorationRole:
         return m_Icons.value(RowImage(index.row()));

@@ -184,4 +184,11 @@ void CTarvikDlg::FinishSnapshotUpdate()
     }
     const CString done = u"Снимок обновлён: " + file;
     AddLogLine(hadSnapshot ? done + u", прежний сохранён как " + SnapshotBackupName(file) : done, true, IMG_INFO);
+    // The table in memory is the snapshot the transfer was made from: compared
+    // again, it would send the same changes once more. Go on with the file.
+    SetStage(STAGE_OPENING_FILE);
+    UpdateData(true);
+    m_strSnapshotPath = file;
+    UpdateData(false);
+    StartJob(OP_LOAD_SNAPSHOT, file);
 }

@@ -149,8 +149,8 @@ private slots:
         QVERIFY(tree.Read("snaps/work.fsi") != before);
         QVERIFY(DescribesTheSource(tree, "snaps/work.fsi"));
         QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi", "~work.fsi"}));
-        QCOMPARE(LogTexts(*window).last(), "Снимок обновлён: " + ToQString(tree.Text("snaps/work.fsi")) +
-                                               ", прежний сохранён как " + ToQString(tree.Text("snaps/~work.fsi")));
+        QVERIFY(LogTexts(*window).contains("Снимок обновлён: " + ToQString(tree.Text("snaps/work.fsi")) +
+                                           ", прежний сохранён как " + ToQString(tree.Text("snaps/~work.fsi"))));
     }
 
     void theTransferAppliedToTheTargetLeavesNothingToCopy()
@@ -170,6 +170,42 @@ private slots:
         QCOMPARE(std::system(apply.c_str()), 0);
         QVERIFY(Describes(tree, "snaps/work.fsi", "target"));
         QVERIFY(!tree.Exists("target/RemoveFiles.sh"));
+    }
+
+    void theNextComparisonStartsFromTheUpdatedSnapshot_data()
+    {
+        QTest::addColumn<bool>("folderSnapshot");
+        QTest::newRow("snapshot file") << false;
+        QTest::newRow("folder snapshot saved as a file") << true;
+    }
+    void theNextComparisonStartsFromTheUpdatedSnapshot()
+    {
+        QFETCH(bool, folderSnapshot);
+        TempTree tree;
+        MakeTransferTrees(tree, 3, 1);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        const std::string name = folderSnapshot ? "snaps/new.fsi" : "snaps/work.fsi";
+        const CString file = tree.Text(name);
+        if (folderSnapshot) {
+            window->m_strSnapshotPath = tree.Text("target");
+            window->UpdateData(false);
+        }
+        prompts.AnswerMessage(IDYES);
+        if (folderSnapshot)
+            prompts.AnswerFile(file);
+        Save(*window, prompts, tree);
+        QVERIFY(WaitForJobEnd(*window));
+        QVERIFY(DescribesTheSource(tree, name));
+
+        // The window holds the snapshot as the file now has it, not the one the transfer was made from.
+        QCOMPARE(ControlText(*window, IDC_SNAPSHOT_PATH), ToQString(file));
+        QVERIFY(IsEnabled(*window, IDC_COMPARE));
+        ClickControl(*window, IDC_COMPARE);
+        QVERIFY(WaitForJobEnd(*window));
+        QCOMPARE(window->m_Worker.GetCount(6), 0);
+        QCOMPARE(window->m_Worker.GetCount(7), 0);
+        QCOMPARE(prompts.Unexpected(), 0);
     }
 
     void aStepOfTheUpdateThatFailsIsNamedAndTheSnapshotStays()
@@ -315,7 +351,7 @@ private slots:
         if (chosen) {
             QVERIFY(DescribesTheSource(tree, "snaps/new.fsi"));
             QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"new.fsi", "work.fsi"}));
-            QCOMPARE(LogTexts(*window).last(), "Снимок обновлён: " + ToQString(tree.Text("snaps/new.fsi")));
+            QVERIFY(LogTexts(*window).contains("Снимок обновлён: " + ToQString(tree.Text("snaps/new.fsi"))));
         } else {
             QCOMPARE(window->GetLog().GetLineCount(), lines);
             QCOMPARE(window->m_Worker.m_nOp, OP_COPY);

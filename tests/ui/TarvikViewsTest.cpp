@@ -220,6 +220,36 @@ private slots:
             QCOMPARE(model->index(row, 0).data(ROLE_IMAGE).toInt(), images[row]);
     }
 
+    // A line wider than the list's one column is cut short on screen; its
+    // whole text (a path and the system's reason, say) stays readable as the row's tip.
+    void aLineCutShortShowsItsWholeTextAsItsTip()
+    {
+        TempTree tree;
+        tree.Folder("target");
+        const CString file = MakeSnapshotFile(tree, "target", "work.fsi");
+        const std::string longName(200, 'x');
+        tree.File("target/" + longName + ".txt", "new");
+        const auto dialog = OpenMainWindow(QuotedCommandLine(file));
+        QVERIFY(WaitForJobEnd(*dialog));
+        const QString reason = QStringLiteral("/папка/") + QString(120, u'ж') + " - не удалось прочитать: Ошибка 13";
+        dialog->AddLogLine(FromQString(reason), false, IMG_ERROR);
+
+        const struct {
+            QTreeView* view;
+            int row;
+            QString text;
+        } rows[] = {
+            {dialog->m_InfoList, dialog->GetLog().GetLineCount() - 1, reason},
+            {dialog->m_ChangesList, 1, ToQString(tree.Text("target/" + longName + ".txt"))},
+        };
+        for (const auto& row : rows) {
+            const QModelIndex index = row.view->model()->index(row.row, 0);
+            QCOMPARE(index.data().toString(), row.text);
+            QVERIFY(row.view->fontMetrics().horizontalAdvance(row.text) > row.view->columnWidth(0));
+            QCOMPARE(index.data(Qt::ToolTipRole).toString(), row.text);
+        }
+    }
+
     void aComparisonThatFoundNothingListsThreeRows()
     {
         const CChangedTarget target(false);
