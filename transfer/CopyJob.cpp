@@ -265,8 +265,16 @@ void CCopyJob::StartFileReports(const CString& source)
     m_worker.Post(WM_WORKER_PROGRESS, 0, REPORT_COPY);
     m_fileValue.Reset();
     m_nFileDone = 0;
-    if (m_nameClock.Due(PACE_RECORDS_MS) && source.GetLength() <= REPORT_PATH_MAX)
-        m_worker.PostFile(source);
+    m_pendingName = source.GetLength() <= REPORT_PATH_MAX ? source : CString();
+    PostPendingName();
+}
+
+void CCopyJob::PostPendingName()
+{
+    if (m_pendingName.IsEmpty() || !m_nameClock.Due(PACE_RECORDS_MS))
+        return;
+    m_worker.PostFile(m_pendingName);
+    m_pendingName = CString();
 }
 
 int CCopyJob::ParentOf(int index) const
@@ -439,6 +447,7 @@ void CCopyJob::AddProgress(const CAttributes& item, uint64_t bytes)
     m_nDone += bytes;
     if (!m_progressClock.Due(PACE_RECORDS_MS))
         return;
+    PostPendingName();
     if (const auto value = m_fileValue.Next(static_cast<double>(m_nFileDone), static_cast<double>(item.m_nSize)))
         m_worker.Post(WM_WORKER_PROGRESS, *value, REPORT_COPY);
     if (const auto value = m_totalValue.Next(static_cast<double>(m_nDone), static_cast<double>(m_nTotal)))

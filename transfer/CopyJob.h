@@ -88,6 +88,8 @@ private:
     bool PutInPlace(const CString& temporary, const CString& destination, const EntryMetadata& metadata);
     CBlockHasher& Hasher();
     void StartFileReports(const CString& source);
+    // Names the file in progress once the name pacing allows it.
+    void PostPendingName();
     void AddProgress(const CAttributes& item, uint64_t bytes);
     void AddError(CString line);
 
@@ -101,6 +103,8 @@ private:
     uint64_t m_nFileDone = 0;
     CReportClock m_progressClock;
     CReportClock m_nameClock;
+    // A file whose name came too soon after the last one: named with its first progress report that is due.
+    CString m_pendingName;
     CProgressValue m_fileValue;
     CProgressValue m_totalValue;
     // Source folders whose destination folders this job made, parents first.

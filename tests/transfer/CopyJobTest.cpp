@@ -191,6 +191,28 @@ TEST_F(CopyJobTest, NothingIsReportedBetweenTheEndsWhileNoReportIsDue)
     EXPECT_EQ(worker.m_nCopied, 2);
 }
 
+// A clock that moves 60 ms at every look: a file that starts too soon after
+// the last name was posted is named with its first progress report that is due.
+uint32_t SteppingTicks()
+{
+    static std::atomic<uint32_t> now{0};
+    return now += 60;
+}
+
+TEST_F(CopyJobTest, AFileThatStartsTooSoonForItsNameIsNamedWhileItCopies)
+{
+    tree.File("src/big.bin", PatternContent(4 * 131072, 11));
+    ScanSource();
+    SetTickSourceForTests(SteppingTicks);
+    const auto reports = CopyTo();
+    std::vector<CString> files;
+    for (const WorkerReport& report : reports) {
+        if (report.message == WM_WORKER_FILE)
+            files.push_back(report.text);
+    }
+    EXPECT_THAT(files, ElementsAre(tree.Text("src/big.bin")));
+}
+
 TEST(ThousandthsTest, StayWithinNoneAndAllWhateverTheInput)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
