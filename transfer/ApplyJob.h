@@ -71,6 +71,7 @@ private:
     bool KeepAsConflict(const CString& path, bool folder, const CString& reason);
     bool MakeFoldersOn(const ManifestEntry& entry);
     bool Place(const ManifestEntry& entry);
+    bool MakeFolder(const CString& path, uint32_t permissions);
     // True when the folder is gone (or would be, in a dry run); otherwise
     // `left` names what stays in it.
     bool RemoveFolderIfEmptied(const CString& path, CString& left);

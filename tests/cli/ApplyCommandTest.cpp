@@ -184,6 +184,19 @@ TEST_F(ApplyCommandTest, AnInterruptedApplyRunAgainFinishes)
     ExpectTargetIsTheSource();
 }
 
+TEST_F(ApplyCommandTest, AnApplyKilledMidwayRunAgainFinishesWithTheFoldersModes)
+{
+    // Killed while the big file is written: the new folders before it are made by then.
+    const CliResult killed = RunCliSignalledOnCreation({"apply", tree.Path("X"), tree.Path("TG")}, tree.Path("TG/a"), SIGKILL);
+    EXPECT_EQ(killed.exitCode, -1) << killed.out << killed.err;
+    ASSERT_TRUE(tree.Exists("TG/New/deep"));
+
+    const CliResult again = Apply();
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    ExpectTargetIsTheSource();
+    EXPECT_EQ(Apply().exitCode, 0);
+}
+
 TEST_F(ApplyCommandTest, ADryRunPrintsThePlanAndChangesNothing)
 {
     tree.File("TG/Docs/edit.txt", "the target's own edit");
