@@ -443,11 +443,31 @@ bool CApplyJob::MatchesIncoming(const CString& path, const ManifestEntry& entry,
         return true;
     if (status.size != entry.size)
         return false;
-    if (entry.kind == ManifestKind::File)
-        return status.modifiedSeconds == entry.modifiedSeconds && status.modifiedNanoseconds == entry.modifiedNanoseconds;
+    if (entry.kind == ManifestKind::File) {
+        if (status.modifiedSeconds != entry.modifiedSeconds || status.modifiedNanoseconds != entry.modifiedNanoseconds)
+            return false;
+        return TimeTellsApart(entry) || HoldsIncomingContent(path, entry);
+    }
     CString here;
     CString incoming;
     return m_target.ReadLink(path, here) && m_transfer.ReadLink(entry.transferPath, incoming) && here == incoming;
+}
+
+// False for a change that kept size and last-write time (found by content):
+// the target's old file then looks like the incoming one.
+bool CApplyJob::TimeTellsApart(const ManifestEntry& entry) const
+{
+    const ManifestRecord* record = RecordAt(entry.path);
+    return !record || record->kind != ManifestKind::File || record->size != static_cast<uint32_t>(entry.size) ||
+           record->modifiedSeconds != entry.modifiedSeconds;
+}
+
+// Without a digest to tell, the file is placed again: the transfer's copy is right either way.
+bool CApplyJob::HoldsIncomingContent(const CString& path, const ManifestEntry& entry)
+{
+    unsigned char digest[16];
+    return entry.hasDigest && ReadEntryDigest(m_target, path, false, digest, m_options.stop) &&
+           std::memcmp(digest, entry.digest, sizeof digest) == 0;
 }
 
 const ManifestRecord* CApplyJob::RecordAt(const CString& path) const { return FindByPath(m_manifest.records, path); }

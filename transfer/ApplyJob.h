@@ -82,6 +82,8 @@ private:
     Fit FitOf(const CString& path, const ManifestEntry* entry, const ManifestRecord* record, EntryStatus& status);
     bool MatchesRecord(const CString& path, const ManifestRecord& record, const EntryStatus& status);
     bool MatchesIncoming(const CString& path, const ManifestEntry& entry, const EntryStatus& status);
+    bool TimeTellsApart(const ManifestEntry& entry) const;
+    bool HoldsIncomingContent(const CString& path, const ManifestEntry& entry);
     const ManifestRecord* RecordAt(const CString& path) const;
     const ManifestEntry* EntryAt(const CString& path) const;
     bool BelowHeldBack(const CString& path) const;
