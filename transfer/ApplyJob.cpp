@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint32_t kDefaultFolderPermissions = 0755;
+constexpr uint32_t kOwnerPermissions = 0700;
 constexpr int kConflictAttempts = 100;
 constexpr size_t kNamesShown = 10;
 
@@ -273,15 +274,15 @@ bool CApplyJob::MakeFoldersOn(const ManifestEntry& entry)
             Error(m_strTarget + PATH_SEPARATOR + folder, FormatSystemError());
             return false;
         }
+        EntryStatus source;
+        const uint32_t permissions =
+            m_transfer.Describe(transferFolder, source) ? source.permissions : kDefaultFolderPermissions;
         if (m_options.dryRun) {
             Plan(u"make folder " + folder);
-        } else if (!m_target.MakeFolder(folder)) {
+        } else if (!MakeFolder(folder, permissions)) {
             Error(m_strTarget + PATH_SEPARATOR + folder, FormatSystemError());
             return false;
         }
-        EntryStatus source;
-        m_madeFolders.emplace_back(folder, m_transfer.Describe(transferFolder, source) ? source.permissions
-                                                                                          : kDefaultFolderPermissions);
         m_folders.insert(folder);
     }
     return true;
@@ -302,10 +303,9 @@ bool CApplyJob::Place(const ManifestEntry& entry)
     Placement placement = Placement::Failed;
     switch (entry.kind) {
     case ManifestKind::Folder:
-        if (m_target.MakeFolder(entry.path)) {
+        if (MakeFolder(entry.path, entry.permissions)) {
             placement = Placement::Placed;
             m_folders.insert(entry.path);
-            m_madeFolders.emplace_back(entry.path, entry.permissions);
         } else {
             failure = m_strTarget + PATH_SEPARATOR + entry.path + u" - " + FormatSystemError();
         }
@@ -323,6 +323,18 @@ bool CApplyJob::Place(const ManifestEntry& entry)
     if (placed)
         ++m_outcome.placed;
     return placed;
+}
+
+// Made with the source's mode at once, the owner's bits added so that what
+// goes into it is not refused: an apply killed before it ends leaves the
+// folder with the mode it will have whenever the source's mode has them.
+bool CApplyJob::MakeFolder(const CString& path, uint32_t permissions)
+{
+    const uint32_t writable = permissions | kOwnerPermissions;
+    if (!m_target.MakeFolder(path) || !m_target.SetFolderPermissions(path, writable))
+        return false;
+    m_madeFolders.emplace_back(path, permissions);
+    return true;
 }
 
 bool CApplyJob::RemoveFolderIfEmptied(const CString& path, CString& left)
@@ -431,11 +443,31 @@ bool CApplyJob::MatchesIncoming(const CString& path, const ManifestEntry& entry,
         return true;
     if (status.size != entry.size)
         return false;
-    if (entry.kind == ManifestKind::File)
-        return status.modifiedSeconds == entry.modifiedSeconds && status.modifiedNanoseconds == entry.modifiedNanoseconds;
+    if (entry.kind == ManifestKind::File) {
+        if (status.modifiedSeconds != entry.modifiedSeconds || status.modifiedNanoseconds != entry.modifiedNanoseconds)
+            return false;
+        return TimeTellsApart(entry) || HoldsIncomingContent(path, entry);
+    }
     CString here;
     CString incoming;
     return m_target.ReadLink(path, here) && m_transfer.ReadLink(entry.transferPath, incoming) && here == incoming;
+}
+
+// False for a change that kept size and last-write time (found by content):
+// the target's old file then looks like the incoming one.
+bool CApplyJob::TimeTellsApart(const ManifestEntry& entry) const
+{
+    const ManifestRecord* record = RecordAt(entry.path);
+    return !record || record->kind != ManifestKind::File || record->size != static_cast<uint32_t>(entry.size) ||
+           record->modifiedSeconds != entry.modifiedSeconds;
+}
+
+// Without a digest to tell, the file is placed again: the transfer's copy is right either way.
+bool CApplyJob::HoldsIncomingContent(const CString& path, const ManifestEntry& entry)
+{
+    unsigned char digest[16];
+    return entry.hasDigest && ReadEntryDigest(m_target, path, false, digest, m_options.stop) &&
+           std::memcmp(digest, entry.digest, sizeof digest) == 0;
 }
 
 const ManifestRecord* CApplyJob::RecordAt(const CString& path) const { return FindByPath(m_manifest.records, path); }

@@ -71,6 +71,7 @@ private:
     bool KeepAsConflict(const CString& path, bool folder, const CString& reason);
     bool MakeFoldersOn(const ManifestEntry& entry);
     bool Place(const ManifestEntry& entry);
+    bool MakeFolder(const CString& path, uint32_t permissions);
     // True when the folder is gone (or would be, in a dry run); otherwise
     // `left` names what stays in it.
     bool RemoveFolderIfEmptied(const CString& path, CString& left);
@@ -81,6 +82,8 @@ private:
     Fit FitOf(const CString& path, const ManifestEntry* entry, const ManifestRecord* record, EntryStatus& status);
     bool MatchesRecord(const CString& path, const ManifestRecord& record, const EntryStatus& status);
     bool MatchesIncoming(const CString& path, const ManifestEntry& entry, const EntryStatus& status);
+    bool TimeTellsApart(const ManifestEntry& entry) const;
+    bool HoldsIncomingContent(const CString& path, const ManifestEntry& entry);
     const ManifestRecord* RecordAt(const CString& path) const;
     const ManifestEntry* EntryAt(const CString& path) const;
     bool BelowHeldBack(const CString& path) const;

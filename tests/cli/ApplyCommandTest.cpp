@@ -145,6 +145,27 @@ TEST_F(ApplyCommandTest, VerifyFindsAnEditThatKeptSizeAndTime)
     EXPECT_TRUE(Contains(apply.out, "Docs/report.txt - changed on the target since the snapshot")) << apply.out;
 }
 
+// An edit on the source that kept size and last-write time, found by
+// content: the target's old file has the incoming file's size and time, and
+// only its content tells that it is not yet in place.
+TEST_F(ApplyCommandTest, AChangeFoundByContentIsPlacedThoughSizeAndTimeAgree)
+{
+    const std::string keep = Quoted(tree.Path("T/keep.txt"));
+    const std::string saved = Quoted(tree.Path("times"));
+    ASSERT_EQ(Shell("touch -r " + keep + " " + saved), 0);
+    tree.File("T/keep.txt", "KEEP");
+    ASSERT_EQ(Shell("touch -r " + saved + " " + keep), 0);
+    const CliResult copy = RunCli({"copy", "--by-content", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("C")});
+    ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+
+    const CliResult apply = Apply({}, "C");
+    EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+    EXPECT_EQ(tree.Read("TG/keep.txt"), "KEEP");
+    ExpectTargetIsTheSource();
+    const CliResult again = Apply({}, "C");
+    EXPECT_TRUE(Contains(again.out, "Placed: 0")) << again.out;
+}
+
 TEST_F(ApplyCommandTest, ADamagedTransferIsRefusedAndTheTargetStaysAsItWas)
 {
     const std::string target = State("TG");
@@ -182,6 +203,19 @@ TEST_F(ApplyCommandTest, AnInterruptedApplyRunAgainFinishes)
     const CliResult again = Apply();
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
     ExpectTargetIsTheSource();
+}
+
+TEST_F(ApplyCommandTest, AnApplyKilledMidwayRunAgainFinishesWithTheFoldersModes)
+{
+    // Killed while the big file is written: the new folders before it are made by then.
+    const CliResult killed = RunCliSignalledOnCreation({"apply", tree.Path("X"), tree.Path("TG")}, tree.Path("TG/a"), SIGKILL);
+    EXPECT_EQ(killed.exitCode, -1) << killed.out << killed.err;
+    ASSERT_TRUE(tree.Exists("TG/New/deep"));
+
+    const CliResult again = Apply();
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    ExpectTargetIsTheSource();
+    EXPECT_EQ(Apply().exitCode, 0);
 }
 
 TEST_F(ApplyCommandTest, ADryRunPrintsThePlanAndChangesNothing)
