@@ -142,6 +142,11 @@ void CTarvikDlg::OnSave()
     }
     if (m_Worker.GetCount(9) == 0)
         AddLogLine(WithCount(u"Копировать нечего. Скрипт удаления удалит объектов: ", facts.deletions), true, IMG_INFO);
+    // Mostly a wrong or empty source folder (an unmounted drive): said before the user decides.
+    if (DeletesMostOfTheSnapshot(m_Worker, facts.deletions))
+        AddLogLine(WithCount(u"Скрипт удаления удалит больше половины объектов снимка: ", facts.deletions) +
+                       u". Проверьте, что выбрана нужная папка источника, прежде чем обновлять снимок",
+                   false, IMG_WARNING);
     if (MessageBox(u"Обновить снимок ?", MB_YESNO) == IDYES)
         StartSnapshotUpdate();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 
+#include "store/SnapshotUpdate.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/ui/CopyDlgTestSupport.h"
 #include "tests/ui/ScriptedPrompts.h"
@@ -296,6 +297,24 @@ private slots:
         QVERIFY(WaitForJobEnd(*window));
         QVERIFY(DescribesTheSource(tree, "snaps/work.fsi"));
         QVERIFY(tree.Exists("snaps/~work.fsi"));
+    }
+
+    // An empty or wrong source folder would empty the target: the window
+    // says so before it asks about the update.
+    void deletingMostOfTheSnapshotIsWarnedBeforeTheQuestion()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 0, 5);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        QVERIFY(DeletesMostOfTheSnapshot(window->m_Worker, CountDeletedEntries(window->m_Worker)));
+        const int lines = window->GetLog().GetLineCount();
+        prompts.AnswerMessage(IDNO);
+        Save(*window, prompts, tree);
+        const QStringList logged = LinesAfter(*window, lines);
+        QVERIFY2(logged.last().startsWith("Скрипт удаления удалит больше половины объектов снимка: "),
+                 qPrintable(logged.join('\n')));
+        QCOMPARE(MessagesAsked(prompts), std::vector<CString>{FromQString(kUpdateQuestion)});
     }
 
     void pendingDeletionsWithoutTheScriptKeepTheSnapshot()
