@@ -48,7 +48,7 @@ prepare_in_step() {
     cp -a "$source" "$BENCH_DIR/instep-copy"
     "$cli" snapshot "$BENCH_DIR/instep-copy" "$BENCH_DIR/instep.fsi" >/dev/null
     mtree -c -k type,size,time -p "$BENCH_DIR/instep-copy" > "$BENCH_DIR/instep.spec"
-    rm -rf "$BENCH_DIR/instep-copy"  # the snapshot and the spec stand for it
+    rm -rf "$BENCH_DIR/instep-copy"  # the snapshot and the mtree listing stand for it
     echo "-- trees in step: $("$build/bench/corpus/tarvik-make-corpus" --mutate 0.27 --seed 13 "$source")"
     echo "$args" > "$stamp"
   fi
