@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <tuple>
 #include <utility>
 #include <cstdio>
 #include <cstdlib>
@@ -65,11 +67,11 @@ bool JobEnded(const CTarvikDlg& dialog)
            dialog.GetDlgItem(IDC_NEW_SNAPSHOT)->isEnabled();
 }
 
-RunResult RunOnce(const Workflow& workflow)
+// Runs the event loop with a 10 ms timer until `tick` returns true; `tick`
+// gets each tick's lateness in milliseconds and the time since the start.
+template <typename Tick>
+void TickUntil(const Tick& tick, const std::function<void()>& atStart = {})
 {
-    CTarvikDlg dialog(workflow.m_strCommandLine);
-    RunResult result;
-    std::vector<double> lateness;
     QElapsedTimer clock;
     qint64 lastTick = 0;
     QEventLoop loop;
@@ -78,33 +80,51 @@ RunResult RunOnce(const Workflow& workflow)
     ticker.setInterval(kTickMs);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        const double late = std::max(0.0, (now - lastTick) / 1e6 - kTickMs);
+        const double late = std::max(0.0, static_cast<double>(now - lastTick) / 1e6 - kTickMs);
         lastTick = now;
-        result.worstWithEnds = std::max(result.worstWithEnds, late);
-        if (dialog.m_Worker.IsRunning())
-            lateness.push_back(late);
-        if (JobEnded(dialog)) {
-            result.seconds = now / 1e9;
+        if (tick(late, now))
             loop.quit();
-        }
     });
-    // Made and started from the event loop, as the program starts or a click would.
-    QTimer::singleShot(0, &dialog, [&] {
-        dialog.Create();
-        for (const int edit : {IDC_SNAPSHOT_OBJECTS, IDC_SOURCE_OBJECTS})
-            QObject::connect(dialog.GetItem<QLineEdit>(edit), &QLineEdit::textChanged, [&result] { ++result.countsShown; });
-        if (workflow.m_nCommand != 0)
-            dialog.OnCommand(workflow.m_nCommand);
-    });
+    if (atStart)
+        QTimer::singleShot(0, atStart);
     clock.start();
     ticker.start();
     loop.exec();
+}
 
+// The worst and the 99th-percentile value, the values sorted on the way.
+std::pair<double, double> WorstAndP99(std::vector<double>& lateness)
+{
+    if (lateness.empty())
+        return {0, 0};
     std::sort(lateness.begin(), lateness.end());
-    if (!lateness.empty()) {
-        result.worstWhileRunning = lateness.back();
-        result.p99WhileRunning = lateness[lateness.size() * 99 / 100];
-    }
+    return {lateness.back(), lateness[lateness.size() * 99 / 100]};
+}
+
+RunResult RunOnce(const Workflow& workflow)
+{
+    CTarvikDlg dialog(workflow.m_strCommandLine);
+    RunResult result;
+    std::vector<double> lateness;
+    TickUntil(
+        [&](double late, qint64 now) {
+            result.worstWithEnds = std::max(result.worstWithEnds, late);
+            if (dialog.m_Worker.IsRunning())
+                lateness.push_back(late);
+            if (!JobEnded(dialog))
+                return false;
+            result.seconds = static_cast<double>(now) / 1e9;
+            return true;
+        },
+        // Made and started from the event loop, as the program starts or a click would.
+        [&] {
+            dialog.Create();
+            for (const int edit : {IDC_SNAPSHOT_OBJECTS, IDC_SOURCE_OBJECTS})
+                QObject::connect(dialog.GetItem<QLineEdit>(edit), &QLineEdit::textChanged, [&result] { ++result.countsShown; });
+            if (workflow.m_nCommand != 0)
+                dialog.OnCommand(workflow.m_nCommand);
+        });
+    std::tie(result.worstWhileRunning, result.p99WhileRunning) = WorstAndP99(lateness);
     return result;
 }
 
@@ -114,24 +134,11 @@ std::pair<double, double> IdleLateness(int milliseconds)
     CTarvikDlg dialog;
     dialog.Create();
     std::vector<double> lateness;
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    QEventLoop loop;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(kTickMs);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        lateness.push_back(std::max(0.0, (now - lastTick) / 1e6 - kTickMs));
-        lastTick = now;
-        if (now / 1000000 >= milliseconds)
-            loop.quit();
+    TickUntil([&](double late, qint64 now) {
+        lateness.push_back(late);
+        return now / 1000000 >= milliseconds;
     });
-    clock.start();
-    ticker.start();
-    loop.exec();
-    std::sort(lateness.begin(), lateness.end());
-    return {lateness.back(), lateness[lateness.size() * 99 / 100]};
+    return WorstAndP99(lateness);
 }
 
 }  // namespace
