@@ -15,11 +15,14 @@ The cycle:
      folder and bring the snapshot up to date:
        tarvik-cli compare target.fsi SOURCE
        tarvik-cli copy --update-snapshot target.fsi SOURCE TRANSFER
-     and carry the TRANSFER folder to the target computer. Use a new or
-     empty TRANSFER each cycle: files left in it from an earlier cycle
-     would be put on the target again.
-  3. On the target computer, put the transfer's content over the target
-     folder, then delete what is gone from the source:
+     and carry the TRANSFER folder to the target computer. The same
+     TRANSFER can serve every cycle: a copy first removes what the earlier
+     copy put there. Keep it for transfers only.
+  3. On the target computer, apply the transfer, guarded (it checks the
+     transfer first and keeps what changed on the target since):
+       tarvik-cli apply TRANSFER TARGET
+     or by hand: put the transfer's content over the target folder, then
+     delete what is gone from the source:
        cp -a TRANSFER/. TARGET/
        sh TARGET/RemoveFiles.sh
      (on Windows: copy the content of TRANSFER into the target folder and
@@ -34,7 +37,8 @@ constexpr std::string_view kShortWorkflow = R"(The cycle (tarvik-cli --help tell
   target:  tarvik-cli snapshot TARGET target.fsi
   source:  tarvik-cli compare target.fsi SOURCE
            tarvik-cli copy --update-snapshot target.fsi SOURCE TRANSFER
-  target:  cp -a TRANSFER/. TARGET/ && sh TARGET/RemoveFiles.sh
+  target:  tarvik-cli apply TRANSFER TARGET
+           (or by hand: cp -a TRANSFER/. TARGET/ && sh TARGET/RemoveFiles.sh)
 )";
 
 constexpr std::string_view kExitCodes = R"(Exit codes (every command):
