@@ -282,10 +282,17 @@ TEST(WalkEntriesTest, AHelperThatStandsStillInTheMiddleOfAFolderDelaysNothing)
             if (stuck)
                 return;
             stuck = true;
+            changed.notify_all();
             gaveUp = !changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
         });
         for (int i = 0; i < kFolders; ++i)
             prefetcher.Enqueue(tree.Text("f" + std::to_string(i)));
+        {
+            // On a loaded machine the walk could otherwise take every folder
+            // before any helper got as far as its first entry.
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::seconds(60), [&] { return stuck; });
+        }
         for (int i = 0; i < kFolders; ++i) {
             const CFolderListing& listing = prefetcher.Take();
             ASSERT_EQ(listing.Size(), static_cast<size_t>(i % 4 + 1)) << "folder " << i;
