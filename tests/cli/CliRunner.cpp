@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,25 +45,15 @@ struct Spawned {
 
 // `errDevice`: a file to open as standard error instead of a temporary file.
 // `prefix`: a program and its words that start the command line program.
-// `blocked`: a signal the program starts with blocked (0: none).
+// `pending`: a signal the program starts with blocked and already sent, so
+// that it comes however soon the program unblocks it (0: none).
 Spawned Spawn(const std::string& directory, const std::vector<std::string>& args, const std::string& errDevice = {},
-              const std::vector<std::string>& prefix = {}, int blocked = 0)
+              const std::vector<std::string>& prefix = {}, int pending = 0)
 {
     Spawned spawned;
     const int outFd = ::mkstemp(spawned.outPath.data()), errFd = ::mkstemp(spawned.errPath.data());
     if (outFd < 0 || errFd < 0)
         throw std::runtime_error("RunCli: mkstemp");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    if (errDevice.empty())
-        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errDevice.c_str(), O_RDWR | O_NOCTTY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (!directory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-
     std::vector<std::string> words = prefix;
     words.push_back(TARVIK_CLI_PATH);
     words.insert(words.end(), args.begin(), args.end());
@@ -72,19 +61,24 @@ Spawned Spawn(const std::string& directory, const std::vector<std::string>& args
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (blocked != 0) {
-        sigset_t mask;
-        sigemptyset(&mask);
-        sigaddset(&mask, blocked);
-        posix_spawnattr_setsigmask(&attributes, &mask);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (pending != 0)
+        sigaddset(&mask, pending);
+
+    // Between fork and exec the child calls only what is safe after a fork.
+    spawned.pid = ::fork();
+    if (spawned.pid == 0) {
+        const int errTarget = errDevice.empty() ? errFd : ::open(errDevice.c_str(), O_RDWR | O_NOCTTY);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (errTarget < 0 || in < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(errTarget, STDERR_FILENO) < 0 ||
+            ::dup2(in, STDIN_FILENO) < 0 || (!directory.empty() && ::chdir(directory.c_str()) != 0))
+            ::_exit(127);
+        if (pending != 0 && (::sigprocmask(SIG_SETMASK, &mask, nullptr) != 0 || ::kill(::getpid(), pending) != 0))
+            ::_exit(127);
+        ::execve(argv.front(), argv.data(), environ);
+        ::_exit(127);
     }
-    if (::posix_spawn(&spawned.pid, words.front().c_str(), &actions, &attributes, argv.data(), environ) != 0)
-        spawned.pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
     ::close(outFd);
     ::close(errFd);
     return spawned;
@@ -149,8 +143,5 @@ CliResult RunCliAsNobody(const std::vector<std::string>& args)
 
 CliResult RunCliSignalledAtStart(const std::vector<std::string>& args, int signal)
 {
-    const Spawned spawned = Spawn({}, args, {}, {}, signal);
-    if (spawned.pid > 0)
-        ::kill(spawned.pid, signal);
-    return Collect(spawned);
+    return Collect(Spawn({}, args, {}, {}, signal));
 }
