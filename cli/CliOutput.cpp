@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/EntryLines.h"
 #include "engine/platform/JobThread.h"
+#include "transfer/ShellScript.h"
 
 namespace {
 
@@ -102,17 +103,7 @@ std::string Escaped(std::u16string_view text) { return EscapedText(text, true); 
 
 std::string Printable(std::u16string_view text) { return EscapedText(text, false); }
 
-std::string ShellQuoted(std::u16string_view text)
-{
-    std::string quoted = "'";
-    for (const char byte : Printable(text)) {
-        if (byte == '\'')
-            quoted += "'\\''";
-        else
-            quoted += byte;
-    }
-    return quoted + "'";
-}
+std::string ShellQuoted(std::u16string_view text) { return ::ShellQuoted(Printable(text)); }
 
 char* COutput::Reserve(size_t bytes)
 {

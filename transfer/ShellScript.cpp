@@ -95,15 +95,7 @@ std::optional<std::string> Quoted(const RelativePath& path)
             joined += u'/';
         joined += std::u16string_view(name);
     }
-    std::string quoted = "'";
-    for (const char byte : joined.ToFileName()) {
-        if (byte == '\'')
-            quoted += "'\\''";
-        else
-            quoted += byte;
-    }
-    quoted += '\'';
-    return quoted;
+    return ShellQuoted(joined.ToFileName());
 }
 
 bool AddRemoval(std::string& text, const Removal& removal)
@@ -172,4 +164,16 @@ std::string CShellScript::Finish() const
         text += " " + *Quoted(RelativePath{std::u16string(name)});
     text += "\n";
     return text;
+}
+
+std::string ShellQuoted(std::string_view bytes)
+{
+    std::string quoted = "'";
+    for (const char byte : bytes) {
+        if (byte == '\'')
+            quoted += "'\\''";
+        else
+            quoted += byte;
+    }
+    return quoted + "'";
 }

@@ -8,6 +8,7 @@
 // the script's output instead.
 
 #include <string>
+#include <string_view>
 
 #include "transfer/DeletionPlan.h"
 
@@ -30,3 +31,6 @@ public:
 private:
     std::string m_text;
 };
+
+// The bytes in single quotes for sh; a quote inside becomes '\''.
+std::string ShellQuoted(std::string_view bytes);

@@ -10,13 +10,15 @@
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
 #include "ui/CopyDlg.h"
+#include "transfer/ShellScript.h"
 #include "ui/FileDialog.h"
+#include "ui/ReportLines.h"
 #include "ui/TarvikDlg.h"
 #include "ui/UserPrompts.h"
 
 namespace {
 
-CString WithCount(const char16_t* text, int count) { return text + CString::FromUtf8(std::to_string(count)); }
+CString WithCount(const char16_t* text, int count) { return text + DecimalText(count); }
 
 struct CopyDialogOutcome {
     int m_nResult = IDCANCEL;
@@ -55,18 +57,8 @@ void LogCopyOutcome(CTarvikDlg& window, const CWorker& worker)
     LogErrorLines(window, worker);
 }
 
-// A path as the shell takes it: in single quotes, a quote inside as '\''.
-CString ShellQuoted(const CString& path)
-{
-    CString quoted = u"'";
-    for (const char16_t ch : path.Str()) {
-        if (ch == u'\'')
-            quoted += std::u16string_view(u"'\\''");
-        else
-            quoted += ch;
-    }
-    return quoted + u"'";
-}
+// A path as the shell takes it, for a line the user copies.
+CString ShellQuoted(const CString& path) { return CString::FromFileName(::ShellQuoted(path.ToFileName())); }
 
 // How the transfer reaches the target: the guarded apply, which checks the
 // transfer and keeps what changed on the target since its snapshot.
