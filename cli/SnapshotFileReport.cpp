@@ -1,12 +1,32 @@
 #include "cli/SnapshotFileReport.h"
 
 #include "cli/CliOutput.h"
+#include "store/SnapshotNames.h"
+#include "store/SnapshotUpdate.h"
+
+namespace {
+
+// A snapshot that is gone while the file that takes its place is beside it:
+// an update interrupted between its steps by an older version of the program.
+void PrintReplacement(const CString& file)
+{
+    const CString beside = FindSnapshotReplacement(file);
+    if (beside.IsEmpty())
+        return;
+    const std::string what = beside == SnapshotUpdateName(file) ? "the update that an interrupted copy --update-snapshot saved"
+                                                                : "the backup of its previous version";
+    PrintError("the snapshot is missing, but \"" + Printable(beside) + "\" beside it is " + what +
+               "; put it in place with: mv -- " + ShellQuoted(beside.Str()) + " " + ShellQuoted(file.Str()));
+}
+
+}  // namespace
 
 bool ReportLoad(const CWorker& worker, const CString& file)
 {
     const SnapshotFileResult& result = worker.m_SnapshotFile;
     if (!result.m_bOpened) {
         PrintFileError("cannot open snapshot", file, result.m_nError);
+        PrintReplacement(file);
         return false;
     }
     if (result.m_nError != 0) {
