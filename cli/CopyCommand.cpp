@@ -19,6 +19,7 @@
 #include "cli/StopSignals.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
+#include "transfer/AppliedMark.h"
 #include "transfer/ReservedNames.h"
 #include "transfer/TransferChecks.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr NumberOption kMaxDelete{"--max-delete"};
 constexpr std::string_view kUpdateSnapshot = "--update-snapshot";
+constexpr std::string_view kReplaceTransfer = "--replace-transfer";
 
 struct CopyRequest {
     CString snapshot;
@@ -70,26 +72,34 @@ void PrintCopyLines(COutput& out, const CWorker& worker, bool stopped)
 // How the transfer is applied on the target computer.
 constexpr const char* kApplyWhy = " (it checks the transfer first and keeps what changed on the target)";
 
+// By hand on a POSIX target: the content over the target, the deletion
+// script there, and the transfer folder marked as applied, as apply marks it.
+std::string ByHand(const CWorker& worker, const CopyRequest& request, const std::string& target,
+                   const std::string& script)
+{
+    const std::string put = "cp -a " + ShellQuoted((request.destination + u"/.").Str()) + " " + target;
+    const std::string mark = " && touch " + ShellQuoted((request.destination + u"/" + APPLIED_MARK_NAME).Str());
+    return (worker.m_bDeleteScript ? put + " && sh " + script : put) + mark;
+}
+
 std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
 {
     const CString folder = worker.GetSnapshotPath();
     const std::string transfer = ShellQuoted(request.destination.Str());
-    const std::string content = ShellQuoted((request.destination + u"/.").Str());
     // An updated snapshot holds the source's folder, not the target's.
-    if (folder == request.source) {
-        const std::string put = "cp -a " + content + " TARGET/";
+    if (folder == request.source)
         return "on the target computer run: tarvik-cli apply " + transfer + " TARGET" + kApplyWhy + ", or by hand: " +
-               (worker.m_bDeleteScript ? put + " && sh TARGET/RemoveFiles.sh" : put) + ", TARGET being the target folder";
-    }
-    if (folder.Str().starts_with(u"/")) {
-        const std::string put = "cp -a " + content + " " + ShellQuoted((folder + u"/").Str());
+               ByHand(worker, request, "TARGET/", "TARGET/RemoveFiles.sh") + ", TARGET being the target folder";
+    if (folder.Str().starts_with(u"/"))
         return "on the target computer run: tarvik-cli apply " + transfer + " " + ShellQuoted(folder.Str()) + kApplyWhy +
                ", or by hand: " +
-               (worker.m_bDeleteScript ? put + " && sh " + ShellQuoted((folder + u"/RemoveFiles.sh").Str()) : put);
-    }
+               ByHand(worker, request, ShellQuoted((folder + u"/").Str()),
+                      ShellQuoted((folder + u"/RemoveFiles.sh").Str()));
     const std::string put = "on the target computer copy the content of \"" + Printable(request.destination) +
                             "\" into \"" + Printable(folder) + "\"";
-    return worker.m_bDeleteScript ? put + ", then run RemoveFiles.bat there" : put;
+    const std::string mark = ", and then make an empty file " + Printable(APPLIED_MARK_NAME) + " in \"" +
+                             Printable(request.destination) + "\" (the transfer is then known as applied)";
+    return (worker.m_bDeleteScript ? put + ", then run RemoveFiles.bat there" : put) + mark;
 }
 
 // A transfer that only deletes, and one that deletes most of the target.
@@ -152,10 +162,16 @@ int RefuseOverLimit(int deletions, unsigned limit)
     return EXIT_REFUSED;
 }
 
-int RefuseCopy(const CWorker& worker)
+int RefuseCopy(const CWorker& worker, const CopyRequest& request)
 {
     for (const CString& line : worker.m_Errors)
         PrintError("refused: " + Printable(line.Str()));
+    if (!worker.m_bReplaceTransfer && FindTransferFolderState(request.destination) == TransferFolderState::Pending)
+        PrintError("the transfer in " + ShellQuoted(request.destination.Str()) +
+                   " was not applied: apply it on the target computer first (tarvik-cli apply marks it as applied; "
+                   "after cp -a and sh RemoveFiles.sh run: touch " +
+                   ShellQuoted((request.destination + u"/" + APPLIED_MARK_NAME).Str()) +
+                   "), or give --replace-transfer, which deletes it");
     return EXIT_REFUSED;
 }
 
@@ -172,7 +188,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     // The copy creates a missing destination itself, once it found nothing to refuse.
     CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker, 1));
     if (worker.m_bCopyRefused)
-        return RefuseCopy(worker);
+        return RefuseCopy(worker, request);
     facts.stopped = StopSignalled();
 
     COutput out;
@@ -197,7 +213,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 int RunCopyCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
-        {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot}),
+        {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer}),
          {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed"},
         args);
     if (!parsed)
@@ -214,6 +230,7 @@ int RunCopyCommand(const Arguments& args)
     CWorker worker;
     worker.m_bChecksums = !parsed->Has("--no-checksums");
     worker.m_bDeleteScript = !parsed->Has("--no-delete-script");
+    worker.m_bReplaceTransfer = parsed->Has(kReplaceTransfer);
     ApplyDigestThreads(*parsed, worker);
     ApplyCompareOptions(*parsed, worker);
     return RunCopy(worker, request);
