@@ -5,10 +5,10 @@
 //
 // An update runs in this order: the source table is saved as
 // SnapshotUpdateName(file) (OP_SAVE_SOURCE); only when that succeeded does
-// InstallSnapshotUpdate move the current snapshot over its backup
-// (SnapshotBackupName) and the saved file to the snapshot's name. So a
-// failed save leaves snapshot and backup as they were, and every update
-// works, however many backups came before.
+// InstallSnapshotUpdate keep the current snapshot as the backup
+// (SnapshotBackupName) and then rename the saved file over the snapshot's
+// name. The snapshot's name always holds the old file or the new one, and
+// every update works, however many backups came before.
 
 #include "engine/platform/CString.h"
 
@@ -17,7 +17,16 @@
 int CheckSnapshotCreatable(const CString& file);
 
 // 0, or the errno of the step that failed. The saved file is on the medium
-// before it takes the snapshot's place. On failure the snapshot keeps its
-// content under its name and the saved update file is removed. When `file`
-// does not exist yet, the saved file takes its name and there is no backup.
+// before it takes the snapshot's place, and so is the backup: a second name
+// of the current snapshot, or a copy of it where the file system has no hard
+// links, which replaces the older backup only once it is whole. On failure
+// the snapshot keeps its content under its name and the saved update file
+// is removed. When `file` does not exist yet, the saved file takes its name
+// and there is no backup.
 int InstallSnapshotUpdate(const CString& file);
+
+// For a snapshot `file` that is missing: the file beside it that takes its
+// place. That is the whole update an interrupted install saved (it is
+// complete once it has its name), else the backup; empty when there is
+// neither or `file` exists.
+CString FindSnapshotReplacement(const CString& file);
