@@ -345,8 +345,9 @@ TEST_F(ApplyCommandTest, ACopyWithoutDeletionScriptNamesTheManifestAndApply)
     const CliResult copy =
         RunCli({"copy", "--no-delete-script", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("Y")});
     EXPECT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+    // The snapshot holds the source's folder: the target is named as in the "Next:" line, never as the source.
     EXPECT_TRUE(Contains(copy.out, "delete RemoveFiles.tarvik-manifest from the target folder, or apply the transfer "
-                                   "with: tarvik-cli apply '" + tree.Path("Y") + "' '" + tree.Path("T") + "'"))
+                                   "with: tarvik-cli apply '" + tree.Path("Y") + "' TARGET\n"))
         << copy.out;
     EXPECT_TRUE(tree.Exists("Y/RemoveFiles.tarvik-manifest"));
     EXPECT_FALSE(tree.Exists("Y/RemoveFiles.sh"));
