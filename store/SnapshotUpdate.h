@@ -10,31 +10,7 @@
 // name. The snapshot's name always holds the old file or the new one, and
 // every update works, however many backups came before.
 
-#include "engine/Worker.h"
 #include "engine/platform/CString.h"
-
-// What the caller knows of a copy beyond the worker's fields.
-struct TransferFacts {
-    bool stopped = false;       // the user stopped the copy
-    bool deleteScript = true;   // the scripts were asked for
-    int deletions = 0;          // CountDeletedEntries
-    bool mostDeleted = false;   // more than half of the snapshot, and the user set no limit
-};
-
-// Why the snapshot must not follow a copy. The update must describe the
-// target once the transfer is applied, so it follows only a complete copy
-// without error lines and without comparison warnings, whose deletions (if
-// any) are in the script and were not most of the snapshot without the
-// user's limit, and that changes something.
-enum class UpdateBlock { None, Stopped, Errors, Warnings, NoDeletionScript, MostDeleted, NothingChanged };
-UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts);
-
-// How many snapshot entries the deletion script removes: each listed entry
-// and, for a folder, everything below it.
-int CountDeletedEntries(const CWorker& worker);
-// More than half of the snapshot's entries: mostly a wrong or empty source
-// folder (an unmounted drive) rather than what the user meant.
-bool DeletesMostOfTheSnapshot(const CWorker& worker, int deletions);
 
 // 0 when a save of `file` can create its temporary file in the file's
 // folder (tried and removed again) and `file` is no folder; else the errno.

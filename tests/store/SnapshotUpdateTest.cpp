@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -209,74 +208,6 @@ TEST(SnapshotUpdateTest, CreatableIsTriedWithoutLeavingAnything)
     EXPECT_FALSE(tree.Exists(".~tarvik-part.new.fsi"));
     EXPECT_EQ(CheckSnapshotCreatable(tree.Text("folder.fsi")), EISDIR);
     EXPECT_EQ(CheckSnapshotCreatable(tree.Text("missing/new.fsi")), ENOENT);
-}
-
-namespace {
-
-// A snapshot table: folder 0 "a" holding folder 2 "a/b" and file 3;
-// file 1; folder 2 holding file 4.
-void FillSnapshot(CWorker& worker)
-{
-    const struct {
-        uint32_t attributes;
-        int parent;
-    } entries[] = {{0x10, -1}, {0, -1}, {0x10, 0}, {0, 0}, {0, 2}};
-    for (const auto& entry : entries) {
-        CAttributes item;
-        item.m_dwAttributes = entry.attributes;
-        item.m_nParent = entry.parent;
-        worker.m_SnapshotItems.Add(item);
-    }
-}
-
-}  // namespace
-
-TEST(SnapshotUpdateTest, DeletedEntriesCountEverythingBelowADeletedFolder)
-{
-    const struct {
-        std::vector<int> listed;
-        int count;
-    } cases[] = {{{}, 0}, {{1}, 1}, {{4}, 1}, {{2}, 2}, {{0}, 4}, {{0, 1}, 5}, {{2, 3}, 3}, {{7, -1}, 0}};
-    for (const auto& c : cases) {
-        CWorker worker;
-        FillSnapshot(worker);
-        for (const int index : c.listed)
-            worker.m_DeleteList.Add(index);
-        EXPECT_EQ(CountDeletedEntries(worker), c.count) << ::testing::PrintToString(c.listed);
-        EXPECT_EQ(DeletesMostOfTheSnapshot(worker, c.count), c.count >= 3);
-    }
-}
-
-TEST(SnapshotUpdateTest, TheSnapshotFollowsOnlyACompleteCleanCopyThatChangedSomething)
-{
-    const struct {
-        const char* what;
-        std::function<void(CWorker&, TransferFacts&)> setUp;
-        UpdateBlock block;
-    } cases[] = {
-        {"copied, nothing else", [](CWorker&, TransferFacts&) {}, UpdateBlock::None},
-        {"only deletions, with the script",
-         [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; f.deletions = 2; }, UpdateBlock::None},
-        {"stopped", [](CWorker&, TransferFacts& f) { f.stopped = true; }, UpdateBlock::Stopped},
-        {"an error line", [](CWorker& w, TransferFacts&) { w.m_Errors.Add(CString(u"x")); }, UpdateBlock::Errors},
-        {"a listed file missing", [](CWorker& w, TransferFacts&) { w.m_bTransferComplete = false; },
-         UpdateBlock::Errors},
-        {"a warning", [](CWorker& w, TransferFacts&) { w.m_Warnings.Add(CString(u"x")); }, UpdateBlock::Warnings},
-        {"deletions without their script",
-         [](CWorker&, TransferFacts& f) { f.deletions = 1; f.deleteScript = false; }, UpdateBlock::NoDeletionScript},
-        {"no script, nothing to delete", [](CWorker&, TransferFacts& f) { f.deleteScript = false; },
-         UpdateBlock::None},
-        {"most of the snapshot deleted", [](CWorker&, TransferFacts& f) { f.deletions = 9; f.mostDeleted = true; },
-         UpdateBlock::MostDeleted},
-        {"nothing changed", [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; }, UpdateBlock::NothingChanged},
-    };
-    for (const auto& c : cases) {
-        CWorker worker;
-        worker.m_nCopied = 3;
-        TransferFacts facts;
-        c.setUp(worker, facts);
-        EXPECT_EQ(FindUpdateBlock(worker, facts), c.block) << c.what;
-    }
 }
 
 namespace {
