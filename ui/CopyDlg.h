@@ -57,6 +57,7 @@ protected:
 private:
     void DeclareMessageMap();
     bool MakeDestinationFolder();
+    bool MayReplaceTransfer();
     void EnterCopyingState();
     void CloseOnFinalReport();
     void StopAndClose();
