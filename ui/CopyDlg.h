@@ -57,8 +57,10 @@ private:
     bool MakeDestinationFolder();
     void EnterCopyingState();
     void CloseOnFinalReport();
+    void WaitForStoppedCopy();
 
     bool m_bStarted = false;   // the copy was started here
     bool m_bFinished = false;  // closed on the copy's end
     bool m_bStopped = false;   // closed after stopping the copy
+    bool m_bStopping = false;  // waiting for the stopped copy to end
 };
