@@ -21,7 +21,11 @@ CopyEnd FindCopyEnd(const CWorker& worker, const TransferFacts& facts)
 
 ApplyTarget FindApplyTarget(const CWorker& worker, CopyEnd end)
 {
-    if (end == CopyEnd::Refused || end == CopyEnd::Stopped || end == CopyEnd::NothingToDo)
+    if (end == CopyEnd::Refused || end == CopyEnd::NothingToDo)
+        return ApplyTarget::None;
+    // A stopped copy's manifest lists what arrived, marked incomplete: the
+    // target can take that much, without deletions. Nothing arrived, nothing to apply.
+    if (end == CopyEnd::Stopped && worker.GetCount(9) == 0)
         return ApplyTarget::None;
     // A snapshot updated by an earlier transfer holds the source's folder, not the target's.
     const CString folder = worker.GetSnapshotPath();

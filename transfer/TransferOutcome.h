@@ -44,7 +44,7 @@ enum class CopyEnd {
 
 // Where the transfer is to be applied.
 enum class ApplyTarget {
-    None,     // nothing to apply: refused, stopped, or nothing to do
+    None,     // nothing to apply: refused, stopped before a file arrived, or nothing to do
     Unknown,  // the snapshot holds the source's folder (an updated snapshot)
     Posix,    // the snapshot's folder
     Windows,  // the snapshot's folder is another system's: copied by hand, then RemoveFiles.bat

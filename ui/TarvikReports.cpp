@@ -14,8 +14,11 @@
 
 void CTarvikDlg::OnWorkerProgress(const WorkerReport& report)
 {
-    if (report.wParam == 0)
+    if (report.wParam == 0) {
         ShowProgressControls(true);
+        if (report.lParam == REPORT_SCAN_SOURCE || report.lParam == REPORT_SCAN_SNAPSHOT)
+            SetProgressStage(QStringLiteral("Контрольные суммы %p%"));
+    }
     m_Progress->setValue(static_cast<int>(report.wParam));
 }
 

@@ -72,8 +72,14 @@ std::vector<OutcomeLogLine> TransferOutcomeLogLines(const TransferOutcome& outco
             {WithCount(u"Копировать нечего. Скрипт удаления удалит объектов: ", outcome.scriptDeletions), true, IMG_INFO});
     if (outcome.end == CopyEnd::NothingToDo)
         lines.push_back({u"Копировать и удалять нечего: целевая папка уже совпадает с источником.", true, IMG_INFO});
-    if (const CString apply = ApplyLine(outcome); !apply.IsEmpty())
-        lines.push_back({apply, true, IMG_INFO});
+    if (const CString apply = ApplyLine(outcome); !apply.IsEmpty()) {
+        if (outcome.end == CopyEnd::Stopped)
+            lines.push_back({u"Передача неполная: на целевом компьютере можно применить только то, что успело "
+                             u"скопироваться, без удалений. " + apply,
+                             true, IMG_WARNING});
+        else
+            lines.push_back({apply, true, IMG_INFO});
+    }
     // Mostly a wrong or empty source folder (an unmounted drive): said before the user decides.
     if (outcome.mostDeleted)
         lines.push_back({WithCount(u"Скрипт удаления удалит больше половины объектов снимка: ", outcome.deletions) +
