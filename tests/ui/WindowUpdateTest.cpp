@@ -148,8 +148,11 @@ private slots:
         QCOMPARE(Entries(tree, "snaps"), std::set<std::string>{"work.fsi"});
         QVERIFY(IsEnabled(*window, 1010));
 
+        // Into a new transfer folder: the first transfer still waits to be applied.
+        prompts.AnswerFolder(tree.Text("transfer2"));
         prompts.AnswerMessage(IDYES);
-        Save(*window, prompts, tree);
+        DriveCopyDialog(*window, [](CCopyDlg& dialog) { ClickControl(dialog, IDOK); });
+        ClickControl(*window, 1010);
         QVERIFY(WaitForJobEnd(*window));
         QCOMPARE(tree.Read("snaps/~work.fsi"), before);
         QVERIFY(DescribesTheSource(tree, "snaps/work.fsi"));
