@@ -62,6 +62,8 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     void OnSysCommand(unsigned id) override;
+    // The running job stops and what it leaves goes into the log; no job starts after it.
+    void OnProgramEnding() override;
 
     // Commands.
     void OnNewSnapshot();
@@ -121,6 +123,7 @@ private:
     CString m_strCommandLine;
     CLogModel m_InfoLines{m_ImageList};
     QString m_strProgressStage;
+    bool m_bEnding = false;  // the program is asked to end
     CString m_strUpdatingSnapshot;  // the snapshot file whose update the running save writes
     // The file the snapshot table was loaded from or saved as; empty for a
     // snapshot taken of a folder. The update writes this one, whatever the
