@@ -35,15 +35,6 @@ CString Join(const CString& parent, const CString& name)
     return parent.IsEmpty() ? name : parent + PATH_SEPARATOR + name;
 }
 
-// The first `depth` names of `path` (depth counted in separators passed).
-CString LeadingNames(const CString& path, int depth)
-{
-    int end = -1;
-    for (int k = 0; k < depth; ++k)
-        end = path.Find(PATH_SEPARATOR, end + 1);
-    return path.Left(end);
-}
-
 bool KindIs(ManifestKind kind, EntryKind entry)
 {
     switch (kind) {
@@ -255,10 +246,8 @@ bool CApplyJob::KeepAsConflict(const CString& path, bool folder, const CString& 
 
 bool CApplyJob::MakeFoldersOn(const ManifestEntry& entry)
 {
-    int depth = 1;
     for (int slash = entry.path.Find(PATH_SEPARATOR); slash >= 0; slash = entry.path.Find(PATH_SEPARATOR, slash + 1)) {
         const CString folder = entry.path.Left(slash);
-        const CString transferFolder = LeadingNames(entry.transferPath, depth++);
         if (m_folders.contains(folder))
             continue;
         EntryStatus status;
@@ -274,9 +263,10 @@ bool CApplyJob::MakeFoldersOn(const ManifestEntry& entry)
             Error(m_strTarget + PATH_SEPARATOR + folder, FormatSystemError());
             return false;
         }
-        EntryStatus source;
-        const uint32_t permissions =
-            m_transfer.Describe(transferFolder, source) ? source.permissions : kDefaultFolderPermissions;
+        // The source's mode, as the manifest carries it; never the medium's.
+        const ManifestEntry* listed = EntryAt(folder);
+        const uint32_t permissions = listed && listed->kind == ManifestKind::Folder ? listed->permissions
+                                                                                     : kDefaultFolderPermissions;
         if (m_options.dryRun) {
             Plan(u"make folder " + folder);
         } else if (!MakeFolder(folder, permissions)) {
@@ -449,8 +439,7 @@ bool CApplyJob::MatchesIncoming(const CString& path, const ManifestEntry& entry,
         return TimeTellsApart(entry) || HoldsIncomingContent(path, entry);
     }
     CString here;
-    CString incoming;
-    return m_target.ReadLink(path, here) && m_transfer.ReadLink(entry.transferPath, incoming) && here == incoming;
+    return m_target.ReadLink(path, here) && here == entry.linkTarget;
 }
 
 // False for a change that kept size and last-write time (found by content):

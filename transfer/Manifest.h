@@ -6,13 +6,22 @@
 // the snapshot saw it from one that changed since.
 //
 // A UTF-8 text of TAB-separated lines:
-//   tarvik-manifest  1
+//   tarvik-manifest  2
 //   complete         1 | 0
 //   N  kind  path  transfer-path  size  seconds  nanoseconds  mode  md5 | -
+//      created-seconds  created-nanoseconds  parts  link-target
 //   O  kind  path  size  seconds  attributes  digest | -
 //   end  N-count  O-count
-// kind is f (file), l (link) or d (a folder that replaces an entry of
-// another kind); paths are below the root with '/' between names, their
+// (an N line is one line). Every value of an N line is the source's, of
+// the version carried: the medium holds only the bytes, with names, modes
+// and times as far as it can. kind is f (file), l (link) or d (a folder
+// the transfer makes: a new one, empty or not, or one that replaces an
+// entry of another kind). transfer-path is where the medium holds the
+// entry: its own path, or with names exchanged for staging or transfer
+// names; empty for a link the medium cannot hold (the manifest alone
+// carries it). parts is 0 for a file held whole, else the number of parts
+// it travels in, at transfer-path + ".1", ".2", ...; link-target is the
+// link's text, empty for any other kind. Paths are below the root with '/' between names, their
 // bytes as the file system has them with backslash, control bytes and DEL
 // written as \\ \t \n \r \xHH, so that any name has one spelling and no
 // name can break a line. mode is octal, attributes hex, the digests hex
@@ -26,7 +35,7 @@
 
 #include "engine/platform/CString.h"
 
-inline constexpr int MANIFEST_VERSION = 1;
+inline constexpr int MANIFEST_VERSION = 2;
 // A manifest larger than this is taken for damaged rather than read into memory.
 inline constexpr uint64_t MANIFEST_MAX_BYTES = uint64_t{1} << 31;
 inline constexpr int RECORD_DIGEST_SIZE = 4;
@@ -37,14 +46,25 @@ enum class ManifestKind : char { File = 'f', Link = 'l', Folder = 'd' };
 struct ManifestEntry {
     ManifestKind kind = ManifestKind::File;
     CString path;          // its final path below the root
-    CString transferPath;  // where the transfer holds it (a staging name on the way for a kind change)
+    CString transferPath;  // where the medium holds it; empty: nowhere (a link the manifest carries)
     uint64_t size = 0;     // a link: the length of its target text
     int64_t modifiedSeconds = 0;
     int64_t modifiedNanoseconds = 0;
     uint32_t permissions = 0;
     bool hasDigest = false;
     unsigned char digest[16] = {};
+    int64_t createdSeconds = 0;  // 0 with 0: not known
+    int64_t createdNanoseconds = 0;
+    uint64_t parts = 0;    // 0: held whole at transferPath
+    CString linkTarget;    // a link's text
 };
+
+// Where part `part` (1-based) of a file held at `transferPath` lies.
+CString PartPath(const CString& transferPath, uint64_t part);
+// What the medium holds of the entry, in order: its one file or link, the
+// parts of a file in parts, or nothing (a folder, a link the manifest
+// alone carries).
+std::vector<CString> HeldPaths(const ManifestEntry& entry);
 
 // The snapshot's record of a target entry that the transfer replaces or removes.
 struct ManifestRecord {

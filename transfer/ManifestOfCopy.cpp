@@ -5,8 +5,6 @@
 
 #include "engine/Worker.h"
 #include "engine/platform/FileMetadata.h"
-#include "engine/platform/RootedFolder.h"
-#include "transfer/Manifest.h"
 #include "transfer/ReservedNames.h"
 #include "transfer/RootPath.h"
 
@@ -42,38 +40,37 @@ public:
     CManifestBuilder(const CWorker& worker, const std::function<CString(int)>& destinationOf)
         : m_worker(worker), m_destinationOf(destinationOf)
     {
-        m_transfer.Open(worker.m_strPath);
     }
 
-    void AddArrived(int index)
+    void AddArrived(const ArrivedEntry& arrived)
     {
-        const CAttributes& item = m_worker.m_SourceItems[index];
-        ManifestEntry entry;
-        EntryStatus status;
-        if (!Locate(index, entry) || !m_transfer.Describe(entry.transferPath, status))
+        const CAttributes& item = m_worker.m_SourceItems[arrived.index];
+        ManifestEntry entry = arrived.facts;
+        const bool held = !entry.transferPath.IsEmpty() || entry.kind != ManifestKind::Link;
+        if (!Locate(arrived.index, entry))
             return;
-        entry.kind = status.kind == EntryKind::Link ? ManifestKind::Link : ManifestKind::File;
-        entry.size = status.size;
-        entry.modifiedSeconds = status.modifiedSeconds;
-        entry.modifiedNanoseconds = status.modifiedNanoseconds;
-        entry.permissions = status.permissions;
-        entry.hasDigest = item.HasDigest();
-        std::copy(std::begin(item.m_Digest), std::end(item.m_Digest), entry.digest);
+        if (!held)
+            entry.transferPath.Empty();
+        if (!entry.hasDigest && item.HasDigest()) {
+            entry.hasDigest = true;
+            std::copy(std::begin(item.m_Digest), std::end(item.m_Digest), entry.digest);
+        }
         Replaces(entry.path);
         m_manifest.entries.push_back(std::move(entry));
     }
 
-    // A folder that takes the place of an entry of another kind.
-    void AddStagedFolder(int index)
+    // A folder the transfer makes, with its source's mode and time.
+    void AddFolder(int index)
     {
         ManifestEntry entry;
         if (!Locate(index, entry))
             return;
         entry.kind = ManifestKind::Folder;
         EntryMetadata metadata;
-        entry.permissions = ReadEntryMetadata(m_worker.m_SourceItems[index].GetPath(), metadata)
-                                ? metadata.permissions
-                                : kDefaultFolderPermissions;
+        const bool described = ReadEntryMetadata(m_worker.m_SourceItems[index].GetPath(), metadata);
+        entry.permissions = described ? metadata.permissions : kDefaultFolderPermissions;
+        entry.modifiedSeconds = described ? metadata.modifiedSeconds : 0;
+        entry.modifiedNanoseconds = described ? metadata.modifiedNanoseconds : 0;
         Replaces(entry.path);
         m_manifest.entries.push_back(std::move(entry));
     }
@@ -155,7 +152,6 @@ private:
 
     const CWorker& m_worker;
     const std::function<CString(int)>& m_destinationOf;
-    CRootedFolder m_transfer;
     std::set<std::u16string, std::less<>> m_replaced;
     std::set<int> m_recorded;
     Manifest m_manifest;
@@ -163,17 +159,15 @@ private:
 
 }  // namespace
 
-bool WriteCopyManifest(const CWorker& worker, const std::vector<int>& arrived,
-                       const std::function<CString(int)>& destinationOf, bool complete)
+bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& arrived,
+                       const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,
+                       bool complete)
 {
     CManifestBuilder builder(worker, destinationOf);
-    for (const int index : arrived)
-        builder.AddArrived(index);
-    for (int k = 0; k < worker.m_SourceItems.GetSize(); ++k) {
-        const CAttributes& item = worker.m_SourceItems[k];
-        if (item.m_bChanged == CHANGED_KIND && item.IsFolder())
-            builder.AddStagedFolder(k);
-    }
+    for (const ArrivedEntry& entry : arrived)
+        builder.AddArrived(entry);
+    for (const int folder : newFolders)
+        builder.AddFolder(folder);
     builder.AddReplaced();
     for (const int index : worker.m_DeleteList) {
         if (index >= 0 && index < worker.m_SnapshotItems.GetSize())

@@ -1,5 +1,5 @@
 // The manifest that the copy job leaves in its destination: what arrived,
-// with what the destination holds of it, and whether all of it arrived.
+// with the source's values of it, and whether all of it arrived.
 
 #include <gtest/gtest.h>
 
@@ -25,17 +25,25 @@ protected:
 
 }  // namespace
 
-TEST_F(ManifestOfCopyTest, ListsWhatArrivedAsTheDestinationHoldsIt)
+TEST_F(ManifestOfCopyTest, ListsWhatArrivedWithTheSourcesValues)
 {
     ScanAndList({{"a.txt", "alpha"}, {"sub/b.txt", "bravo!"}});
     SetModifiedExactly(tree, "src/sub/b.txt", 1234567890, 123456789);
     SetPermissions(tree, "src/sub/b.txt", 0750);
+    SetPermissions(tree, "src/sub", 0710);
     CopyTo();
     ASSERT_TRUE(Errors().empty());
+    // What the medium holds never describes an entry.
+    SetPermissions(tree, "out/sub/b.txt", 0600);
+    SetModifiedExactly(tree, "out/sub/b.txt", 5, 0);
 
     const Manifest manifest = Read();
     EXPECT_TRUE(manifest.complete);
-    ASSERT_EQ(manifest.entries.size(), 2u);
+    ASSERT_EQ(manifest.entries.size(), 3u) << "two files and the new folder";
+    const ManifestEntry& folder = manifest.entries[2];
+    EXPECT_EQ(folder.path.ToFileName(), "sub");
+    EXPECT_EQ(folder.kind, ManifestKind::Folder);
+    EXPECT_EQ(folder.permissions, 0710u);
     const ManifestEntry& b = manifest.entries[1];
     EXPECT_EQ(b.path.ToFileName(), "sub/b.txt");
     EXPECT_EQ(b.transferPath.ToFileName(), "sub/b.txt");
