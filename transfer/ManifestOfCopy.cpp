@@ -1,10 +1,12 @@
 #include "transfer/ManifestOfCopy.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "engine/Worker.h"
 #include "engine/platform/FileMetadata.h"
+#include "transfer/Manifest.h"
 #include "transfer/ReservedNames.h"
 #include "transfer/RootPath.h"
 
@@ -49,8 +51,11 @@ public:
         const bool held = !entry.transferPath.IsEmpty() || entry.kind != ManifestKind::Link;
         if (!Locate(arrived.index, entry))
             return;
-        if (!held)
+        if (!held) {
+            // Its folders still lie where the medium would have held it.
+            m_carriedWay.emplace(entry.path, ParentOf(entry.transferPath));
             entry.transferPath.Empty();
+        }
         if (!entry.hasDigest && item.HasDigest()) {
             entry.hasDigest = true;
             std::copy(std::begin(item.m_Digest), std::end(item.m_Digest), entry.digest);
@@ -59,20 +64,38 @@ public:
         m_manifest.entries.push_back(std::move(entry));
     }
 
-    // A folder the transfer makes, with its source's mode and time.
+    // A folder the transfer makes: a new one (empty ones too), or one that
+    // takes the place of an entry of another kind.
     void AddFolder(int index)
     {
         ManifestEntry entry;
         if (!Locate(index, entry))
             return;
-        entry.kind = ManifestKind::Folder;
-        EntryMetadata metadata;
-        const bool described = ReadEntryMetadata(m_worker.m_SourceItems[index].GetPath(), metadata);
-        entry.permissions = described ? metadata.permissions : kDefaultFolderPermissions;
-        entry.modifiedSeconds = described ? metadata.modifiedSeconds : 0;
-        entry.modifiedNanoseconds = described ? metadata.modifiedNanoseconds : 0;
+        DescribeFolder(m_worker.m_SourceItems[index].GetPath(), entry);
         Replaces(entry.path);
         m_manifest.entries.push_back(std::move(entry));
+    }
+
+    // Every folder on the way of an entry, with the source folder's mode and
+    // time: the apply gives each folder its mode from here, whether it makes
+    // the folder or finds it.
+    void AddFoldersOnTheWay()
+    {
+        std::set<CString> listed;
+        for (const ManifestEntry& entry : m_manifest.entries) {
+            if (entry.kind == ManifestKind::Folder)
+                listed.insert(entry.path);
+        }
+        std::vector<ManifestEntry> folders;
+        for (const ManifestEntry& entry : m_manifest.entries) {
+            CString path = ParentOf(entry.path);
+            CString transferPath = WayOf(entry);
+            for (; !path.IsEmpty() && listed.insert(path).second;
+                 path = ParentOf(path), transferPath = ParentOf(transferPath))
+                folders.push_back(SourceFolder(path, transferPath));
+        }
+        for (const ManifestEntry& folder : folders)
+            m_manifest.entries.push_back(folder);
     }
 
     // The records of the snapshot entries at the paths of the incoming ones,
@@ -110,6 +133,40 @@ public:
     }
 
 private:
+    // The transfer folder that holds the entry, or would hold it.
+    CString WayOf(const ManifestEntry& entry) const
+    {
+        if (!entry.transferPath.IsEmpty())
+            return ParentOf(entry.transferPath);
+        const auto carried = m_carriedWay.find(entry.path);
+        return carried == m_carriedWay.end() ? CString() : carried->second;
+    }
+
+    static CString ParentOf(const CString& path)
+    {
+        const int slash = path.ReverseFind(PATH_SEPARATOR);
+        return slash < 0 ? CString() : path.Left(slash);
+    }
+
+    ManifestEntry SourceFolder(const CString& path, const CString& transferPath) const
+    {
+        ManifestEntry folder;
+        folder.path = path;
+        folder.transferPath = transferPath;
+        DescribeFolder(m_worker.m_Source.m_strPath + PATH_SEPARATOR + path, folder);
+        return folder;
+    }
+
+    static void DescribeFolder(const CString& sourcePath, ManifestEntry& entry)
+    {
+        entry.kind = ManifestKind::Folder;
+        EntryMetadata metadata;
+        const bool described = ReadEntryMetadata(sourcePath, metadata);
+        entry.permissions = described ? metadata.permissions : kDefaultFolderPermissions;
+        entry.modifiedSeconds = described ? metadata.modifiedSeconds : 0;
+        entry.modifiedNanoseconds = described ? metadata.modifiedNanoseconds : 0;
+    }
+
     bool Locate(int index, ManifestEntry& entry) const
     {
         const auto path = JoinedNames(m_worker.m_SourceItems[index].PathView(), m_worker.m_Source.m_strPath, u'/');
@@ -152,6 +209,7 @@ private:
 
     const CWorker& m_worker;
     const std::function<CString(int)>& m_destinationOf;
+    std::map<CString, CString> m_carriedWay;  // links the manifest alone carries: their transfer folder
     std::set<std::u16string, std::less<>> m_replaced;
     std::set<int> m_recorded;
     Manifest m_manifest;
@@ -168,6 +226,7 @@ bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& a
         builder.AddArrived(entry);
     for (const int folder : newFolders)
         builder.AddFolder(folder);
+    builder.AddFoldersOnTheWay();
     builder.AddReplaced();
     for (const int index : worker.m_DeleteList) {
         if (index >= 0 && index < worker.m_SnapshotItems.GetSize())

@@ -39,12 +39,13 @@ TEST_F(ManifestOfCopyTest, ListsWhatArrivedWithTheSourcesValues)
 
     const Manifest manifest = Read();
     EXPECT_TRUE(manifest.complete);
-    ASSERT_EQ(manifest.entries.size(), 3u) << "two files and the new folder";
-    const ManifestEntry& folder = manifest.entries[2];
-    EXPECT_EQ(folder.path.ToFileName(), "sub");
-    EXPECT_EQ(folder.kind, ManifestKind::Folder);
-    EXPECT_EQ(folder.permissions, 0710u);
-    const ManifestEntry& b = manifest.entries[1];
+    ASSERT_EQ(manifest.entries.size(), 3u);
+    // The folder on the way, with the source folder's mode.
+    const ManifestEntry& sub = manifest.entries[1];
+    EXPECT_EQ(sub.path.ToFileName(), "sub");
+    EXPECT_EQ(sub.kind, ManifestKind::Folder);
+    EXPECT_EQ(sub.permissions, 0710u);
+    const ManifestEntry& b = manifest.entries[2];
     EXPECT_EQ(b.path.ToFileName(), "sub/b.txt");
     EXPECT_EQ(b.transferPath.ToFileName(), "sub/b.txt");
     EXPECT_EQ(b.size, 6u);

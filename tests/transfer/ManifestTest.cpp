@@ -22,11 +22,17 @@ ManifestEntry Entry(ManifestKind kind, std::string_view path, std::string_view t
     return entry;
 }
 
-// Names that break lines, fields, escapes or UTF-8, with every field in use.
+// Names that break lines, fields, escapes or UTF-8, with every field in
+// use, in the path order the reader gives.
 Manifest Sample()
 {
     Manifest manifest;
     manifest.complete = true;
+    ManifestEntry docs = Entry(ManifestKind::Folder, "Docs", "Docs");
+    docs.permissions = 0555;
+    docs.modifiedSeconds = 1600000000;
+    docs.modifiedNanoseconds = 5;
+    manifest.entries.push_back(docs);
     ManifestEntry file = Entry(ManifestKind::File, "Docs/tab\there\nnew\\line\x1b[31m.txt", "Docs/tab\there\nnew\\line\x1b[31m.txt");
     file.size = (uint64_t{5} << 32) + 7;
     file.modifiedSeconds = -86400;
@@ -38,17 +44,19 @@ Manifest Sample()
     file.createdSeconds = 1600000000;
     file.createdNanoseconds = 1;
     manifest.entries.push_back(file);
-    ManifestEntry link = Entry(ManifestKind::Link, "bad\xff\xfe utf8 \x7f", "bad\xff\xfe utf8 \x7f");
-    link.linkTarget = CString::FromFileName("../tab\tand\nnewline \xff");
-    manifest.entries.push_back(link);
     // A link that the medium does not hold, under a name it refuses.
     ManifestEntry carried = Entry(ManifestKind::Link, "a:b", "");
     carried.linkTarget = CString::FromFileName("a:b/c");
     manifest.entries.push_back(carried);
+    ManifestEntry link = Entry(ManifestKind::Link, "bad\xff\xfe utf8 \x7f", "bad\xff\xfe utf8 \x7f");
+    link.linkTarget = CString::FromFileName("../tab\tand\nnewline \xff");
+    manifest.entries.push_back(link);
     // A file in parts under a transfer name.
+    manifest.entries.push_back(Entry(ManifestKind::Folder, "dir", "dir"));
     ManifestEntry parts = Entry(ManifestKind::File, "dir/Big?.iso", "dir/.~tarvik-name.1.Big_.iso");
     parts.parts = 3;
     manifest.entries.push_back(parts);
+    manifest.entries.push_back(Entry(ManifestKind::Folder, "Отчёт", "Отчёт"));
     manifest.entries.push_back(Entry(ManifestKind::Folder, "Отчёт/стало папкой", "Отчёт/.~tarvik-new.стало папкой"));
     ManifestRecord record;
     record.kind = ManifestKind::Folder;
@@ -78,8 +86,8 @@ auto FieldsOf(const ManifestRecord& r)
                            r.hasDigest, std::string(r.digest, r.digest + RECORD_DIGEST_SIZE));
 }
 
-template <typename Item>
-void ExpectSameItems(const std::vector<Item>& read, const std::vector<Item>& written)
+template <typename Table>
+void ExpectSameItems(const Table& read, const Table& written)
 {
     ASSERT_EQ(read.size(), written.size());
     for (size_t k = 0; k < read.size(); ++k)
@@ -93,7 +101,7 @@ void ExpectSame(const Manifest& read, const Manifest& written)
     ExpectSameItems(read.records, written.records);
 }
 
-const std::string kHead = "tarvik-manifest\t2\ncomplete\t1\n";
+const std::string kHead = "tarvik-manifest\t3\ncomplete\t1\n";
 const std::string kDigest = "00112233445566778899aabbccddeeff";
 
 std::string EntryLine(const std::string& path, const std::string& transferPath)
@@ -107,8 +115,8 @@ TEST(ManifestTest, EveryNameAndFieldSurvivesTheRoundTripOnOneLineEach)
 {
     const Manifest written = Sample();
     const std::string text = EncodeManifest(written);
-    // Six entry and record lines, the head and the end: no name broke a line.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
+    // Nine entry and record lines, the head and the end: no name broke a line.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     Manifest read;
     CString problem;
@@ -133,18 +141,28 @@ TEST(ManifestTest, TheFileIsWrittenWholeAndReadBack)
 
 TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
 {
-    const std::string good = kHead + EntryLine("a/b.txt", "a/b.txt") + "end\t1\t0\n";
+    const std::string folder = "N\td\ta\ta\t0\t100\t0\t755\t-\t0\t0\t0\t\n";
+    const std::string good = kHead + folder + EntryLine("a/b.txt", "a/b.txt") + "end\t2\t0\n";
     const struct {
         const char* what;
         std::string text;
     } cases[] = {
         {"empty", ""},
         {"cut inside a line", good.substr(0, good.size() - 3)},
-        {"end line missing", kHead + EntryLine("a/b.txt", "a/b.txt")},
-        {"counts disagree", kHead + EntryLine("a/b.txt", "a/b.txt") + "end\t2\t0\n"},
+        {"end line missing", kHead + folder + EntryLine("a/b.txt", "a/b.txt")},
+        {"counts disagree", kHead + folder + EntryLine("a/b.txt", "a/b.txt") + "end\t3\t0\n"},
         {"text after the end", good + EntryLine("c", "c")},
-        {"an older version", "tarvik-manifest\t1\ncomplete\t1\nend\t0\t0\n"},
-        {"a newer version", "tarvik-manifest\t3\ncomplete\t1\nend\t0\t0\n"},
+        {"an earlier version", "tarvik-manifest\t2\ncomplete\t1\nend\t0\t0\n"},
+        {"a later version", "tarvik-manifest\t4\ncomplete\t1\nend\t0\t0\n"},
+        {"a link without its text", kHead + "N\tl\tx\t\t3\t100\t0\t777\t-\t0\t0\t0\t\nend\t1\t0\n"},
+        {"a file with a link's text", kHead + "N\tf\tx\tx\t3\t100\t0\t644\t-\t0\t0\t0\tb\nend\t1\t0\n"},
+        {"a file the medium does not hold", kHead + "N\tf\tx\t\t3\t100\t0\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},
+        {"a link in parts", kHead + "N\tl\tx\tx\t1\t100\t0\t777\t-\t0\t0\t2\tb\nend\t1\t0\n"},
+        {"a line of an earlier version", kHead + "N\tf\tx\tx\t3\t100\t0\t644\t-\nend\t1\t0\n"},
+        {"a folder on the way not listed", kHead + EntryLine("a/b.txt", "a/b.txt") + "end\t1\t0\n"},
+        {"a folder on the way listed as a file", kHead + EntryLine("a", "a") + EntryLine("a/b.txt", "a/b.txt") + "end\t2\t0\n"},
+        {"a folder held elsewhere than its entries",
+         kHead + folder + EntryLine("a/b.txt", ".~tarvik-new.a/b.txt") + "end\t2\t0\n"},
         {"no head", "complete\t1\nend\t0\t0\n"},
         {"a path out of the root", kHead + EntryLine("../outside", "../outside") + "end\t1\t0\n"},
         {"a name .. on the way", kHead + EntryLine("a/../../x", "a/../../x") + "end\t1\t0\n"},
@@ -154,15 +172,10 @@ TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
         {"an escaped NUL", kHead + EntryLine("a\\x00b", "a\\x00b") + "end\t1\t0\n"},
         {"an unknown escape", kHead + EntryLine("a\\qb", "a\\qb") + "end\t1\t0\n"},
         {"a raw control byte", kHead + EntryLine("a\x1b", "a\x1b") + "end\t1\t0\n"},
-        {"a transfer path elsewhere", kHead + EntryLine("a/b.txt", "c/b.txt") + "end\t1\t0\n"},
+        {"a transfer path elsewhere", kHead + folder + EntryLine("a/b.txt", "c/b.txt") + "end\t2\t0\n"},
         {"a transfer path on a script", kHead + EntryLine("RemoveFiles.sh", "RemoveFiles.sh") + "end\t1\t0\n"},
         {"a path twice", kHead + EntryLine("a", "a") + EntryLine("a", "a") + "end\t2\t0\n"},
         {"an unknown kind", kHead + "N\tx\ta\ta\t3\t100\t0\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},
-        {"a link without its text", kHead + "N\tl\ta\t\t3\t100\t0\t777\t-\t0\t0\t0\t\nend\t1\t0\n"},
-        {"a file with a link's text", kHead + "N\tf\ta\ta\t3\t100\t0\t644\t-\t0\t0\t0\tb\nend\t1\t0\n"},
-        {"a file the medium does not hold", kHead + "N\tf\ta\t\t3\t100\t0\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},
-        {"a link in parts", kHead + "N\tl\ta\ta\t1\t100\t0\t777\t-\t0\t0\t2\tb\nend\t1\t0\n"},
-        {"a field of the first version only", kHead + "N\tf\ta\ta\t3\t100\t0\t644\t-\nend\t1\t0\n"},
         {"a short digest", kHead + "N\tf\ta\ta\t3\t100\t0\t644\t0011\t0\t0\t0\t\nend\t1\t0\n"},
         {"nanoseconds beyond a second", kHead + "N\tf\ta\ta\t3\t100\t1000000000\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},
         {"a size too large", kHead + "N\tf\ta\ta\t99999999999999999999\t100\t0\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},
