@@ -8,6 +8,7 @@
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
+#include "transfer/AppliedMark.h"
 #include "transfer/Manifest.h"
 #include "transfer/ReservedNames.h"
 
@@ -105,7 +106,13 @@ uint64_t BytesListed(const CString& root, const char16_t* name, uint64_t blockSi
 
 }  // namespace
 
-void RemovePreviousTransfer(const CString& root, CStringList& errors) { RemoveListed(root, MANIFEST_NAME, errors); }
+void RemovePreviousTransfer(const CString& root, CStringList& errors)
+{
+    // First, so that a kill on the way leaves the earlier transfer pending rather than this one applied.
+    if (const int error = RemoveAppliedMark(root))
+        errors.Add(root + PATH_SEPARATOR + APPLIED_MARK_NAME + u" - " + FormatSystemError(error));
+    RemoveListed(root, MANIFEST_NAME, errors);
+}
 
 void RemoveUnfinishedTransfer(const CString& root, CStringList& errors) { RemoveListed(root, PLAN_NAME, errors); }
 
