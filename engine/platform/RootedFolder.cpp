@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -31,7 +32,8 @@ bool IsPlainName(std::string_view name) { return !name.empty() && name != "." &&
 // The parent's descriptor for one call, closed when the call ends.
 class CParent {
 public:
-    CParent(const CRootedFolder& tree, const CString& relative) : m_tree(tree), m_fd(tree.OpenParent(relative, m_name))
+    CParent(const CRootedFolder& tree, const CString& relative, bool walk = false)
+        : m_tree(tree), m_fd(tree.OpenParent(relative, m_name, walk))
     {
     }
     ~CParent() { m_tree.CloseParent(m_fd); }
@@ -47,10 +49,17 @@ private:
     int m_fd;
 };
 
+std::string_view ParentOf(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
 }  // namespace
 
 CRootedFolder::~CRootedFolder()
 {
+    KeepOnly(0);
     if (m_fd >= 0)
         close(m_fd);
 }
@@ -68,20 +77,26 @@ bool CRootedFolder::TryLock() { return flock(m_fd, LOCK_EX | LOCK_NB) == 0 || Fa
 
 bool CRootedFolder::FlushFileSystem() { return syncfs(m_fd) == 0 || Fail(); }
 
-int CRootedFolder::OpenParent(const CString& relative, std::string& name) const
+int CRootedFolder::OpenParent(const CString& relative, std::string& name, bool walk) const
 {
     const std::string bytes = relative.ToFileName();
     if (bytes.find('\0') != std::string::npos) {
         SetLastError(EINVAL);
         return -1;
     }
+    return m_bKeepWay && !walk ? OpenParentKept(bytes, name) : OpenParentWalking(bytes, name);
+}
+
+int CRootedFolder::OpenParentWalking(const std::string& bytes, std::string& name) const
+{
     int folder = m_fd;
     size_t start = 0;
     for (;;) {
         const size_t slash = bytes.find('/', start);
         std::string part = bytes.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!IsPlainName(part)) {
-            CloseParent(folder);
+            if (folder != m_fd)
+                close(folder);
             SetLastError(EINVAL);
             return -1;
         }
@@ -91,7 +106,8 @@ int CRootedFolder::OpenParent(const CString& relative, std::string& name) const
         }
         const int next = openat(folder, part.c_str(), kWayFlags);
         const int error = errno;
-        CloseParent(folder);
+        if (folder != m_fd)
+            close(folder);
         if (next < 0) {
             SetLastError(error);
             return -1;
@@ -101,9 +117,58 @@ int CRootedFolder::OpenParent(const CString& relative, std::string& name) const
     }
 }
 
+// The kept folders that the path shares are used as they are; only the
+// rest of its way is opened.
+int CRootedFolder::OpenParentKept(const std::string& bytes, std::string& name) const
+{
+    std::vector<std::string_view> names;
+    for (size_t start = 0;;) {
+        const size_t slash = bytes.find('/', start);
+        names.push_back(std::string_view(bytes).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (!IsPlainName(names.back())) {
+            SetLastError(EINVAL);
+            return -1;
+        }
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    size_t shared = 0;
+    while (shared < m_way.size() && shared + 1 < names.size() && m_way[shared].name == names[shared])
+        ++shared;
+    // Closed levels are always the top ones: a way that lost its deepest kept folder is opened again.
+    KeepOnly(shared > 0 && m_way[shared - 1].fd < 0 ? 0 : shared);
+    for (size_t level = m_way.size(); level + 1 < names.size(); ++level) {
+        const int base = m_way.empty() ? m_fd : m_way.back().fd;
+        const int next = openat(base, std::string(names[level]).c_str(), kWayFlags);
+        if (next < 0) {
+            SetLastError(errno);
+            return -1;
+        }
+        m_way.push_back({std::string(names[level]), next});
+        if (m_way.size() - m_nFirstOpen > KEPT_FOLDERS_MAX) {
+            close(m_way[m_nFirstOpen].fd);
+            m_way[m_nFirstOpen++].fd = -1;
+        }
+    }
+    name = std::string(names.back());
+    return m_way.empty() ? m_fd : m_way.back().fd;
+}
+
+void CRootedFolder::KeepOnly(size_t levels) const
+{
+    while (m_way.size() > levels) {
+        if (m_way.back().fd >= 0)
+            close(m_way.back().fd);
+        m_way.pop_back();
+    }
+    m_nFirstOpen = std::min(m_nFirstOpen, m_way.size());
+}
+
 void CRootedFolder::CloseParent(int folder) const
 {
-    if (folder >= 0 && folder != m_fd)
+    const bool kept = !m_way.empty() && folder == m_way.back().fd;
+    if (folder >= 0 && folder != m_fd && !kept)
         close(folder);
 }
 
@@ -206,8 +271,9 @@ bool CRootedFolder::MakeLink(const CString& target, const CString& relative, int
 
 bool CRootedFolder::Rename(const CString& from, const CString& to, bool replace) const
 {
-    const CParent source(*this, from);
+    // One kept way serves one parent: the other one, when it differs, is opened by itself.
     const CParent destination(*this, to);
+    const CParent source(*this, from, ParentOf(from.ToFileName()) != ParentOf(to.ToFileName()));
     if (!source.Ok() || !destination.Ok())
         return false;
     return renameat2(source.Fd(), source.Name(), destination.Fd(), destination.Name(),

@@ -32,6 +32,11 @@ public:
     CRootedFolder& operator=(const CRootedFolder&) = delete;
 
     bool Open(const CString& root);
+    // Keeps the folders on the way to the entry of the last call open, so
+    // that calls in path order open each folder about once, whatever the
+    // depth (at most KEPT_FOLDERS_MAX at a time, the deepest). Such a tree
+    // then serves one thread.
+    void KeepFoldersOpen() { m_bKeepWay = true; }
     // An exclusive lock on the root folder, without waiting (EWOULDBLOCK).
     bool TryLock();
     bool FlushFileSystem();
@@ -52,16 +57,30 @@ public:
     // A file or link; a folder with `folder` set, which must be empty (ENOTEMPTY).
     bool Remove(const CString& relative, bool folder) const;
 
-    // For CRootedFile: the descriptor of the folder holding `relative`, which
-    // the caller closes unless it is the root's; `name` gets the last name.
-    int OpenParent(const CString& relative, std::string& name) const;
+    // For CRootedFile: the descriptor of the folder holding `relative`, to
+    // be given back to CloseParent; `name` gets the last name. With `walk`
+    // it is opened afresh even where folders are kept open.
+    int OpenParent(const CString& relative, std::string& name, bool walk = false) const;
     void CloseParent(int folder) const;
 
+    static constexpr size_t KEPT_FOLDERS_MAX = 256;
+
 private:
+    struct KeptFolder {
+        std::string name;
+        int fd;  // -1 once closed to stay within KEPT_FOLDERS_MAX
+    };
+
+    int OpenParentWalking(const std::string& bytes, std::string& name) const;
+    int OpenParentKept(const std::string& bytes, std::string& name) const;
+    void KeepOnly(size_t levels) const;
     // The folder itself opened for reading; -1, last error set, when it fails.
     int OpenFolder(const CString& relative) const;
 
     int m_fd = -1;
+    bool m_bKeepWay = false;
+    mutable std::vector<KeptFolder> m_way;  // from the root down
+    mutable size_t m_nFirstOpen = 0;        // the levels above it are closed
 };
 
 // One regular file below a rooted folder, read or written through its descriptor.
