@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 
 #include "engine/platform/FileSystem.h"
-#include "transfer/AppliedMark.h"
 #include "transfer/TransferChecks.h"
 #include "ui/BrowseForFolder.h"
 #include "ui/UserPrompts.h"
@@ -102,7 +101,8 @@ bool CCopyDlg::MakeDestinationFolder()
 bool CCopyDlg::MayReplaceTransfer()
 {
     m_pWorker->m_bReplaceTransfer = false;
-    if (FindTransferFolderState(m_strDestFolder) != TransferFolderState::Pending)
+    m_earlierTransfer = FindTransferFolderState(m_strDestFolder);
+    if (m_earlierTransfer != TransferFolderState::Pending)
         return true;
     const CString question = u"В папке " + m_strDestFolder +
                              u" лежит передача, которая ещё не применена на целевом компьютере.\n"
@@ -128,12 +128,23 @@ void CCopyDlg::OnClickedCancel()
                                                      ProgramName(), MB_YESNO);
         if (answer != IDYES || m_bFinished)
             return;  // the job goes on, or it ended while the question was open
-        if (m_pWorker->IsRunning()) {
-            m_pWorker->RequestStop();  // lifts a pause first
-            // No other job may start on this worker while the stopped one ends.
-            m_pWorker->WaitForEnd();
-            m_bStopped = !m_pWorker->m_bTransferComplete;
-        }
+    }
+    StopAndClose();
+}
+
+void CCopyDlg::OnProgramEnding()
+{
+    if (!m_bFinished)
+        StopAndClose();
+}
+
+void CCopyDlg::StopAndClose()
+{
+    if (m_bStarted && m_pWorker->IsRunning()) {
+        m_pWorker->RequestStop();  // lifts a pause first
+        // No other job may start on this worker while the stopped one ends.
+        m_pWorker->WaitForEnd();
+        m_bStopped = !m_pWorker->m_bTransferComplete;
     }
     if (m_bStarted && !m_bStopped) {
         // The copy ended on its own; its outcome is as final as after its last report.
