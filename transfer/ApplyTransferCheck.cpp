@@ -17,9 +17,10 @@ bool KindListed(ManifestKind kind, EntryKind held)
            (kind == ManifestKind::Link && held == EntryKind::Link);
 }
 
-// Empty when the entry is as listed; ECANCELED as the last error when stopped.
-CString ProblemOf(const CRootedFolder& transfer, const ManifestEntry& entry, bool digests,
-                  const std::function<bool()>& stop)
+}  // namespace
+
+CString ProblemOfTransferEntry(const CRootedFolder& transfer, const ManifestEntry& entry, bool digests,
+                               const std::function<bool()>& stop)
 {
     EntryStatus status;
     if (!transfer.Describe(entry.transferPath, status))
@@ -39,22 +40,25 @@ CString ProblemOf(const CRootedFolder& transfer, const ManifestEntry& entry, boo
     return {};
 }
 
-}  // namespace
-
-TransferState CheckTransferFolder(const CRootedFolder& transfer, const CString& shownRoot, const Manifest& manifest,
-                                  bool verify, const std::function<bool()>& stop, std::vector<CString>& errors)
+bool TransferCheckReadsDigests(const Manifest& manifest, bool verify)
 {
     uint64_t digestBytes = 0;
     for (const ManifestEntry& entry : manifest.entries)
         digestBytes += entry.kind == ManifestKind::File && entry.hasDigest ? entry.size : 0;
-    const bool digests = verify || digestBytes <= APPLY_CHEAP_DIGEST_BYTES;
+    return verify || digestBytes <= APPLY_CHEAP_DIGEST_BYTES;
+}
+
+TransferState CheckTransferFolder(const CRootedFolder& transfer, const CString& shownRoot, const Manifest& manifest,
+                                  bool verify, const std::function<bool()>& stop, std::vector<CString>& errors)
+{
+    const bool digests = TransferCheckReadsDigests(manifest, verify);
     bool whole = true;
     for (const ManifestEntry& entry : manifest.entries) {
         if (stop && stop())
             return TransferState::Stopped;
         if (entry.kind == ManifestKind::Folder)
             continue;  // made on the target; the transfer need not hold it
-        const CString problem = ProblemOf(transfer, entry, digests, stop);
+        const CString problem = ProblemOfTransferEntry(transfer, entry, digests, stop);
         if (problem.IsEmpty())
             continue;
         if (GetLastError() == ECANCELED && stop && stop())
