@@ -1,5 +1,6 @@
 #include "cli/Outcome.h"
 
+#include "transfer/AppliedMark.h"
 #include "transfer/ReservedNames.h"
 
 void PrintWarnings(COutput& out, const CWorker& worker)
@@ -15,6 +16,13 @@ void PrintRefusal(const CWorker& worker)
 {
     for (const CString& line : worker.m_Errors)
         PrintError("refused: " + Printable(line.Str()));
+    const CString& transfer = worker.m_strPath;
+    if (!worker.m_bReplaceTransfer && FindTransferFolderState(transfer) == TransferFolderState::Pending)
+        PrintError("the transfer in " + ShellQuoted(transfer.Str()) +
+                   " was not applied: apply it on the target computer first (tarvik-cli apply marks it as applied; "
+                   "after cp -a and sh RemoveFiles.sh run: touch " +
+                   ShellQuoted((transfer + u"/" + APPLIED_MARK_NAME).Str()) +
+                   "), or give --replace-transfer, which deletes it");
 }
 
 void PrintCopyReport(COutput& out, const TransferOutcome& outcome, const CWorker& worker)
@@ -58,28 +66,34 @@ namespace {
 // How the transfer is applied on the target computer.
 constexpr const char* kApplyWhy = " (it checks the transfer first and keeps what changed on the target)";
 
+// By hand on a POSIX target: the content over the target, the deletion
+// script there, and the transfer folder marked as applied, as apply marks it.
+std::string ByHand(const TransferOutcome& outcome, const std::string& target, const std::string& script)
+{
+    const std::string put = "cp -a " + ShellQuoted((outcome.transfer + u"/.").Str()) + " " + target;
+    const std::string mark = " && touch " + ShellQuoted((outcome.transfer + u"/" + APPLIED_MARK_NAME).Str());
+    return (outcome.deleteScript ? put + " && sh " + script : put) + mark;
+}
+
 std::string ApplyLine(const TransferOutcome& outcome)
 {
-    const std::string transfer = ShellQuoted(outcome.transfer.Str());
-    const std::string content = ShellQuoted((outcome.transfer + u"/.").Str());
-    const bool script = outcome.deleteScript;
+    const std::string run = "on the target computer run: tarvik-cli apply " + ShellQuoted(outcome.transfer.Str()) + " ";
     switch (outcome.apply) {
     case ApplyTarget::None: break;
-    case ApplyTarget::Unknown: {
-        const std::string put = "cp -a " + content + " TARGET/";
-        return "on the target computer run: tarvik-cli apply " + transfer + " TARGET" + kApplyWhy + ", or by hand: " +
-               (script ? put + " && sh TARGET/RemoveFiles.sh" : put) + ", TARGET being the target folder";
-    }
+    case ApplyTarget::Unknown:
+        return run + "TARGET" + kApplyWhy + ", or by hand: " + ByHand(outcome, "TARGET/", "TARGET/RemoveFiles.sh") +
+               ", TARGET being the target folder";
     case ApplyTarget::Posix: {
         const CString& folder = outcome.target;
-        const std::string put = "cp -a " + content + " " + ShellQuoted((folder + u"/").Str());
-        return "on the target computer run: tarvik-cli apply " + transfer + " " + ShellQuoted(folder.Str()) + kApplyWhy +
-               ", or by hand: " + (script ? put + " && sh " + ShellQuoted((folder + u"/RemoveFiles.sh").Str()) : put);
+        return run + ShellQuoted(folder.Str()) + kApplyWhy + ", or by hand: " +
+               ByHand(outcome, ShellQuoted((folder + u"/").Str()), ShellQuoted((folder + u"/RemoveFiles.sh").Str()));
     }
     case ApplyTarget::Windows: {
         const std::string put = "on the target computer copy the content of \"" + Printable(outcome.transfer) +
                                 "\" into \"" + Printable(outcome.target) + "\"";
-        return script ? put + ", then run RemoveFiles.bat there" : put;
+        const std::string mark = ", and then make an empty file " + Printable(APPLIED_MARK_NAME) + " in \"" +
+                                 Printable(outcome.transfer) + "\" (the transfer is then known as applied)";
+        return (outcome.deleteScript ? put + ", then run RemoveFiles.bat there" : put) + mark;
     }
     }
     return {};

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include "engine/platform/FileSystem.h"
+#include "transfer/AppliedMark.h"
 #include "transfer/TransferChecks.h"
 #include "ui/BrowseForFolder.h"
 #include "ui/UserPrompts.h"
@@ -74,7 +75,7 @@ void CCopyDlg::OnClickedOk()
             return;
         UpdateData(false);
     }
-    if (!MakeDestinationFolder())
+    if (!MakeDestinationFolder() || !MayReplaceTransfer())
         return;
     EnterCopyingState();
     m_bStarted = true;
@@ -94,6 +95,22 @@ bool CCopyDlg::MakeDestinationFolder()
     UserPrompts().ShowMessage(this, CString(u"не удалось создать папку:\n") + m_strDestFolder, u"Ошибка",
                               MB_OK | MB_ICONERROR);
     return false;
+}
+
+// A transfer in the folder that has not reached the target is deleted by
+// the copy only when the user says so.
+bool CCopyDlg::MayReplaceTransfer()
+{
+    m_pWorker->m_bReplaceTransfer = false;
+    if (FindTransferFolderState(m_strDestFolder) != TransferFolderState::Pending)
+        return true;
+    const CString question = u"В папке " + m_strDestFolder +
+                             u" лежит передача, которая ещё не применена на целевом компьютере.\n"
+                             u"Заменить её? Прежняя передача будет удалена.";
+    if (UserPrompts().ShowMessage(this, question, ProgramName(), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return false;
+    m_pWorker->m_bReplaceTransfer = true;
+    return true;
 }
 
 void CCopyDlg::EnterCopyingState()

@@ -55,6 +55,7 @@ protected:
 private:
     void DeclareMessageMap();
     bool MakeDestinationFolder();
+    bool MayReplaceTransfer();
     void EnterCopyingState();
     void CloseOnFinalReport();
 
