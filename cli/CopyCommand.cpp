@@ -81,6 +81,8 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     facts.deleteScript = worker.m_bDeleteScript;
     facts.deletions = CountDeletedEntries(worker);
     facts.deletionsAccepted = request.maxDelete.has_value();
+    facts.snapshotFile = request.snapshot;
+    facts.earlier = FindTransferFolderState(request.destination);
     if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
         return RefuseOverLimit(facts.deletions, *request.maxDelete);
     // The copy creates a missing destination itself, once it found nothing to refuse.

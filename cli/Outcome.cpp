@@ -1,5 +1,6 @@
 #include "cli/Outcome.h"
 
+#include "store/SnapshotNames.h"
 #include "transfer/AppliedMark.h"
 #include "transfer/ReservedNames.h"
 
@@ -43,6 +44,8 @@ std::string UpdateBlockText(UpdateBlock block)
     case UpdateBlock::NoDeletionScript:
         return "deletions are pending and no deletion script was written (--no-delete-script)";
     case UpdateBlock::MostDeleted: return "it would delete more than half of the snapshot's entries";
+    case UpdateBlock::EarlierReplaced:
+        return "the earlier transfer in this folder was deleted before it was applied, and the snapshot may count on it";
     case UpdateBlock::NothingChanged: return "nothing was copied or deleted";
     }
     return {};
@@ -106,14 +109,40 @@ std::string TargetOperand(const TransferOutcome& outcome)
 
 }  // namespace
 
+namespace {
+
+// The snapshot was updated by an earlier copy: the target is in step only
+// once that transfer is applied, and a replaced one never will be.
+void PrintEarlierTransfer(COutput& out, const TransferOutcome& outcome)
+{
+    if (outcome.earlier != EarlierTransfer::Replaced)
+        return;
+    const CString& snapshot = outcome.snapshotFile;
+    out.Line("The earlier transfer in " + ShellQuoted(outcome.transfer.Str()) +
+             " was deleted before it was applied (--replace-transfer). If the snapshot was updated for it, the target "
+             "misses its changes and this transfer does not bring them: put the snapshot's backup back with: mv -- " +
+             ShellQuoted(SnapshotBackupName(snapshot).Str()) + " " + ShellQuoted(snapshot.Str()) +
+             ", then run copy again.");
+}
+
+}  // namespace
+
 void PrintNextStep(COutput& out, const TransferOutcome& outcome)
 {
+    PrintEarlierTransfer(out, outcome);
     switch (outcome.end) {
     case CopyEnd::Refused: return;
     case CopyEnd::Stopped:
         out.Line("Interrupted: the transfer is incomplete and holds back its deletions; run copy again.");
         return;
-    case CopyEnd::NothingToDo: out.Line("Next: nothing to do; the target is in step with the source."); break;
+    case CopyEnd::NothingToDo:
+        if (outcome.earlier == EarlierTransfer::None)
+            out.Line("Next: nothing to do; the target is in step with the source.");
+        else
+            out.Line("Next: nothing new to copy. The snapshot was updated by an earlier copy, so the target is in step "
+                     "with the source once that transfer is applied: apply it on the target computer if that is not "
+                     "done yet.");
+        break;
     case CopyEnd::WithErrors:
     case CopyEnd::OnlyDeletions:
     case CopyEnd::Copied:

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 
 #include "engine/platform/FileSystem.h"
-#include "transfer/AppliedMark.h"
 #include "transfer/TransferChecks.h"
 #include "ui/BrowseForFolder.h"
 #include "ui/UserPrompts.h"
@@ -102,7 +101,8 @@ bool CCopyDlg::MakeDestinationFolder()
 bool CCopyDlg::MayReplaceTransfer()
 {
     m_pWorker->m_bReplaceTransfer = false;
-    if (FindTransferFolderState(m_strDestFolder) != TransferFolderState::Pending)
+    m_earlierTransfer = FindTransferFolderState(m_strDestFolder);
+    if (m_earlierTransfer != TransferFolderState::Pending)
         return true;
     const CString question = u"В папке " + m_strDestFolder +
                              u" лежит передача, которая ещё не применена на целевом компьютере.\n"

@@ -319,6 +319,45 @@ TEST_F(CopyCommandTest, APendingTransferIsNeverThrownAway)
     EXPECT_FALSE(tree.Exists("transfer/later.txt")) << "replaced, as asked, by a transfer of nothing";
 }
 
+// After an update the snapshot counts on the transfer it was updated for: a
+// copy that finds nothing new says so instead of "in step", and one that
+// replaced that transfer unapplied keeps the backup and names the way back.
+TEST_F(CopyCommandTest, AnUpdatedSnapshotSaysWhichTransferItCountsOn)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+    ChangeIntoSource();
+    ASSERT_EQ(RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("A")}).exitCode, 0);
+    const std::string original = tree.Read("~snap.fsi");
+
+    const CliResult elsewhere = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("B")});
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+    ASSERT_FALSE(elsewhere.Lines().empty());
+    EXPECT_EQ(elsewhere.Lines().back(),
+              "Next: nothing new to copy. The snapshot was updated by an earlier copy, so the target is in step with "
+              "the source once that transfer is applied: apply it on the target computer if that is not done yet.");
+
+    const CliResult replaced =
+        RunCli({"copy", "--update-snapshot", "--replace-transfer", Snap(), tree.Path("T"), tree.Path("A")});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    const std::string restore = "mv -- '" + tree.Path("~snap.fsi") + "' '" + Snap() + "'";
+    EXPECT_TRUE(Contains(replaced.out, "The earlier transfer in '" + tree.Path("A") + "' was deleted before it was applied") &&
+                Contains(replaced.out, restore))
+        << replaced.out;
+    EXPECT_TRUE(Contains(replaced.out, "Snapshot not updated: the earlier transfer in this folder was deleted"))
+        << replaced.out;
+    EXPECT_EQ(tree.Read("~snap.fsi"), original);
+
+    // The way back: the snapshot of the target as it is, and the whole transfer again.
+    ASSERT_EQ(Shell(restore), 0);
+    const CliResult again = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("A")});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    ApplyTo("A", "target");
+    EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+    ExpectInStep();
+}
+
 TEST_F(CopyCommandTest, ErrorLinesAreListedAndBlockTheUpdate)
 {
     tree.File("T/a.txt", "a");
