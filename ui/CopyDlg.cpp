@@ -128,12 +128,23 @@ void CCopyDlg::OnClickedCancel()
                                                      ProgramName(), MB_YESNO);
         if (answer != IDYES || m_bFinished)
             return;  // the job goes on, or it ended while the question was open
-        if (m_pWorker->IsRunning()) {
-            m_pWorker->RequestStop();  // lifts a pause first
-            // No other job may start on this worker while the stopped one ends.
-            m_pWorker->WaitForEnd();
-            m_bStopped = !m_pWorker->m_bTransferComplete;
-        }
+    }
+    StopAndClose();
+}
+
+void CCopyDlg::OnProgramEnding()
+{
+    if (!m_bFinished)
+        StopAndClose();
+}
+
+void CCopyDlg::StopAndClose()
+{
+    if (m_bStarted && m_pWorker->IsRunning()) {
+        m_pWorker->RequestStop();  // lifts a pause first
+        // No other job may start on this worker while the stopped one ends.
+        m_pWorker->WaitForEnd();
+        m_bStopped = !m_pWorker->m_bTransferComplete;
     }
     if (m_bStarted && !m_bStopped) {
         // The copy ended on its own; its outcome is as final as after its last report.

@@ -54,6 +54,8 @@ protected:
     void OnWorkerCount(const WorkerReport& report);
     void OnWorkerProgress(const WorkerReport& report);
     void OnWorkerFile(const WorkerReport& report);
+    // Stops a running copy as a confirmed "Отмена" does.
+    void OnProgramEnding() override;
 
 private:
     void DeclareMessageMap();
@@ -61,6 +63,7 @@ private:
     bool MayReplaceTransfer();
     void EnterCopyingState();
     void CloseOnFinalReport();
+    void StopAndClose();
 
     bool m_bStarted = false;   // the copy was started here
     bool m_bFinished = false;  // closed on the copy's end
