@@ -6,6 +6,7 @@
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
+#include "transfer/ApplyDigest.h"
 #include "transfer/Manifest.h"
 #include "transfer/ReservedNames.h"
 
@@ -24,18 +25,19 @@ CString LineOf(const CString& root, const CString& path, const CString& reason)
     return root + PATH_SEPARATOR + path + u" - " + reason;
 }
 
-// Moves the file's bytes to the open temporary file, hashing them when the
-// manifest holds the digest.
-Placement CopyBytes(const PlacementContext& context, const ManifestEntry& entry, CRootedFile& input,
-                    CRootedFile& output, CString& failure)
+// Moves the file's bytes (its parts joined) to the open temporary file,
+// hashing them when the manifest holds the digest.
+Placement CopyBytes(const PlacementContext& context, const ManifestEntry& entry, CRootedFile& output,
+                    CString& failure)
 {
     const auto buffer = std::make_unique<unsigned char[]>(kBlock);
+    CHeldFile input(context.transfer, entry);
     CMd5 md5;
     uint64_t copied = 0;
     for (;;) {
         size_t got = 0;
         if (!input.Read(buffer.get(), kBlock, got)) {
-            failure = LineOf(context.transferShown, entry.transferPath, FormatSystemError());
+            failure = LineOf(context.transferShown, input.Current(), FormatSystemError());
             return Placement::Failed;
         }
         if (entry.hasDigest)
@@ -66,8 +68,8 @@ Placement CopyBytes(const PlacementContext& context, const ManifestEntry& entry,
 bool HoldsStartOf(const PlacementContext& context, const ManifestEntry& entry, const CString& temporary)
 {
     CRootedFile leftover;
-    CRootedFile incoming;
-    if (!leftover.OpenRead(context.target, temporary) || !incoming.OpenRead(context.transfer, entry.transferPath))
+    CHeldFile incoming(context.transfer, entry);
+    if (!leftover.OpenRead(context.target, temporary))
         return false;
     const auto left = std::make_unique<unsigned char[]>(kBlock);
     const auto kept = std::make_unique<unsigned char[]>(kBlock);
@@ -87,9 +89,7 @@ bool IsOwnLeftover(const PlacementContext& context, const ManifestEntry& entry, 
 {
     if (entry.kind == ManifestKind::Link) {
         CString here;
-        CString incoming;
-        return status.kind == EntryKind::Link && context.target.ReadLink(temporary, here) &&
-               context.transfer.ReadLink(entry.transferPath, incoming) && here == incoming;
+        return status.kind == EntryKind::Link && context.target.ReadLink(temporary, here) && here == entry.linkTarget;
     }
     return status.kind == EntryKind::File && status.size <= entry.size && HoldsStartOf(context, entry, temporary);
 }
@@ -133,17 +133,12 @@ Placement StageFile(const PlacementContext& context, const ManifestEntry& entry,
     const Placement room = ClearTemporaryName(context, entry, temporary, failure);
     if (room != Placement::Placed)
         return room;
-    CRootedFile input;
     CRootedFile output;
-    if (!input.OpenRead(context.transfer, entry.transferPath)) {
-        failure = LineOf(context.transferShown, entry.transferPath, FormatSystemError());
-        return Placement::Failed;
-    }
     if (!output.Create(context.target, temporary)) {
         failure = LineOf(context.targetShown, entry.path, FormatSystemError());
         return Placement::Failed;
     }
-    Placement copied = CopyBytes(context, entry, input, output, failure);
+    Placement copied = CopyBytes(context, entry, output, failure);
     if (copied == Placement::Placed) {
         if (output.Finish(entry.permissions, entry.modifiedSeconds, entry.modifiedNanoseconds))
             return Placement::Placed;
@@ -175,18 +170,14 @@ Placement PlaceFile(const PlacementContext& context, const ManifestEntry& entry,
     return staged == Placement::Placed ? PlaceStaged(context, entry, failure) : staged;
 }
 
+// Made from the manifest's text: a medium without links holds none.
 Placement PlaceLink(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
 {
-    CString target;
-    if (!context.transfer.ReadLink(entry.transferPath, target)) {
-        failure = LineOf(context.transferShown, entry.transferPath, FormatSystemError());
-        return Placement::Failed;
-    }
     const CString temporary = TemporaryPathOf(entry.path);
     const Placement room = ClearTemporaryName(context, entry, temporary, failure);
     if (room != Placement::Placed)
         return room;
-    if (context.target.MakeLink(target, temporary, entry.modifiedSeconds, entry.modifiedNanoseconds) &&
+    if (context.target.MakeLink(entry.linkTarget, temporary, entry.modifiedSeconds, entry.modifiedNanoseconds) &&
         context.target.Rename(temporary, entry.path, true))
         return Placement::Placed;
     failure = LineOf(context.targetShown, entry.path, FormatSystemError());

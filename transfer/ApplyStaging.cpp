@@ -7,10 +7,11 @@
 // that refuses writes, on a full disk) are checked by reading them.
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/platform/SystemError.h"
+#include "transfer/ApplyDigest.h"
 #include "transfer/ApplyJob.h"
-#include "transfer/ApplyTransferCheck.h"
 
 bool CApplyJob::StageFiles()
 {
@@ -80,10 +81,13 @@ bool CApplyJob::StageOrCheck(const ManifestEntry& file, size_t index, bool stage
 
 bool CApplyJob::DigestAgrees(const ManifestEntry& file)
 {
-    const CString problem = ProblemOfTransferEntry(m_transfer, file, true, [this] { return Stopped(); });
-    if (problem.IsEmpty() || (GetLastError() == ECANCELED && Stopped()))
+    unsigned char digest[16];
+    if (ReadTransferDigest(m_transfer, file, digest, [this] { return Stopped(); }) &&
+        std::memcmp(digest, file.digest, sizeof digest) == 0)
         return true;
-    Error(m_strTransfer + PATH_SEPARATOR + file.transferPath, problem);
+    if (GetLastError() == ECANCELED && Stopped())
+        return true;
+    Error(m_strTransfer + PATH_SEPARATOR + file.transferPath, u"damaged: its content is not what the copy wrote");
     return false;
 }
 

@@ -11,19 +11,14 @@
 
 class CRootedFolder;
 struct Manifest;
-struct ManifestEntry;
 
 // Files with digests holding no more than this are checked by digest even
 // when no one asked for it.
 inline constexpr uint64_t APPLY_CHEAP_DIGEST_BYTES = uint64_t{64} << 20;
 
-// True when the check reads the digests of the transfer's files too.
+// True when the check reads the digest of every file that has one; files
+// in parts are checked as they are joined.
 bool TransferCheckReadsDigests(const Manifest& manifest, bool verify);
-
-// Empty when the transfer holds the entry as listed (its digest read with
-// `digests`); else the reason. ECANCELED as the last error when stopped.
-CString ProblemOfTransferEntry(const CRootedFolder& transfer, const ManifestEntry& entry, bool digests,
-                               const std::function<bool()>& stop);
 
 enum class TransferState { Whole, Damaged, Stopped };
 

@@ -190,7 +190,6 @@ TEST_F(ApplyCommandTest, ADamagedTransferIsRefusedAndTheTargetStaysAsItWas)
         {"a file missing", "X", "rm D/b/after.txt"},
         {"a file cut short", "X", "truncate -s 1000 D/a/big.bin"},
         {"a file of the right size with other bytes", "X", "printf 'X' | dd of=D/New/deep/n.txt conv=notrunc 2>/dev/null"},
-        {"a link changed", "X", "rm D/latest && ln -s v3 D/latest"},
         {"a folder of the transfer made a link", "X", "mv D/New D/elsewhere && ln -s elsewhere D/New"},
         {"the manifest cut", "X", "truncate -s 300 D/RemoveFiles.tarvik-manifest"},
         {"the manifest missing", "X", "rm D/RemoveFiles.tarvik-manifest"},
@@ -334,7 +333,7 @@ TEST_F(ApplyCommandTest, NothingOutsideTheTargetIsTouched)
 
     // A manifest that names paths out of the target is refused whole.
     tree.File("H/RemoveFiles.tarvik-manifest",
-              "tarvik-manifest\t2\ncomplete\t1\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\n"
+              "tarvik-manifest\t3\ncomplete\t1\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\t0\t0\t0\t\n"
               "O\tf\t../outside/z.txt\t7\t0\t0\t-\nend\t1\t1\n");
     tree.File("H/../outside/report.txt", "new");
     const std::string before = State("outside");
