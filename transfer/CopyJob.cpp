@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/Worker.h"
+#include "engine/platform/BirthTime.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
@@ -11,8 +12,9 @@
 #include "transfer/BlockHasher.h"
 #include "transfer/CopyLeftovers.h"
 #include "transfer/ManifestOfCopy.h"
-#include "transfer/ReservedNames.h"
+#include "transfer/NewFolders.h"
 #include "transfer/RootPath.h"
+#include "transfer/ReservedNames.h"
 #include "transfer/TransferChecks.h"
 #include "transfer/WriteBackQueue.h"
 
@@ -39,18 +41,6 @@ namespace {
 
 constexpr uint32_t kSpecialBits = 0x04;
 constexpr uint32_t kFolderOrLinkBits = 0x10 | 0x400;
-
-// `path` (the path of an entry at or below `staged`) with the name of
-// `staged` exchanged for its staging name.
-CString StagedPath(const CString& path, const CAttributes& staged)
-{
-    const std::u16string_view stagedPath = staged.PathView();
-    const std::u16string_view name = staged.NameView();
-    if (name.empty() || !stagedPath.ends_with(name) || !path.StartsWith(stagedPath))
-        return path;
-    const std::u16string_view parent = stagedPath.substr(0, stagedPath.size() - name.size());
-    return CString(parent) + StagingName(name) + path.Mid(static_cast<int>(stagedPath.size()));
-}
 
 // The temporary name of `destination` in its folder. A name near the longest
 // one allowed has no room for the prefix; its beginning then serves (one
@@ -99,6 +89,11 @@ int CCopyJob::Run()
     }
     RemoveTemporaryLeftovers(m_worker.m_strPath, m_worker.m_Errors);
     RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors);
+    m_traits = ProbeMedium(m_worker.m_strPath);
+    m_names.Assign(m_worker.m_SourceItems, m_traits);
+    m_newFolders = NewSourceFolders(m_worker);
+    if (m_traits.largestFile != 0)
+        m_nPartBlocks = std::max<uint64_t>(PartSize(m_traits.largestFile) / COPY_BLOCK, 1);
     m_progressClock.Renew();
     m_nameClock.Renew();
     // Taken once: the buffers are sized for it.
@@ -107,10 +102,12 @@ int CCopyJob::Run()
     m_pBuffers = std::make_unique<unsigned char[]>(m_bDigests ? 2 * COPY_BLOCK : COPY_BLOCK);
     m_pWriteBack = std::make_unique<CWriteBackQueue>();
     m_folderReady.assign(static_cast<size_t>(m_worker.m_SourceItems.GetSize()), false);
+    m_folderTried.assign(m_folderReady.size(), false);
     PrepareTotals();
     m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
     const bool complete = CopyAll();
+    MakeNewFolders();
     ApplyFolderPermissions();
     m_pWriteBack.reset();
     m_pHasher.reset();
@@ -120,7 +117,7 @@ int CCopyJob::Run()
     if (m_worker.m_bDeleteScript)
         m_worker.WriteDeleteScript();
     // A copy with error lines is marked incomplete: the apply on the target then removes nothing.
-    if (!WriteCopyManifest(m_worker, m_arrived, [this](int index) { return DestinationOf(index); },
+    if (!WriteCopyManifest(m_worker, m_arrived, m_newFolders, [this](int index) { return DestinationOf(index); },
                            complete && m_worker.m_Errors.IsEmpty()))
         AddError(m_worker.m_strPath + PATH_SEPARATOR + MANIFEST_NAME + u" - " + FormatSystemError());
     if (!hold.Flush())
@@ -137,10 +134,7 @@ bool CCopyJob::CopyAll()
     bool arrived = true;
     int k = 0;
     while (k < count && !m_worker.StopRequested()) {
-        const bool entryArrived = CopyListed(k);
-        if (entryArrived && CopiedEntry(m_worker, k))
-            m_arrived.push_back(m_worker.m_CopyList[k]);
-        arrived = entryArrived && arrived;
+        arrived = CopyListed(k) && arrived;
         ++k;
         if (m_worker.StopRequested())
             break;
@@ -199,21 +193,64 @@ bool CCopyJob::CopyFile(int index, const CString& source, const CString& destina
     StartFileReports(source);
     if (!MakeFolderOf(index, destination, slash))
         return false;
+    uint64_t parts = 0;
+    if (!WriteFileOrParts(input, destination, slash, metadata, item, digest ? &*digest : nullptr, parts))
+        return false;
+    ++m_worker.m_nCopied;
+    if (digest)
+        digest->Final(item.m_Digest);
+    ManifestEntry facts;
+    facts.kind = ManifestKind::File;
+    facts.size = m_nFileDone;
+    facts.modifiedSeconds = metadata.modifiedSeconds;
+    facts.modifiedNanoseconds = metadata.modifiedNanoseconds;
+    facts.permissions = metadata.permissions;
+    facts.parts = parts;
+    AddArrived(index, std::move(facts), source);
+    return true;
+}
+
+bool CCopyJob::WriteFileOrParts(CFile& input, const CString& destination, int slash, const EntryMetadata& metadata,
+                                CAttributes& item, CMd5* digest, uint64_t& parts)
+{
+    bool more = false;
+    m_nBlockLimit = 0;
+    if (PartCount(item.m_nSize, m_traits.largestFile) == 0)
+        return WriteOne(input, destination, slash, metadata, item, digest, more);
+    m_nBlockLimit = m_nPartBlocks;
+    // Too large for the medium: parts of whole blocks, which apply joins.
+    do {
+        ++parts;
+        if (!WriteOne(input, PartPath(destination, parts), slash, metadata, item, digest, more)) {
+            for (uint64_t part = 1; part < parts; ++part)
+                RemoveFile(PartPath(destination, part));
+            return false;
+        }
+    } while (more);
+    return true;
+}
+
+bool CCopyJob::WriteOne(CFile& input, const CString& destination, int slash, const EntryMetadata& metadata,
+                        CAttributes& item, CMd5* digest, bool& more)
+{
     const CString temporary = TemporaryPathOf(destination, slash);
     CFile output;
     if (!output.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow)) {
         AddError(destination + u" - " + FormatSystemError());
         return false;
     }
-    if (!WriteDestination(input, output, destination, item, digest ? &*digest : nullptr))
-        return false;
-    if (!PutInPlace(temporary, destination, metadata))
+    if (!WriteDestination(input, output, destination, item, digest, more) ||
+        !PutInPlace(temporary, destination, metadata))
         return false;
     m_pWriteBack->Add(destination);
-    ++m_worker.m_nCopied;
-    if (digest)
-        digest->Final(item.m_Digest);
     return true;
+}
+
+void CCopyJob::AddArrived(int index, ManifestEntry facts, const CString& source)
+{
+    // Where the system keeps none, the creation time stays unknown.
+    ReadBirthTime(source, facts.createdSeconds, facts.createdNanoseconds);
+    m_arrived.push_back({index, std::move(facts)});
 }
 
 bool CCopyJob::CopyLink(int index, const CString& source, const CString& destination, int slash,
@@ -226,15 +263,18 @@ bool CCopyJob::CopyLink(int index, const CString& source, const CString& destina
         return false;
     }
     StartFileReports(source);
-    if (!MakeFolderOf(index, destination, slash))
-        return false;
-    const CString temporary = TemporaryPathOf(destination, slash);
-    if (!CreateSymbolicLink(target, temporary)) {
-        AddError(destination + u" - " + FormatSystemError());
-        return false;
+    // A medium without links carries the link in the manifest alone.
+    if (m_traits.holdsLinks) {
+        if (!MakeFolderOf(index, destination, slash))
+            return false;
+        const CString temporary = TemporaryPathOf(destination, slash);
+        if (!CreateSymbolicLink(target, temporary)) {
+            AddError(destination + u" - " + FormatSystemError());
+            return false;
+        }
+        if (!PutInPlace(temporary, destination, metadata))
+            return false;
     }
-    if (!PutInPlace(temporary, destination, metadata))
-        return false;
     ++m_worker.m_nCopied;
     const std::string text = target.ToFileName();
     AddProgress(item, text.size());
@@ -243,21 +283,40 @@ bool CCopyJob::CopyLink(int index, const CString& source, const CString& destina
         md5.Update(text.data(), text.size());
         md5.Final(item.m_Digest);
     }
+    ManifestEntry facts;
+    facts.kind = ManifestKind::Link;
+    facts.size = text.size();
+    facts.modifiedSeconds = metadata.modifiedSeconds;
+    facts.modifiedNanoseconds = metadata.modifiedNanoseconds;
+    facts.linkTarget = target;
+    if (m_traits.holdsLinks)
+        facts.transferPath = destination;  // held on the medium too
+    AddArrived(index, std::move(facts), source);
     return true;
 }
 
+// Each name on the way is the medium's: a transfer name where it cannot
+// hold the entry's own, the staging name of an entry that changes kind.
 CString CCopyJob::DestinationOf(int index) const
 {
     const CItemTable& items = m_worker.m_SourceItems;
-    int staged = -1;
+    if (!IsBelowRoot(items[index].PathView(), m_worker.m_Source.m_strPath.Str()))
+        return items[index].GetPath();  // a table of another root: refused by the caller
+    std::vector<CString> names;
     for (int entry = index; entry >= 0; entry = ParentOf(entry)) {
-        if (items[entry].m_bChanged == CHANGED_KIND)
-            staged = entry;
+        if (const CString* name = m_names.NameOf(entry))
+            names.push_back(*name);
+        else if (items[entry].m_bChanged == CHANGED_KIND)
+            names.push_back(StagingName(items[entry].NameView()));
+        else
+            names.push_back(items[entry].GetName());
     }
-    CString path = items[index].GetPath();
-    if (staged >= 0)
-        path = StagedPath(path, items[staged]);
-    return ExchangeRoot(path, m_worker.m_Source.m_strPath, m_worker.m_strPath);
+    CString path = m_worker.m_strPath;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        path += PATH_SEPARATOR;
+        path += *name;
+    }
+    return path;
 }
 
 void CCopyJob::StartFileReports(const CString& source)
@@ -287,8 +346,10 @@ bool CCopyJob::MakeFolderOf(int index, const CString& destination, int slash)
 {
     // The folders on the way that this job has not yet seen in place, innermost first.
     std::vector<int> unseen;
-    for (int parent = ParentOf(index); parent >= 0 && !m_folderReady[parent]; parent = ParentOf(parent))
+    for (int parent = ParentOf(index); parent >= 0 && !m_folderReady[parent]; parent = ParentOf(parent)) {
         unseen.push_back(parent);
+        m_folderTried[parent] = true;
+    }
     // A link on the way (an earlier copy carried a link where the source now
     // has a folder) is replaced, never followed out of the destination.
     std::vector<int> missing;  // parents first
@@ -320,10 +381,35 @@ bool CCopyJob::MakeFolderOf(int index, const CString& destination, int slash)
     return true;
 }
 
+// After the files: what is left to make are the folders that hold no
+// file that travels, empty ones above all, which travel as well.
+void CCopyJob::MakeNewFolders()
+{
+    for (const int k : m_newFolders) {
+        if (m_worker.StopRequested())
+            return;
+        if (m_folderReady[k] || m_folderTried[k])
+            continue;  // in place, or its failure named already
+        const CString folder = DestinationOf(k);
+        m_folderReady[k] = true;
+        if (PathFileExists(folder))
+            continue;
+        const int code = CreateDirectoryWithParents(folder);
+        if (code != ERROR_SUCCESS)
+            AddError(folder + u" - " + FolderCreationText(code));
+        else
+            m_createdFolders.push_back(k);
+    }
+}
+
 // At the end, children before parents: a folder without write permission
 // must not refuse the files that go into it.
 void CCopyJob::ApplyFolderPermissions()
 {
+    if (!m_traits.holdsModes) {
+        m_createdFolders.clear();  // the manifest carries them
+        return;
+    }
     for (auto folder = m_createdFolders.rbegin(); folder != m_createdFolders.rend(); ++folder) {
         EntryMetadata metadata;
         if (!ReadEntryMetadata(m_worker.m_SourceItems[*folder].GetPath(), metadata) ||
@@ -338,7 +424,8 @@ void CCopyJob::ApplyFolderPermissions()
 
 bool CCopyJob::PutInPlace(const CString& temporary, const CString& destination, const EntryMetadata& metadata)
 {
-    const bool permissions = metadata.kind == EntryKind::Link || SetPermissions(temporary, metadata);
+    const bool permissions =
+        metadata.kind == EntryKind::Link || !m_traits.holdsModes || SetPermissions(temporary, metadata);
     if (permissions && SetModifiedTime(temporary, metadata) && ReplaceEntry(temporary, destination))
         return true;
     AddError(destination + u" - " + FormatSystemError());
@@ -348,11 +435,12 @@ bool CCopyJob::PutInPlace(const CString& temporary, const CString& destination, 
 }
 
 bool CCopyJob::WriteDestination(CFile& source, CFile& target, const CString& destination, const CAttributes& item,
-                                CMd5* digest)
+                                CMd5* digest, bool& more)
 {
     int error = 0;
     BlockEnd end = CopyBlocks(source, target, item, digest, error);
-    if (end == BlockEnd::Whole) {
+    more = end == BlockEnd::PartFull;
+    if (end == BlockEnd::Whole || end == BlockEnd::PartFull) {
         try {
             target.Close();
             return true;
@@ -387,6 +475,7 @@ CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAtt
     // Without a digest the bytes need not pass through this process.
     bool inKernel = digest == nullptr;
     int current = 0;
+    uint64_t blocks = 0;
     for (;;) {
         unsigned char* const buffer = m_pBuffers.get() + current * COPY_BLOCK;
         size_t got = 0;
@@ -404,6 +493,8 @@ CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAtt
         AddProgress(item, got);
         if (atEnd)
             return BlockEnd::Whole;
+        if (m_nBlockLimit != 0 && ++blocks == m_nBlockLimit)
+            return BlockEnd::PartFull;
     }
 }
 

@@ -30,6 +30,9 @@
 
 #include "engine/Pacing.h"
 #include "engine/platform/CString.h"
+#include "transfer/ManifestOfCopy.h"
+#include "transfer/MediumTraits.h"
+#include "transfer/TransferNames.h"
 
 class CAttributes;
 class CBlockHasher;
@@ -58,8 +61,9 @@ public:
     int Run();
 
 private:
-    // How the block loop ended for one file.
-    enum class BlockEnd { Whole, Stopped, ReadFailed, WriteFailed };
+    // How the block loop ended for one file (or one part: PartFull when
+    // the part took its last block and more may follow).
+    enum class BlockEnd { Whole, PartFull, Stopped, ReadFailed, WriteFailed };
 
     // Runs the listed entries; true when every one arrived.
     bool CopyAll();
@@ -68,6 +72,16 @@ private:
     bool CopyListed(int position);
     bool CopyFile(int index, const CString& source, const CString& destination, int slash,
                   const EntryMetadata& metadata);
+    // Writes the file's bytes to `destination`, or in parts beside it when
+    // the medium takes no file that large; `parts` gets their number (0: whole).
+    bool WriteFileOrParts(CFile& input, const CString& destination, int slash, const EntryMetadata& metadata,
+                          CAttributes& item, CMd5* digest, uint64_t& parts);
+    bool WriteOne(CFile& input, const CString& destination, int slash, const EntryMetadata& metadata,
+                  CAttributes& item, CMd5* digest, bool& more);
+    // Notes an entry that arrived, with the source's values of it.
+    void AddArrived(int index, ManifestEntry facts, const CString& source);
+    // Makes the new folders of the source in the transfer, empty ones too.
+    void MakeNewFolders();
     bool CopyLink(int index, const CString& source, const CString& destination, int slash,
                   const EntryMetadata& metadata);
     // Where source entry `index` goes.
@@ -78,7 +92,7 @@ private:
     void ApplyFolderPermissions();
     // Writes the open temporary file and removes it again unless it arrived whole.
     bool WriteDestination(CFile& source, CFile& target, const CString& destination, const CAttributes& item,
-                          CMd5* digest);
+                          CMd5* digest, bool& more);
     BlockEnd CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest, int& error);
     // One block, inside the system while it takes it; a failure ends the file.
     std::optional<BlockEnd> MoveBlock(CFile& source, CFile& target, unsigned char* buffer, bool& inKernel,
@@ -109,8 +123,18 @@ private:
     CProgressValue m_totalValue;
     // Source folders whose destination folders this job made, parents first.
     std::vector<int> m_createdFolders;
-    // Source indices of the listed entries that arrived, for the manifest.
-    std::vector<int> m_arrived;
+    // The listed entries that arrived, for the manifest.
+    std::vector<ArrivedEntry> m_arrived;
+    // What the destination holds, and the names of what it cannot hold as it is.
+    MediumTraits m_traits;
+    CTransferNames m_names;
+    // The source folders the target lacks, parents first.
+    std::vector<int> m_newFolders;
+    // Blocks of one part of a file too large for the medium; 0: no parts.
+    uint64_t m_nPartBlocks = 0;
+    uint64_t m_nBlockLimit = 0;  // of the file in progress
     // By source index: the folder's destination folder is known to stand in place.
     std::vector<bool> m_folderReady;
+    // By source index: the copy has tried to make the folder's destination folder.
+    std::vector<bool> m_folderTried;
 };
