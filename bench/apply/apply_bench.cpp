@@ -101,16 +101,27 @@ void WriteManifest(const std::string& dir, const Manifest& manifest)
                 static_cast<uintmax_t>(std::filesystem::file_size(file.ToFileName())));
 }
 
+// The transfer and the target folder below DIR, and the manifest to write.
+struct CTrees {
+    explicit CTrees(const std::string& dir)
+    {
+        Open(transfer, dir + "/transfer");
+        Open(target, dir + "/target");
+        manifest.complete = true;
+    }
+    CRootedFolder transfer;
+    CRootedFolder target;
+    Manifest manifest;
+};
+
 // Lines are about their paths' length twice over plus their numbers: the
 // file count is estimated from a first line's size.
 void Large(const std::string& dir, double mib, double entryShare)
 {
-    CRootedFolder transfer;
-    CRootedFolder target;
-    Open(transfer, dir + "/transfer");
-    Open(target, dir + "/target");
-    Manifest manifest;
-    manifest.complete = true;
+    CTrees trees(dir);
+    const CRootedFolder& transfer = trees.transfer;
+    const CRootedFolder& target = trees.target;
+    Manifest& manifest = trees.manifest;
     const double bytes = mib * 1048576.0;
     const std::string lineSample = EncodeManifest([] {
         Manifest one;
@@ -142,12 +153,9 @@ void Large(const std::string& dir, double mib, double entryShare)
 
 void Deep(const std::string& dir, int levels)
 {
-    CRootedFolder transfer;
-    CRootedFolder target;
-    Open(transfer, dir + "/transfer");
-    Open(target, dir + "/target");
-    Manifest manifest;
-    manifest.complete = true;
+    CTrees trees(dir);
+    const CRootedFolder& transfer = trees.transfer;
+    Manifest& manifest = trees.manifest;
     CString folder;
     for (int level = 0; level < levels; ++level) {
         folder += std::u16string_view(level ? u"/d" : u"d");
