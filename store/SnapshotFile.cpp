@@ -225,7 +225,7 @@ bool CWorker::SaveTable(bool snapshot)
     // threads; a record waits only for its own.
     std::optional<CParallelDigests> digests;
     if (checksums && std::any_of(table.begin(), table.end(), NeedsDigest)) {
-        digests.emplace(table, DigestThreadCount(m_nDigestThreads), NeedsDigest,
+        digests.emplace(table, summary.m_strPath, DigestThreadCount(m_nDigestThreads), NeedsDigest,
                         [this] { return HoldUntilGoOn(*this); }, nullptr);
         digests->Start();
     }

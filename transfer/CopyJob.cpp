@@ -1,10 +1,11 @@
 #include "transfer/CopyJob.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
-#include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
@@ -38,6 +39,12 @@ CString FolderCreationText(int code)
 namespace {
 
 constexpr uint32_t kSpecialBits = 0x04;
+// Reads of a file that changes while it is read, before it is given up.
+constexpr int kReadAttempts = 3;
+constexpr std::u16string_view kChangedWhileReadText = u"изменялся во время копирования";
+constexpr std::u16string_view kChangedKindText = u"изменил тип во время копирования";
+// The longest a read waits for its file's last change to lie a clock tick behind.
+constexpr int64_t kLongestSettle = 50'000'000;  // ns
 constexpr uint32_t kFolderOrLinkBits = 0x10 | 0x400;
 
 // `path` (the path of an entry at or below `staged`) with the name of
@@ -66,6 +73,17 @@ CString TemporaryPathOf(const CString& destination, int slash)
         temporary = TemporaryName(name);
     }
     return destination.Left(slash + 1) + temporary;
+}
+
+// A write in the same tick of the system's clock as the last change leaves
+// the change time as it is, so a read begins only once that tick is past:
+// then any write during the read shows in the change time.
+void WaitUntilSettled(const FileVersion& version)
+{
+    const int64_t changed = version.changedSeconds * 1'000'000'000LL + version.changedNanoseconds;
+    const int64_t wait = changed + 2 * FileClockGrain() - FileClockNow();
+    if (wait > 0 && wait <= kLongestSettle)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
 }
 
 }  // namespace
@@ -101,16 +119,15 @@ int CCopyJob::Run()
     RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors);
     m_progressClock.Renew();
     m_nameClock.Renew();
-    // Taken once: the buffers are sized for it.
     m_bDigests = m_worker.m_bChecksums;
-    // A second block lets the hasher work on one while the next is copied.
-    m_pBuffers = std::make_unique<unsigned char[]>(m_bDigests ? 2 * COPY_BLOCK : COPY_BLOCK);
+    // A second block lets the hasher work on one while the next is copied;
+    // a file that changed since the walk is hashed whatever the setting.
+    m_pBuffers = std::make_unique<unsigned char[]>(2 * COPY_BLOCK);
     m_pWriteBack = std::make_unique<CWriteBackQueue>();
-    m_folderReady.assign(static_cast<size_t>(m_worker.m_SourceItems.GetSize()), false);
     PrepareTotals();
     m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
-    const bool complete = CopyAll();
+    const bool complete = OpenTransfer() && CopyAll();
     ApplyFolderPermissions();
     m_pWriteBack.reset();
     m_pHasher.reset();
@@ -129,6 +146,15 @@ int CCopyJob::Run()
     m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
     m_worker.Post(WM_WORKER_PROGRESS, -1, REPORT_COPY);
     return m_worker.m_nCopied;
+}
+
+bool CCopyJob::OpenTransfer()
+{
+    if (!m_transferTree.Open(m_worker.m_strPath)) {
+        AddError(m_worker.m_strPath + u" - " + FormatSystemError());
+        return false;
+    }
+    return true;
 }
 
 bool CCopyJob::CopyAll()
@@ -164,80 +190,137 @@ bool CCopyJob::CopyListed(int position)
     if (!CopiedEntry(m_worker, position))
         return true;  // nothing here to carry
     const int index = m_worker.m_CopyList[position];
-    const CString source = m_worker.GetCopyPath(position);
-    const CString destination = DestinationOf(index);
-    const int slash = destination.ReverseFind(PATH_SEPARATOR);
+    Place place;
+    place.source = m_worker.GetCopyPath(position);
+    place.destination = DestinationOf(index);
+    const int slash = place.destination.ReverseFind(PATH_SEPARATOR);
     if (slash <= 0) {
-        AddError(destination + u" - неправильный путь к файлу");
+        AddError(place.destination + u" - неправильный путь к файлу");
         return false;
     }
-    // What the source holds now decides: a file that became a link since
-    // the walk is carried as the link it is, never through it.
-    EntryMetadata metadata;
-    if (!ReadEntryMetadata(source, metadata)) {
-        AddError(source + u" " + FormatSystemError());
+    place.sourceRelative = PathBelowRoot(place.source, m_worker.m_Source.m_strPath);
+    place.relative = PathBelowRoot(place.destination, m_worker.m_strPath);
+    place.temporary = PathBelowRoot(TemporaryPathOf(place.destination, slash), m_worker.m_strPath);
+    EntryStatus status;
+    // The source root is opened with the first entry: a root that cannot be is named with each.
+    const bool rooted = m_sourceTree.IsOpen() || m_sourceTree.Open(m_worker.m_Source.m_strPath);
+    if (!rooted || !m_sourceWay.Describe(place.sourceRelative, status)) {
+        AddError(place.source + u" " + FormatSystemError());
         return false;
     }
-    if (metadata.kind == EntryKind::Link)
-        return CopyLink(index, source, destination, slash, metadata);
-    return CopyFile(index, source, destination, slash, metadata);
+    const bool link = m_worker.m_SourceItems[index].IsLink();
+    if (status.kind != (link ? EntryKind::Link : EntryKind::File)) {
+        AddError(place.source + u" - " + kChangedKindText);
+        return false;
+    }
+    return link ? CopyLink(index, place, status) : CopyFile(index, place);
 }
 
-bool CCopyJob::CopyFile(int index, const CString& source, const CString& destination, int slash,
-                        const EntryMetadata& metadata)
+bool CCopyJob::CopyFile(int index, const Place& place)
+{
+    StartFileReports(place.source);
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        const BlockEnd end = CarryVersion(index, place);
+        if (end != BlockEnd::Changed)
+            return end == BlockEnd::Whole;
+        RestartFileProgress();
+    }
+    AddError(place.source + u" - " + kChangedWhileReadText);
+    return false;
+}
+
+CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
 {
     CAttributes& item = m_worker.m_SourceItems[index];
     CFile input;
+    FileVersion before;
     // Never through a link that took the file's place since it was described.
-    if (!input.Open(source, CFile::modeRead | CFile::modeNoFollow)) {
-        AddError(source + u" " + FormatSystemError());
-        return false;
+    if (!input.Open(m_sourceWay, place.sourceRelative, place.source, CFile::modeRead | CFile::modeNoFollow) ||
+        !input.Describe(before)) {
+        AddError(place.source + u" " + FormatSystemError());
+        return BlockEnd::ReadFailed;
     }
+    WaitUntilSettled(before);
     std::optional<CMd5> digest;
-    if (m_bDigests && !item.HasDigest())
+    if (NeedsDigest(item, before))
         digest.emplace();
-    StartFileReports(source);
-    if (!MakeFolderOf(index, destination, slash))
-        return false;
-    const CString temporary = TemporaryPathOf(destination, slash);
+    if (!MakeFolderOf(index, place))
+        return BlockEnd::WriteFailed;
     CFile output;
-    if (!output.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow)) {
-        AddError(destination + u" - " + FormatSystemError());
-        return false;
+    if (!output.Open(m_transferWay, place.temporary, m_worker.m_strPath + PATH_SEPARATOR + place.temporary,
+                     CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow)) {
+        AddError(place.destination + u" - " + FormatSystemError());
+        return BlockEnd::WriteFailed;
     }
-    if (!WriteDestination(input, output, destination, item, digest ? &*digest : nullptr))
-        return false;
-    if (!PutInPlace(temporary, destination, metadata))
-        return false;
-    m_pWriteBack->Add(destination);
+    int error = 0;
+    FileVersion after;
+    BlockEnd end = CopyBlocks(input, output, item, digest ? &*digest : nullptr, error);
+    if (end == BlockEnd::Whole)
+        end = FinishVersion(input, output, before, after, error);
+    if (end != BlockEnd::Whole) {
+        output.Abort();
+        DropTemporary(end, error, place);
+        return end;
+    }
+    if (!PutInPlace(place))
+        return BlockEnd::WriteFailed;
+    m_pWriteBack->Add(place.destination);
     ++m_worker.m_nCopied;
+    item.m_nSize = after.size;
+    item.m_tModified = after.modifiedSeconds;
     if (digest)
         digest->Final(item.m_Digest);
-    return true;
+    return BlockEnd::Whole;
 }
 
-bool CCopyJob::CopyLink(int index, const CString& source, const CString& destination, int slash,
-                        const EntryMetadata& metadata)
+CCopyJob::BlockEnd CCopyJob::FinishVersion(CFile& source, CFile& target, const FileVersion& before,
+                                           FileVersion& after, int& error)
+{
+    if (!source.Describe(after)) {
+        error = GetLastError();
+        return BlockEnd::ReadFailed;
+    }
+    if (after != before)
+        return BlockEnd::Changed;
+    try {
+        target.Close(after.permissions, after.modifiedSeconds, after.modifiedNanoseconds);
+    } catch (const CFileException& failure) {
+        error = failure.m_nError;
+        return BlockEnd::WriteFailed;
+    }
+    return BlockEnd::Whole;
+}
+
+bool CCopyJob::NeedsDigest(const CAttributes& item, const FileVersion& version) const
+{
+    // A digest in the table belongs to the version the walk saw.
+    const bool seen = item.m_nSize == version.size && item.m_tModified == version.modifiedSeconds;
+    return item.HasDigest() ? !seen : m_bDigests;
+}
+
+bool CCopyJob::CopyLink(int index, const Place& place, const EntryStatus& status)
 {
     CAttributes& item = m_worker.m_SourceItems[index];
     CString target;
-    if (!ReadLinkTarget(source, target)) {
-        AddError(source + u" " + FormatSystemError());
+    if (!m_sourceWay.ReadLink(place.sourceRelative, target)) {
+        AddError(place.source + u" " + FormatSystemError());
         return false;
     }
-    StartFileReports(source);
-    if (!MakeFolderOf(index, destination, slash))
+    StartFileReports(place.source);
+    if (!MakeFolderOf(index, place))
         return false;
-    const CString temporary = TemporaryPathOf(destination, slash);
-    if (!CreateSymbolicLink(target, temporary)) {
-        AddError(destination + u" - " + FormatSystemError());
+    if (!m_transferWay.MakeLink(target, place.temporary, status.modifiedSeconds, status.modifiedNanoseconds)) {
+        AddError(place.destination + u" - " + FormatSystemError());
+        m_transferWay.Remove(place.temporary);  // made, but without its time
         return false;
     }
-    if (!PutInPlace(temporary, destination, metadata))
+    if (!PutInPlace(place))
         return false;
     ++m_worker.m_nCopied;
     const std::string text = target.ToFileName();
     AddProgress(item, text.size());
+    item.m_nSize = text.size();
+    item.m_tModified = status.modifiedSeconds;
     if (m_bDigests && !item.HasDigest()) {
         CMd5 md5;
         md5.Update(text.data(), text.size());
@@ -269,6 +352,13 @@ void CCopyJob::StartFileReports(const CString& source)
     PostPendingName();
 }
 
+void CCopyJob::RestartFileProgress()
+{
+    m_nDone -= m_nFileDone;
+    m_nFileDone = 0;
+    m_fileValue.Reset();
+}
+
 void CCopyJob::PostPendingName()
 {
     if (m_pendingName.IsEmpty() || !m_nameClock.Due(PACE_RECORDS_MS))
@@ -283,40 +373,22 @@ int CCopyJob::ParentOf(int index) const
     return parent < index ? parent : -1;  // a parent always stands before its entries
 }
 
-bool CCopyJob::MakeFolderOf(int index, const CString& destination, int slash)
+bool CCopyJob::MakeFolderOf(int index, const Place& place)
 {
-    // The folders on the way that this job has not yet seen in place, innermost first.
-    std::vector<int> unseen;
-    for (int parent = ParentOf(index); parent >= 0 && !m_folderReady[parent]; parent = ParentOf(parent))
-        unseen.push_back(parent);
-    // A link on the way (an earlier copy carried a link where the source now
-    // has a folder) is replaced, never followed out of the destination.
-    std::vector<int> missing;  // parents first
-    for (auto parent = unseen.rbegin(); parent != unseen.rend(); ++parent) {
-        const CString folder = DestinationOf(*parent);
-        EntryMetadata metadata;
-        if (!ReadEntryMetadata(folder, metadata)) {
-            missing.push_back(*parent);
-        } else if (metadata.kind == EntryKind::Link) {
-            if (!RemoveFile(folder)) {
-                AddError(folder + u" - " + FormatSystemError());
-                return false;
-            }
-            missing.push_back(*parent);
-        }
+    const int slash = place.relative.ReverseFind(PATH_SEPARATOR);
+    int made = 0;
+    if (!m_transferWay.Build(slash > 0 ? place.relative.Left(slash) : CString(), made)) {
+        const int code = FolderCreationCode(GetLastError());
+        AddError(place.destination.Left(place.destination.ReverseFind(PATH_SEPARATOR)) + u" - " +
+                 FolderCreationText(code));
+        return false;
     }
-    const CString folder = destination.Left(slash);
-    if (!PathFileExists(folder)) {
-        const int code = CreateDirectoryWithParents(folder);
-        if (code != ERROR_SUCCESS) {
-            AddError(folder + u" - " + FolderCreationText(code));
-            return false;
-        }
-        // To be given their sources' permissions at the end.
-        m_createdFolders.insert(m_createdFolders.end(), missing.begin(), missing.end());
-    }
-    for (const int parent : unseen)
-        m_folderReady[parent] = true;
+    // The folders made are the innermost ones on the way; to be given their
+    // sources' permissions at the end, parents first.
+    std::vector<int> folders;
+    for (int parent = ParentOf(index); parent >= 0 && made > 0; parent = ParentOf(parent), --made)
+        folders.push_back(parent);
+    m_createdFolders.insert(m_createdFolders.end(), folders.rbegin(), folders.rend());
     return true;
 }
 
@@ -325,51 +397,35 @@ bool CCopyJob::MakeFolderOf(int index, const CString& destination, int slash)
 void CCopyJob::ApplyFolderPermissions()
 {
     for (auto folder = m_createdFolders.rbegin(); folder != m_createdFolders.rend(); ++folder) {
-        EntryMetadata metadata;
-        if (!ReadEntryMetadata(m_worker.m_SourceItems[*folder].GetPath(), metadata) ||
-            metadata.kind != EntryKind::Folder)
+        EntryStatus status;
+        const CString source = PathBelowRoot(m_worker.m_SourceItems[*folder].GetPath(), m_worker.m_Source.m_strPath);
+        if (!m_sourceWay.Describe(source, status) || status.kind != EntryKind::Folder)
             continue;  // gone or changed since: the folder keeps what it was given
         const CString destination = DestinationOf(*folder);
-        if (!SetPermissions(destination, metadata))
+        if (!m_transferTree.SetFolderPermissions(PathBelowRoot(destination, m_worker.m_strPath), status.permissions))
             AddError(destination + u" - " + FormatSystemError());
     }
     m_createdFolders.clear();
 }
 
-bool CCopyJob::PutInPlace(const CString& temporary, const CString& destination, const EntryMetadata& metadata)
+bool CCopyJob::PutInPlace(const Place& place)
 {
-    const bool permissions = metadata.kind == EntryKind::Link || SetPermissions(temporary, metadata);
-    if (permissions && SetModifiedTime(temporary, metadata) && ReplaceEntry(temporary, destination))
+    if (m_transferWay.Replace(place.temporary, place.relative))
         return true;
-    AddError(destination + u" - " + FormatSystemError());
-    if (!RemoveFile(temporary))
-        AddError(temporary + u" - " + FormatSystemError());
+    AddError(place.destination + u" - " + FormatSystemError());
+    if (!m_transferWay.Remove(place.temporary))
+        AddError(m_worker.m_strPath + PATH_SEPARATOR + place.temporary + u" - " + FormatSystemError());
     return false;
 }
 
-bool CCopyJob::WriteDestination(CFile& source, CFile& target, const CString& destination, const CAttributes& item,
-                                CMd5* digest)
+void CCopyJob::DropTemporary(BlockEnd end, int error, const Place& place)
 {
-    int error = 0;
-    BlockEnd end = CopyBlocks(source, target, item, digest, error);
-    if (end == BlockEnd::Whole) {
-        try {
-            target.Close();
-            return true;
-        } catch (const CFileException& failure) {
-            end = BlockEnd::WriteFailed;
-            error = failure.m_nError;
-        }
-    }
-    const CString temporary = target.GetFilePath();
-    target.Abort();
     if (end == BlockEnd::ReadFailed)
-        AddError(source.GetFilePath() + u" - " + FormatSystemError(error));
+        AddError(place.source + u" - " + FormatSystemError(error));
     else if (end == BlockEnd::WriteFailed)
-        AddError(destination + u" - " + FormatSystemError(error));
-    if (!RemoveFile(temporary))
-        AddError(temporary + u" - " + FormatSystemError());
-    return false;
+        AddError(place.destination + u" - " + FormatSystemError(error));
+    if (!m_transferWay.Remove(place.temporary))
+        AddError(m_worker.m_strPath + PATH_SEPARATOR + place.temporary + u" - " + FormatSystemError());
 }
 
 CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest,

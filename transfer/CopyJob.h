@@ -4,6 +4,15 @@
 // and hashed from the same blocks when its entry has no digest yet. Every
 // problem becomes one line in m_Errors and the job goes on with the next file.
 //
+// The job reads only below the source root and writes only below the
+// destination: each folder on either side is opened by itself, relative to
+// its parent, and a link is never followed, whatever is swapped meanwhile.
+// An entry that is no longer of the kind listed is an error, never read.
+// A file is carried as one version that existed: when it changes while it
+// is read it is read again, a few times at most, and then it is an error.
+// The table's record of a file that arrived holds the size, last-write time
+// and digest of the version carried.
+//
 // Without a digest a block moves inside the system (no pass through this
 // process); with one, the hasher works on a block on its own thread while
 // the next block is read and written, so each file is still read once.
@@ -29,15 +38,16 @@
 #include <vector>
 
 #include "engine/Pacing.h"
+#include "engine/platform/CFile.h"
 #include "engine/platform/CString.h"
+#include "engine/platform/FolderWay.h"
+#include "engine/platform/RootedFolder.h"
 
 class CAttributes;
 class CBlockHasher;
-class CFile;
 class CMd5;
 class CWorker;
 class CWriteBackQueue;
-struct EntryMetadata;
 
 inline constexpr size_t COPY_BLOCK = 0x20000;  // 128 KiB
 
@@ -58,36 +68,52 @@ public:
     int Run();
 
 private:
-    // How the block loop ended for one file.
-    enum class BlockEnd { Whole, Stopped, ReadFailed, WriteFailed };
+    // How the block loop ended for one file; Changed: the source changed while it was read.
+    enum class BlockEnd { Whole, Stopped, ReadFailed, WriteFailed, Changed };
+    // One listed entry on both sides: full paths for the texts, and paths
+    // below SOURCE and TRANSFER for the reads and writes.
+    struct Place {
+        CString source;
+        CString destination;
+        CString sourceRelative;
+        CString relative;
+        CString temporary;  // below TRANSFER
+    };
 
+    // The destination's root, opened once; false with an error line when it cannot be.
+    bool OpenTransfer();
     // Runs the listed entries; true when every one arrived.
     bool CopyAll();
     void PrepareTotals();
     // Each returns true when the entry arrived.
     bool CopyListed(int position);
-    bool CopyFile(int index, const CString& source, const CString& destination, int slash,
-                  const EntryMetadata& metadata);
-    bool CopyLink(int index, const CString& source, const CString& destination, int slash,
-                  const EntryMetadata& metadata);
+    bool CopyFile(int index, const Place& place);
+    bool CopyLink(int index, const Place& place, const EntryStatus& status);
+    // One read of the source file into its temporary copy, moved into place
+    // when the source stayed the same version throughout.
+    BlockEnd CarryVersion(int index, const Place& place);
     // Where source entry `index` goes.
     CString DestinationOf(int index) const;
     // The folder of entry `index` in the source table, -1 at the root.
     int ParentOf(int index) const;
-    bool MakeFolderOf(int index, const CString& destination, int slash);
+    bool MakeFolderOf(int index, const Place& place);
     void ApplyFolderPermissions();
-    // Writes the open temporary file and removes it again unless it arrived whole.
-    bool WriteDestination(CFile& source, CFile& target, const CString& destination, const CAttributes& item,
-                          CMd5* digest);
+    // Whether the copy hashes this version of the file.
+    bool NeedsDigest(const CAttributes& item, const FileVersion& version) const;
     BlockEnd CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest, int& error);
     // One block, inside the system while it takes it; a failure ends the file.
     std::optional<BlockEnd> MoveBlock(CFile& source, CFile& target, unsigned char* buffer, bool& inKernel,
                                       size_t& got, int& error);
-    // Gives the finished temporary entry the source's metadata and moves it
-    // over the destination; removes it when that fails.
-    bool PutInPlace(const CString& temporary, const CString& destination, const EntryMetadata& metadata);
+    // The version read, unless it changed meanwhile: the temporary copy then gets its times and permissions.
+    BlockEnd FinishVersion(CFile& source, CFile& target, const FileVersion& before, FileVersion& after, int& error);
+    // Names why the file did not arrive and removes its temporary copy.
+    void DropTemporary(BlockEnd end, int error, const Place& place);
+    // Moves the finished temporary entry over its destination; removes it when that fails.
+    bool PutInPlace(const Place& place);
     CBlockHasher& Hasher();
     void StartFileReports(const CString& source);
+    // A file read again counts from its start again.
+    void RestartFileProgress();
     // Names the file in progress once the name pacing allows it.
     void PostPendingName();
     void AddProgress(const CAttributes& item, uint64_t bytes);
@@ -111,6 +137,9 @@ private:
     std::vector<int> m_createdFolders;
     // Source indices of the listed entries that arrived, for the manifest.
     std::vector<int> m_arrived;
-    // By source index: the folder's destination folder is known to stand in place.
-    std::vector<bool> m_folderReady;
+    // Both sides are reached only from their roots, folder by folder.
+    CRootedFolder m_sourceTree;
+    CRootedFolder m_transferTree;
+    CFolderWay m_sourceWay{m_sourceTree};
+    CFolderWay m_transferWay{m_transferTree};
 };

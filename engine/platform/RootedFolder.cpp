@@ -26,8 +26,6 @@ bool Fail(int error)
 
 bool Fail() { return Fail(errno); }
 
-bool IsPlainName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
-
 // The parent's descriptor for one call, closed when the call ends.
 class CParent {
 public:
@@ -49,6 +47,48 @@ private:
 
 }  // namespace
 
+bool IsPlainName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+
+bool DescribeAt(int folder, const char* name, EntryStatus& status)
+{
+    struct stat st {};
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail();
+    status.kind = EntryKindOfMode(st.st_mode);
+    status.size = status.kind == EntryKind::Folder ? 0 : static_cast<uint64_t>(st.st_size);
+    status.modifiedSeconds = st.st_mtim.tv_sec;
+    status.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    status.permissions = st.st_mode & kCarriedBits;
+    return true;
+}
+
+bool ReadLinkAt(int folder, const char* name, CString& target)
+{
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t got = readlinkat(folder, name, text.data(), text.size());
+        if (got < 0)
+            return Fail();
+        if (static_cast<size_t>(got) < text.size()) {
+            text.resize(static_cast<size_t>(got));
+            target = CString::FromFileName(text);
+            return true;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+bool MakeLinkAt(int folder, const char* name, const CString& target, int64_t seconds, int64_t nanoseconds)
+{
+    const std::string text = target.ToFileName();
+    if (text.find('\0') != std::string::npos)
+        return Fail(ENOENT);
+    if (symlinkat(text.c_str(), folder, name) != 0)
+        return Fail();
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+    return utimensat(folder, name, times, AT_SYMLINK_NOFOLLOW) == 0 || Fail();
+}
+
 CRootedFolder::~CRootedFolder()
 {
     if (m_fd >= 0)
@@ -60,8 +100,11 @@ bool CRootedFolder::Open(const CString& root)
     const std::string bytes = root.ToFileName();
     if (bytes.find('\0') != std::string::npos)
         return Fail(EINVAL);
-    m_fd = open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return m_fd >= 0 || Fail();
+    m_fd = open(bytes.empty() ? "/" : bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        return Fail();
+    m_strRoot = root;
+    return true;
 }
 
 bool CRootedFolder::TryLock() { return flock(m_fd, LOCK_EX | LOCK_NB) == 0 || Fail(); }
@@ -110,36 +153,13 @@ void CRootedFolder::CloseParent(int folder) const
 bool CRootedFolder::Describe(const CString& relative, EntryStatus& status) const
 {
     const CParent parent(*this, relative);
-    struct stat st {};
-    if (!parent.Ok())
-        return false;
-    if (fstatat(parent.Fd(), parent.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return Fail();
-    status.kind = EntryKindOfMode(st.st_mode);
-    status.size = status.kind == EntryKind::Folder ? 0 : static_cast<uint64_t>(st.st_size);
-    status.modifiedSeconds = st.st_mtim.tv_sec;
-    status.modifiedNanoseconds = st.st_mtim.tv_nsec;
-    status.permissions = st.st_mode & kCarriedBits;
-    return true;
+    return parent.Ok() && DescribeAt(parent.Fd(), parent.Name(), status);
 }
 
 bool CRootedFolder::ReadLink(const CString& relative, CString& target) const
 {
     const CParent parent(*this, relative);
-    if (!parent.Ok())
-        return false;
-    std::string text(256, '\0');
-    for (;;) {
-        const ssize_t got = readlinkat(parent.Fd(), parent.Name(), text.data(), text.size());
-        if (got < 0)
-            return Fail();
-        if (static_cast<size_t>(got) < text.size()) {
-            text.resize(static_cast<size_t>(got));
-            target = CString::FromFileName(text);
-            return true;
-        }
-        text.resize(text.size() * 2);
-    }
+    return parent.Ok() && ReadLinkAt(parent.Fd(), parent.Name(), target);
 }
 
 int CRootedFolder::OpenFolder(const CString& relative) const
@@ -192,16 +212,8 @@ bool CRootedFolder::SetFolderPermissions(const CString& relative, uint32_t permi
 bool CRootedFolder::MakeLink(const CString& target, const CString& relative, int64_t seconds,
                              int64_t nanoseconds) const
 {
-    const std::string text = target.ToFileName();
-    if (text.find('\0') != std::string::npos)
-        return Fail(ENOENT);
     const CParent parent(*this, relative);
-    if (!parent.Ok())
-        return false;
-    if (symlinkat(text.c_str(), parent.Fd(), parent.Name()) != 0)
-        return Fail();
-    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
-    return utimensat(parent.Fd(), parent.Name(), times, AT_SYMLINK_NOFOLLOW) == 0 || Fail();
+    return parent.Ok() && MakeLinkAt(parent.Fd(), parent.Name(), target, seconds, nanoseconds);
 }
 
 bool CRootedFolder::Rename(const CString& from, const CString& to, bool replace) const

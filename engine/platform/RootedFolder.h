@@ -24,6 +24,12 @@ struct EntryStatus {
     uint32_t permissions = 0;  // as EntryMetadata carries them
 };
 
+// For the platform layer: the calls of a tree on one entry of an open folder.
+bool IsPlainName(std::string_view name);
+bool DescribeAt(int folder, const char* name, EntryStatus& status);
+bool ReadLinkAt(int folder, const char* name, CString& target);
+bool MakeLinkAt(int folder, const char* name, const CString& target, int64_t seconds, int64_t nanoseconds);
+
 class CRootedFolder {
 public:
     CRootedFolder() = default;
@@ -31,7 +37,11 @@ public:
     CRootedFolder(const CRootedFolder&) = delete;
     CRootedFolder& operator=(const CRootedFolder&) = delete;
 
+    // The empty text opens the system's root.
     bool Open(const CString& root);
+    bool IsOpen() const { return m_fd >= 0; }
+    // The root's path as opened, for texts and the fault seam.
+    const CString& RootPath() const { return m_strRoot; }
     // An exclusive lock on the root folder, without waiting (EWOULDBLOCK).
     bool TryLock();
     bool FlushFileSystem();
@@ -56,12 +66,15 @@ public:
     // the caller closes unless it is the root's; `name` gets the last name.
     int OpenParent(const CString& relative, std::string& name) const;
     void CloseParent(int folder) const;
+    // For the platform layer: the root's descriptor, owned by the tree.
+    int RootDescriptor() const { return m_fd; }
 
 private:
     // The folder itself opened for reading; -1, last error set, when it fails.
     int OpenFolder(const CString& relative) const;
 
     int m_fd = -1;
+    CString m_strRoot;
 };
 
 // One regular file below a rooted folder, read or written through its descriptor.
