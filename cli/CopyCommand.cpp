@@ -19,7 +19,7 @@
 #include "cli/StopSignals.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
-#include "transfer/ReservedNames.h"
+#include "transfer/TransferOutcome.h"
 #include "transfer/TransferChecks.h"
 
 namespace {
@@ -46,67 +46,6 @@ bool CanUpdate(const CString& snapshot)
     return true;
 }
 
-// The lines of the main window's log, then the comparison's warnings.
-// A stopped copy counts what arrived but is never called complete.
-void PrintCopyLines(COutput& out, const CWorker& worker, bool stopped)
-{
-    const int errors = worker.m_Errors.GetSize();
-    const int copied = worker.GetCount(9);
-    if (errors == 0) {
-        if (copied > 0)
-            out.Line(WithNumber(stopped ? "Скопировано файлов: " : "Копирование успешно завершено. Скопировано файлов: ",
-                                copied));
-    } else {
-        out.Line("Во время копирования возникли проблеммы.");
-        if (copied > 0)
-            out.Line(WithNumber("Скопировано файлов: ", copied));
-        out.Line(WithNumber("Количество ошибок: ", errors));
-        for (const CString& line : worker.m_Errors)
-            out.Line(Printable(line.Str()));
-    }
-    PrintWarnings(out, worker);
-}
-
-// How the transfer is applied on the target computer.
-constexpr const char* kApplyWhy = " (it checks the transfer first and keeps what changed on the target)";
-
-std::string ApplyLine(const CWorker& worker, const CopyRequest& request)
-{
-    const CString folder = worker.GetSnapshotPath();
-    const std::string transfer = ShellQuoted(request.destination.Str());
-    const std::string content = ShellQuoted((request.destination + u"/.").Str());
-    // An updated snapshot holds the source's folder, not the target's.
-    if (folder == request.source) {
-        const std::string put = "cp -a " + content + " TARGET/";
-        return "on the target computer run: tarvik-cli apply " + transfer + " TARGET" + kApplyWhy + ", or by hand: " +
-               (worker.m_bDeleteScript ? put + " && sh TARGET/RemoveFiles.sh" : put) + ", TARGET being the target folder";
-    }
-    if (folder.Str().starts_with(u"/")) {
-        const std::string put = "cp -a " + content + " " + ShellQuoted((folder + u"/").Str());
-        return "on the target computer run: tarvik-cli apply " + transfer + " " + ShellQuoted(folder.Str()) + kApplyWhy +
-               ", or by hand: " +
-               (worker.m_bDeleteScript ? put + " && sh " + ShellQuoted((folder + u"/RemoveFiles.sh").Str()) : put);
-    }
-    const std::string put = "on the target computer copy the content of \"" + Printable(request.destination) +
-                            "\" into \"" + Printable(folder) + "\"";
-    return worker.m_bDeleteScript ? put + ", then run RemoveFiles.bat there" : put;
-}
-
-// A transfer that only deletes, and one that deletes most of the target.
-void PrintDeletionNotes(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request)
-{
-    // An incomplete copy says in its error lines that the script deletes nothing.
-    if (worker.m_CopyList.IsEmpty() && facts.deletions > 0 && !facts.deleteScript)
-        out.Line(WithNumber("Nothing to copy; no deletion script was written (--no-delete-script): ", facts.deletions,
-                            " entries stay on the target."));
-    else if (worker.m_CopyList.IsEmpty() && facts.deletions > 0 && worker.m_bTransferComplete)
-        out.Line(WithNumber("Nothing to copy; the deletion script deletes ", facts.deletions, " entries."));
-    if (facts.mostDeleted)
-        out.Line(WithNumber("Warning: the deletion script deletes ", facts.deletions, " of the snapshot's ") +
-                 WithNumber("", worker.m_SnapshotItems.GetSize(), " entries. Check that \"") + Printable(request.source) +
-                 "\" is the right folder before you apply the transfer; if so, run copy again with --max-delete=N.");
-}
-
 void PrintUpdateLine(COutput& out, const CopyRequest& request, const std::string& noUpdate, bool updated, bool changed)
 {
     if (updated)
@@ -118,30 +57,11 @@ void PrintUpdateLine(COutput& out, const CopyRequest& request, const std::string
         out.Line("The snapshot was not updated (no --update-snapshot): the next compare lists these changes again.");
 }
 
-// The closing line: what to do next.
-void PrintNextStep(COutput& out, const CWorker& worker, const TransferFacts& facts, const CopyRequest& request)
+int ExitCode(const CWorker& worker, const TransferOutcome& outcome, bool updateFailed)
 {
-    if (facts.stopped)
-        out.Line("Interrupted: the transfer is incomplete and holds back its deletions; run copy again.");
-    else if (worker.GetCount(9) == 0 && facts.deletions == 0 && worker.m_Errors.IsEmpty())
-        out.Line("Next: nothing to do; the target is in step with the source.");
-    else if (!worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty())
-        out.Line("The transfer is usable but may be incomplete. Next: " + ApplyLine(worker, request) +
-                 "; then mend what the lines above name and run compare and copy again.");
-    else
-        out.Line("Next: " + ApplyLine(worker, request) + ".");
-    // The manifest travels with the files; only the scripts would remove it.
-    if (!facts.deleteScript && !facts.stopped)
-        out.Line("No deletion script was written: after copying the transfer by hand, delete " +
-                 Printable(MANIFEST_NAME) + " from the target folder, or apply the transfer with: tarvik-cli apply " +
-                 ShellQuoted(request.destination.Str()) + " " + ShellQuoted(worker.GetSnapshotPath().Str()));
-}
-
-int ExitCode(const CWorker& worker, const TransferFacts& facts, bool updateFailed)
-{
-    if (facts.stopped)
+    if (outcome.end == CopyEnd::Stopped)
         return EXIT_INTERRUPTED;
-    const bool problems = !worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty() || updateFailed || facts.mostDeleted;
+    const bool problems = !worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty() || updateFailed || outcome.mostDeleted;
     return problems ? EXIT_PROBLEMS : EXIT_DONE;
 }
 
@@ -152,13 +72,6 @@ int RefuseOverLimit(int deletions, unsigned limit)
     return EXIT_REFUSED;
 }
 
-int RefuseCopy(const CWorker& worker)
-{
-    for (const CString& line : worker.m_Errors)
-        PrintError("refused: " + Printable(line.Str()));
-    return EXIT_REFUSED;
-}
-
 int RunCopy(CWorker& worker, const CopyRequest& request)
 {
     if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
@@ -166,18 +79,21 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     TransferFacts facts;
     facts.deleteScript = worker.m_bDeleteScript;
     facts.deletions = CountDeletedEntries(worker);
-    facts.mostDeleted = !request.maxDelete && DeletesMostOfTheSnapshot(worker, facts.deletions);
+    facts.deletionsAccepted = request.maxDelete.has_value();
     if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
         return RefuseOverLimit(facts.deletions, *request.maxDelete);
     // The copy creates a missing destination itself, once it found nothing to refuse.
     CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker, 1));
-    if (worker.m_bCopyRefused)
-        return RefuseCopy(worker);
     facts.stopped = StopSignalled();
+    const TransferOutcome outcome = DecideTransferOutcome(worker, facts);
+    if (outcome.end == CopyEnd::Refused) {
+        PrintRefusal(worker);
+        return EXIT_REFUSED;
+    }
 
     COutput out;
-    PrintCopyLines(out, worker, facts.stopped);
-    const std::string noUpdate = UpdateBlockText(FindUpdateBlock(worker, facts));
+    PrintCopyReport(out, outcome, worker);
+    const std::string noUpdate = UpdateBlockText(outcome.update);
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {
         out.Flush();
@@ -185,11 +101,11 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
         updated = UpdateSnapshot(worker, request.snapshot);
         updateFailed = !updated;
     }
-    PrintDeletionNotes(out, worker, facts, request);
-    const bool changed = worker.GetCount(9) > 0 || facts.deletions > 0;
+    PrintDeletionNotes(out, outcome, worker, request.source);
+    const bool changed = outcome.copied > 0 || outcome.deletions > 0;
     PrintUpdateLine(out, request, updateFailed ? "it could not be written" : noUpdate, updated, changed);
-    PrintNextStep(out, worker, facts, request);
-    return ExitCode(worker, facts, updateFailed);
+    PrintNextStep(out, outcome);
+    return ExitCode(worker, outcome, updateFailed);
 }
 
 }  // namespace

@@ -1,42 +1,53 @@
 #include "cli/SnapshotFileReport.h"
 
 #include "cli/CliOutput.h"
+#include "store/SnapshotFileProblem.h"
+#include "store/SnapshotNames.h"
+#include "store/SnapshotUpdate.h"
 
-bool ReportLoad(const CWorker& worker, const CString& file)
+namespace {
+
+// A snapshot that is gone while the file that takes its place is beside it:
+// an update interrupted between its steps by an older version of the program.
+void PrintReplacement(const CString& file)
 {
-    const SnapshotFileResult& result = worker.m_SnapshotFile;
-    if (!result.m_bOpened) {
-        PrintFileError("cannot open snapshot", file, result.m_nError);
-        return false;
-    }
-    if (result.m_nError != 0) {
-        PrintFileError("cannot read snapshot", file, result.m_nError);
-        return false;
-    }
+    const CString beside = FindSnapshotReplacement(file);
+    if (beside.IsEmpty())
+        return;
+    const std::string what = beside == SnapshotUpdateName(file) ? "the update that an interrupted copy --update-snapshot saved"
+                                                                : "the backup of its previous version";
+    PrintError("the snapshot is missing, but \"" + Printable(beside) + "\" beside it is " + what +
+               "; put it in place with: mv -- " + ShellQuoted(beside.Str()) + " " + ShellQuoted(file.Str()));
+}
+
+// One message for a problem of either kind; false when there was one.
+bool Report(const SnapshotFileProblem& problem, const CString& file)
+{
     const std::string name = "snapshot \"" + Printable(file) + "\"";
-    if (result.m_bDamaged) {
-        PrintError(name + " is damaged: " + WithNumber("only ", result.m_nRecordsRead, " whole records loaded"));
-        return false;
-    }
-    const int total = worker.m_SnapshotItems.GetSize();
-    if (result.m_nRecordsRead < total) {
-        PrintError(name + WithNumber(" ends after ", result.m_nRecordsRead, " of ") + std::to_string(total) +
+    switch (problem.m_kind) {
+    case SnapshotProblem::None: return true;
+    case SnapshotProblem::CannotOpen:
+        PrintFileError("cannot open snapshot", file, problem.m_nError);
+        PrintReplacement(file);
+        break;
+    case SnapshotProblem::CannotRead: PrintFileError("cannot read snapshot", file, problem.m_nError); break;
+    case SnapshotProblem::Damaged:
+        PrintError(name + " is damaged: " + WithNumber("only ", problem.m_nRecords, " whole records loaded"));
+        break;
+    case SnapshotProblem::Cut:
+        PrintError(name + WithNumber(" ends after ", problem.m_nRecords, " of ") + std::to_string(problem.m_nTotal) +
                    " records; the missing ones are loaded as empty records");
-        return false;
+        break;
+    case SnapshotProblem::CannotCreate: PrintFileError("cannot create snapshot", file, problem.m_nError); break;
+    case SnapshotProblem::CannotWrite:
+        PrintFileError("cannot write snapshot (an older file of that name is kept as it was)", file, problem.m_nError);
+        break;
     }
-    return true;
+    return false;
 }
 
-bool ReportSave(const CWorker& worker, const CString& file)
-{
-    const SnapshotFileResult& result = worker.m_SnapshotFile;
-    if (!result.m_bOpened) {
-        PrintFileError("cannot create snapshot", file, result.m_nError);
-        return false;
-    }
-    if (result.m_nError != 0) {
-        PrintFileError("cannot write snapshot (an older file of that name is kept as it was)", file, result.m_nError);
-        return false;
-    }
-    return true;
-}
+}  // namespace
+
+bool ReportLoad(const CWorker& worker, const CString& file) { return Report(FindLoadProblem(worker), file); }
+
+bool ReportSave(const CWorker& worker, const CString& file) { return Report(FindSaveProblem(worker), file); }

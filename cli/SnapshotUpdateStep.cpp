@@ -5,21 +5,6 @@
 #include "cli/SnapshotFileReport.h"
 #include "store/SnapshotNames.h"
 
-std::string UpdateBlockText(UpdateBlock block)
-{
-    switch (block) {
-    case UpdateBlock::None: return {};
-    case UpdateBlock::Stopped: return "the copy was interrupted";
-    case UpdateBlock::Errors: return "the copy had error lines";
-    case UpdateBlock::Warnings: return "the comparison had warnings";
-    case UpdateBlock::NoDeletionScript:
-        return "deletions are pending and no deletion script was written (--no-delete-script)";
-    case UpdateBlock::MostDeleted: return "it would delete more than half of the snapshot's entries";
-    case UpdateBlock::NothingChanged: return "nothing was copied or deleted";
-    }
-    return {};
-}
-
 bool UpdateSnapshot(CWorker& worker, const CString& snapshot)
 {
     const CString update = SnapshotUpdateName(snapshot);

@@ -5,18 +5,18 @@
 #include <string>
 
 #include "engine/platform/CFile.h"
-#include "engine/platform/FolderWay.h"
+#include "engine/platform/RootedFolder.h"
 #include "engine/platform/IoBuffer.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
 
 namespace {
 
-int LinkDigest(CFolderWay& way, const CString& relative, unsigned char* result,
+int LinkDigest(const CRootedFolder& tree, const CString& relative, unsigned char* result,
                const std::function<bool(size_t)>& afterBlock)
 {
     CString target;
-    if (!way.ReadLink(relative, target))
+    if (!tree.ReadLink(relative, target))
         return GetLastError();
     const std::string bytes = target.ToFileName();
     CMd5 md5;
@@ -27,12 +27,12 @@ int LinkDigest(CFolderWay& way, const CString& relative, unsigned char* result,
     return 0;
 }
 
-int FileContentDigest(CFolderWay& way, const CString& relative, const CString& path, unsigned char* result,
+int FileContentDigest(const CRootedFolder& tree, const CString& relative, const CString& path, unsigned char* result,
                       unsigned char* buffer, const std::function<bool(size_t)>& afterBlock)
 {
     CFile file;
     // An entry listed as a file that has become a link since is not followed.
-    if (!file.Open(way, relative, path, CFile::modeRead | CFile::modeNoFollow))
+    if (!file.Open(tree, relative, path, CFile::modeRead | CFile::modeNoFollow))
         return GetLastError();
     try {
         CMd5 md5;
@@ -61,14 +61,14 @@ unsigned char* ThreadBuffer()
 
 }  // namespace
 
-int GetEntryDigest(CFolderWay& way, const CString& relative, const CString& path, bool link, unsigned char* digest,
+int GetEntryDigest(const CRootedFolder& tree, const CString& relative, const CString& path, bool link, unsigned char* digest,
                    unsigned char* buffer, const std::function<bool(size_t)>& afterBlock)
 {
     if (digest == nullptr)
         return EINVAL;
     unsigned char result[16];
-    const int error = link ? LinkDigest(way, relative, result, afterBlock)
-                           : FileContentDigest(way, relative, path, result, buffer, afterBlock);
+    const int error = link ? LinkDigest(tree, relative, result, afterBlock)
+                           : FileContentDigest(tree, relative, path, result, buffer, afterBlock);
     if (error == 0)
         std::memcpy(digest, result, sizeof result);
     return error;
@@ -81,8 +81,7 @@ int GetEntryDigest(const CString& path, bool link, unsigned char* digest, unsign
     CRootedFolder folder;
     if (!folder.Open(slash < 0 ? CString(u".") : path.Left(slash)))
         return GetLastError();
-    CFolderWay way(folder);
-    return GetEntryDigest(way, path.Mid(slash + 1), path, link, digest, buffer, afterBlock);
+    return GetEntryDigest(folder, path.Mid(slash + 1), path, link, digest, buffer, afterBlock);
 }
 
 int GetEntryDigest(const CString& path, bool link, unsigned char* digest, const std::function<bool()>& betweenBlocks)

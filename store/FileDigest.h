@@ -8,7 +8,7 @@
 
 #include "engine/platform/CString.h"
 
-class CFolderWay;
+class CRootedFolder;
 
 inline constexpr size_t DIGEST_BLOCK = 0x20000;  // 128 KiB
 
@@ -25,11 +25,11 @@ int GetEntryDigest(const CString& path, bool link, unsigned char* digest, const 
 int GetEntryDigest(const CString& path, bool link, unsigned char* digest, unsigned char* buffer,
                    const std::function<bool(size_t)>& afterBlock);
 
-// The same for entry `relative` of the way's tree, reached only through its
+// The same for entry `relative` of the tree, reached only through its
 // folders, each opened by itself and never through a link; `path` names the
 // entry for the fault seam. The other forms open the entry's folder as its
 // path says.
-int GetEntryDigest(CFolderWay& way, const CString& relative, const CString& path, bool link, unsigned char* digest,
+int GetEntryDigest(const CRootedFolder& tree, const CString& relative, const CString& path, bool link, unsigned char* digest,
                    unsigned char* buffer, const std::function<bool(size_t)>& afterBlock);
 
 // A regular file's digest; false as GetEntryDigest fails.

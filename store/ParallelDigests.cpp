@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/platform/DirectoryListing.h"
-#include "engine/platform/FolderWay.h"
+#include "engine/platform/RootedFolder.h"
 #include "engine/platform/IoBuffer.h"
 #include "engine/platform/JobThread.h"
 #include "store/FileDigest.h"
@@ -25,7 +25,6 @@ CParallelDigests::CParallelDigests(CItemTable& table, const CString& root, unsig
       m_checkpoint(std::move(checkpoint)),
       m_afterBlock(std::move(afterBlock))
 {
-    m_tree.Open(root);  // a root that cannot be opened leaves every digest unread
 }
 
 CParallelDigests::~CParallelDigests()
@@ -71,7 +70,10 @@ bool CParallelDigests::WaitFor(int index)
 void CParallelDigests::Work()
 {
     const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
-    CFolderWay way(m_tree);
+    // Each thread its own tree: it keeps the folders of its last entry open.
+    CRootedFolder tree;
+    tree.KeepFoldersOpen();
+    tree.Open(m_strRoot);  // a root that cannot be opened leaves every digest unread
     CString path;  // reused: one allocation fewer per file
     const int size = m_table.GetSize();
     while (!Stopped() && !AskCheckpoint()) {
@@ -79,7 +81,7 @@ void CParallelDigests::Work()
         if (index >= size)
             break;
         if (m_wanted(m_table[index]))
-            HashOne(m_table[index], way, path, buffer.get());
+            HashOne(m_table[index], tree, path, buffer.get());
         if (!Stopped())
             MarkDone(index);
     }
@@ -102,10 +104,10 @@ void CParallelDigests::Stop()
     m_doneChanged.notify_all();
 }
 
-void CParallelDigests::HashOne(CAttributes& item, CFolderWay& way, CString& path, unsigned char* buffer)
+void CParallelDigests::HashOne(CAttributes& item, const CRootedFolder& tree, CString& path, unsigned char* buffer)
 {
     path.Str().assign(item.PathView());
-    GetEntryDigest(way, PathBelowRoot(path, m_strRoot), path, item.IsLink(), item.m_Digest, buffer,
+    GetEntryDigest(tree, PathBelowRoot(path, m_strRoot), path, item.IsLink(), item.m_Digest, buffer,
                    [this](size_t got) { return AfterBlock(got); });
 }
 

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "engine/Attributes.h"
-#include "engine/platform/RootedFolder.h"
 
-class CFolderWay;
+class CRootedFolder;
+
 
 class CParallelDigests {
 public:
@@ -64,13 +64,12 @@ private:
     // True, and the work stopped, when the check point asks for a stop.
     bool AskCheckpoint();
     void Stop();
-    void HashOne(CAttributes& item, CFolderWay& way, CString& path, unsigned char* buffer);
+    void HashOne(CAttributes& item, const CRootedFolder& tree, CString& path, unsigned char* buffer);
     bool AfterBlock(size_t got);
     void MarkDone(int index);
 
     CItemTable& m_table;
     const CString m_strRoot;
-    CRootedFolder m_tree;  // shared: each thread keeps its own way through it
     const unsigned m_nThreads;
     const Wanted m_wanted;
     const Checkpoint m_checkpoint;

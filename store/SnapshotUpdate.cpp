@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/platform/CFile.h"
-#include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileReplace.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
@@ -23,64 +22,88 @@ int CheckSnapshotCreatable(const CString& file)
     return 0;
 }
 
+namespace {
+
+// A file system without hard links (FAT, exFAT) or one that refuses this
+// link (a file of another owner under protected hard links): the backup is
+// then a copy.
+bool CannotLink(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+// 0, or the errno value; `to` is created or emptied.
+int CopyContent(const CString& from, const CString& to)
+{
+    CFile source, target;
+    if (!source.Open(from, CFile::modeRead) || !target.Open(to, CFile::modeCreate | CFile::modeWrite))
+        return GetLastError();
+    try {
+        std::vector<unsigned char> buffer(1 << 20);
+        while (const size_t got = source.Read(buffer.data(), buffer.size()))
+            target.Write(buffer.data(), got);
+        target.Close();
+    } catch (const CFileException& error) {
+        target.Abort();
+        return error.m_nError;
+    }
+    return 0;
+}
+
+// The current snapshot becomes the backup while it keeps its own name: a
+// second name for it (or a copy) under a temporary name first, which then
+// replaces the older backup in one step. 0, or the errno value with the
+// snapshot and the older backup as they were.
+int KeepBackup(const CString& file)
+{
+    const CString backup = SnapshotBackupName(file);
+    const CString staged = SnapshotTemporaryName(backup);
+    RemoveFile(staged);  // left by an update that was killed
+    if (!CreateHardLink(file, staged)) {
+        const int error = GetLastError();
+        if (!CannotLink(error))
+            return error;
+        if (const int copyError = CopyContent(file, staged)) {
+            RemoveFile(staged);
+            return copyError;
+        }
+    }
+    const bool replaced = ReplaceFile(staged, backup);
+    const int error = replaced ? 0 : GetLastError();
+    // Also where the rename did nothing: the backup was already this file (a second name of it).
+    RemoveFile(staged);
+    return error;
+}
+
+}  // namespace
+
 int InstallSnapshotUpdate(const CString& file)
 {
     const CString update = SnapshotUpdateName(file);
-    const CString backup = SnapshotBackupName(file);
+    if (!PathFileExists(update))
+        return ENOENT;
     // A snapshot saved under a new name (the window's folder snapshot) has no file to keep yet.
-    const bool current = PathFileExists(file);
-    if (current && !ReplaceEntry(file, backup)) {
-        const int error = GetLastError();
-        RemoveFile(update);
-        return error;
+    if (PathFileExists(file)) {
+        if (const int error = KeepBackup(file)) {
+            RemoveFile(update);
+            return error;
+        }
     }
+    // One rename: the snapshot's name holds the old file or the new one, never neither.
     if (ReplaceFile(update, file))
         return 0;
     const int error = GetLastError();
-    if (current)
-        ReplaceEntry(backup, file);  // the snapshot back under its name
     RemoveFile(update);
     return error;
 }
 
-UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts)
+CString FindSnapshotReplacement(const CString& file)
 {
-    if (facts.stopped)
-        return UpdateBlock::Stopped;
-    if (!worker.m_Errors.IsEmpty() || !worker.m_bTransferComplete)
-        return UpdateBlock::Errors;
-    if (!worker.m_Warnings.IsEmpty())
-        return UpdateBlock::Warnings;
-    if (facts.deletions > 0 && !facts.deleteScript)
-        return UpdateBlock::NoDeletionScript;
-    if (facts.mostDeleted)
-        return UpdateBlock::MostDeleted;
-    if (worker.GetCount(9) == 0 && facts.deletions == 0)
-        return UpdateBlock::NothingChanged;
-    return UpdateBlock::None;
-}
-
-int CountDeletedEntries(const CWorker& worker)
-{
-    const CItemTable& table = worker.m_SnapshotItems;
-    const int size = table.GetSize();
-    std::vector<bool> deleted(static_cast<size_t>(size), false);
-    for (const int index : worker.m_DeleteList) {
-        if (index >= 0 && index < size)
-            deleted[static_cast<size_t>(index)] = true;
+    if (PathFileExists(file))
+        return {};
+    for (const CString& beside : {SnapshotUpdateName(file), SnapshotBackupName(file)}) {
+        if (PathFileExists(beside) && !IsFolder(beside))
+            return beside;
     }
-    // Parents come before their children in a table, breadth first.
-    int count = 0;
-    for (int i = 0; i < size; ++i) {
-        const int parent = table[i].m_nParent;
-        if (parent >= 0 && parent < i && deleted[static_cast<size_t>(parent)])
-            deleted[static_cast<size_t>(i)] = true;
-        count += deleted[static_cast<size_t>(i)] ? 1 : 0;
-    }
-    return count;
-}
-
-bool DeletesMostOfTheSnapshot(const CWorker& worker, int deletions)
-{
-    return deletions > 0 && int64_t{deletions} * 2 > worker.m_SnapshotItems.GetSize();
+    return {};
 }

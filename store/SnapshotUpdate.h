@@ -5,43 +5,28 @@
 //
 // An update runs in this order: the source table is saved as
 // SnapshotUpdateName(file) (OP_SAVE_SOURCE); only when that succeeded does
-// InstallSnapshotUpdate move the current snapshot over its backup
-// (SnapshotBackupName) and the saved file to the snapshot's name. So a
-// failed save leaves snapshot and backup as they were, and every update
-// works, however many backups came before.
+// InstallSnapshotUpdate keep the current snapshot as the backup
+// (SnapshotBackupName) and then rename the saved file over the snapshot's
+// name. The snapshot's name always holds the old file or the new one, and
+// every update works, however many backups came before.
 
-#include "engine/Worker.h"
 #include "engine/platform/CString.h"
-
-// What the caller knows of a copy beyond the worker's fields.
-struct TransferFacts {
-    bool stopped = false;       // the user stopped the copy
-    bool deleteScript = true;   // the scripts were asked for
-    int deletions = 0;          // CountDeletedEntries
-    bool mostDeleted = false;   // more than half of the snapshot, and the user set no limit
-};
-
-// Why the snapshot must not follow a copy. The update must describe the
-// target once the transfer is applied, so it follows only a complete copy
-// without error lines and without comparison warnings, whose deletions (if
-// any) are in the script and were not most of the snapshot without the
-// user's limit, and that changes something.
-enum class UpdateBlock { None, Stopped, Errors, Warnings, NoDeletionScript, MostDeleted, NothingChanged };
-UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts);
-
-// How many snapshot entries the deletion script removes: each listed entry
-// and, for a folder, everything below it.
-int CountDeletedEntries(const CWorker& worker);
-// More than half of the snapshot's entries: mostly a wrong or empty source
-// folder (an unmounted drive) rather than what the user meant.
-bool DeletesMostOfTheSnapshot(const CWorker& worker, int deletions);
 
 // 0 when a save of `file` can create its temporary file in the file's
 // folder (tried and removed again) and `file` is no folder; else the errno.
 int CheckSnapshotCreatable(const CString& file);
 
 // 0, or the errno of the step that failed. The saved file is on the medium
-// before it takes the snapshot's place. On failure the snapshot keeps its
-// content under its name and the saved update file is removed. When `file`
-// does not exist yet, the saved file takes its name and there is no backup.
+// before it takes the snapshot's place, and so is the backup: a second name
+// of the current snapshot, or a copy of it where the file system has no hard
+// links, which replaces the older backup only once it is whole. On failure
+// the snapshot keeps its content under its name and the saved update file
+// is removed. When `file` does not exist yet, the saved file takes its name
+// and there is no backup.
 int InstallSnapshotUpdate(const CString& file);
+
+// For a snapshot `file` that is missing: the file beside it that takes its
+// place. That is the whole update an interrupted install saved (it is
+// complete once it has its name), else the backup; empty when there is
+// neither or `file` exists.
+CString FindSnapshotReplacement(const CString& file);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/platform/RealPath.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kDefaultFolderPermissions = 0755;
 constexpr uint32_t kOwnerPermissions = 0700;
 constexpr int kConflictAttempts = 100;
 constexpr size_t kNamesShown = 10;
@@ -35,15 +35,6 @@ CString Join(const CString& parent, const CString& name)
     return parent.IsEmpty() ? name : parent + PATH_SEPARATOR + name;
 }
 
-// The first `depth` names of `path` (depth counted in separators passed).
-CString LeadingNames(const CString& path, int depth)
-{
-    int end = -1;
-    for (int k = 0; k < depth; ++k)
-        end = path.Find(PATH_SEPARATOR, end + 1);
-    return path.Left(end);
-}
-
 bool KindIs(ManifestKind kind, EntryKind entry)
 {
     switch (kind) {
@@ -58,14 +49,6 @@ CString Number(uint64_t value)
 {
     const std::string text = std::to_string(value);
     return CString::FromUtf8(text);
-}
-
-template <typename Item>
-const Item* FindByPath(const std::vector<Item>& items, const CString& path)
-{
-    const auto found = std::lower_bound(items.begin(), items.end(), path,
-                                        [](const Item& item, const CString& key) { return item.path < key; });
-    return found != items.end() && found->path == path ? &*found : nullptr;
 }
 
 }  // namespace
@@ -99,6 +82,8 @@ ApplyOutcome CApplyJob::Run()
 bool CApplyJob::Prepare()
 {
     m_outcome.end = ApplyOutcome::End::Refused;
+    m_transfer.KeepFoldersOpen();
+    m_target.KeepFoldersOpen();
     if (!m_transfer.Open(m_strTransfer)) {
         Error(m_strTransfer, FormatSystemError());
         return false;
@@ -127,20 +112,18 @@ bool CApplyJob::Prepare()
     }
     m_outcome.end = ApplyOutcome::End::Done;
     m_outcome.complete = m_manifest.complete;
-    const auto byPath = [](const auto& a, const auto& b) { return a.path < b.path; };
-    std::sort(m_manifest.entries.begin(), m_manifest.entries.end(), byPath);
-    std::sort(m_manifest.records.begin(), m_manifest.records.end(), byPath);
     return true;
 }
 
-// Children before their folders: the records in reverse order of their paths.
+// Children before their folders: the records in reverse path order.
 void CApplyJob::RemoveVanished()
 {
-    for (auto record = m_manifest.records.rbegin(); record != m_manifest.records.rend(); ++record) {
+    const ManifestTable<ManifestRecord>& records = m_manifest.records;
+    for (size_t k = records.size(); k-- > 0;) {
         if (Stopped())
             return;
-        if (!EntryAt(record->path))
-            RemoveVanishedEntry(*record);
+        if (m_manifest.entries.Find(records.PathBytes(k)) == m_manifest.entries.npos)
+            RemoveVanishedEntry(records[k]);
     }
 }
 
@@ -165,39 +148,67 @@ void CApplyJob::RemoveVanishedEntry(const ManifestRecord& record)
                                  left);
 }
 
+// In path order: each folder before what it holds. What lies below a
+// folder that could not be put in place is left out, with its folder's line.
 void CApplyJob::PlaceIncoming()
 {
-    for (const ManifestEntry& entry : m_manifest.entries) {
+    const ManifestTable<ManifestEntry>& entries = m_manifest.entries;
+    std::string leftOut;  // the folder whose entries are left out, with its separator
+    for (size_t k = 0; k < entries.size(); ++k) {
         if (Stopped())
             return;
-        PlaceIncomingEntry(entry);
+        if (!leftOut.empty() && entries.PathBytes(k).starts_with(leftOut))
+            continue;
+        leftOut.clear();
+        const ManifestEntry entry = entries[k];
+        if (!PlaceIncomingEntry(entry) && entry.kind == ManifestKind::Folder)
+            leftOut = std::string(entries.PathBytes(k)) + '/';
+        else if (entry.kind == ManifestKind::Folder)
+            m_finishedFolders.push_back(k);
     }
 }
 
-void CApplyJob::PlaceIncomingEntry(const ManifestEntry& entry)
+bool CApplyJob::PlaceIncomingEntry(const ManifestEntry& entry)
 {
-    if (BelowHeldBack(entry.path) || !MakeFoldersOn(entry))
-        return;
     EntryStatus status;
-    const Fit fit = FitOf(entry.path, &entry, RecordAt(entry.path), status);
+    const std::optional<ManifestRecord> record = RecordAt(entry.path);
+    const Fit fit = FitOf(entry.path, &entry, record ? &*record : nullptr, status);
     switch (fit) {
     case Fit::AsIncoming:
-        ++m_outcome.inPlace;
-        if (entry.kind == ManifestKind::Folder)
-            m_folders.insert(entry.path);
-        return;
+        if (CountsAsPlaced(entry))
+            ++m_outcome.inPlace;
+        return entry.kind != ManifestKind::Folder || OpenToWrites(entry, status);
     case Fit::Unreachable:
         Error(m_strTarget + PATH_SEPARATOR + entry.path, FormatSystemError());
-        return;
+        return false;
     case Fit::Missing:
         break;
     case Fit::AsRecorded:
     case Fit::Other:
         if (!ClearWay(entry, fit, status))
-            return;
+            return false;
         break;
     }
-    Place(entry);
+    return Place(entry);
+}
+
+// A folder found in place takes what goes into it even when its mode would
+// refuse that; it gets its exact mode at the end.
+bool CApplyJob::OpenToWrites(const ManifestEntry& folder, const EntryStatus& status)
+{
+    if (m_options.dryRun || (status.permissions & kOwnerPermissions) == kOwnerPermissions)
+        return true;
+    if (m_target.SetFolderPermissions(folder.path, status.permissions | kOwnerPermissions))
+        return true;
+    Error(m_strTarget + PATH_SEPARATOR + folder.path, FormatSystemError());
+    return false;
+}
+
+// Folders count when they take the place of an entry of another kind; the
+// folders on the way of the others do not.
+bool CApplyJob::CountsAsPlaced(const ManifestEntry& entry) const
+{
+    return entry.kind != ManifestKind::Folder || RecordAt(entry.path).has_value();
 }
 
 bool CApplyJob::ClearWay(const ManifestEntry& entry, Fit fit, const EntryStatus& status)
@@ -205,7 +216,7 @@ bool CApplyJob::ClearWay(const ManifestEntry& entry, Fit fit, const EntryStatus&
     const bool incomingFolder = entry.kind == ManifestKind::Folder;
     const bool targetFolder = status.kind == EntryKind::Folder;
     if (fit == Fit::Other) {
-        const CString reason = RecordAt(entry.path) ? u"changed on the target since the snapshot"
+        const CString reason = RecordAt(entry.path).has_value() ? u"changed on the target since the snapshot"
                                                     : u"made on the target where the transfer brings a new entry";
         return KeepAsConflict(entry.path, targetFolder, reason);
     }
@@ -213,7 +224,6 @@ bool CApplyJob::ClearWay(const ManifestEntry& entry, Fit fit, const EntryStatus&
         return true;  // the rename into place replaces a file or link in one step
     // A change of kind: the old entry goes first, which an incomplete transfer never does.
     if (!m_manifest.complete) {
-        m_heldBack.insert(entry.path);
         m_outcome.kept.push_back(m_strTarget + PATH_SEPARATOR + entry.path +
                                  u" - left as it is: the transfer is incomplete, its change of kind waits for a "
                                  u"complete one");
@@ -253,48 +263,15 @@ bool CApplyJob::KeepAsConflict(const CString& path, bool folder, const CString& 
     return false;
 }
 
-bool CApplyJob::MakeFoldersOn(const ManifestEntry& entry)
-{
-    int depth = 1;
-    for (int slash = entry.path.Find(PATH_SEPARATOR); slash >= 0; slash = entry.path.Find(PATH_SEPARATOR, slash + 1)) {
-        const CString folder = entry.path.Left(slash);
-        const CString transferFolder = LeadingNames(entry.transferPath, depth++);
-        if (m_folders.contains(folder))
-            continue;
-        EntryStatus status;
-        const bool gone = m_options.dryRun && m_goneInDryRun.contains(folder);
-        if (!gone && m_target.Describe(folder, status)) {
-            if (status.kind == EntryKind::Folder) {
-                m_folders.insert(folder);
-                continue;
-            }
-            if (!KeepAsConflict(folder, false, u"stands on the target where the transfer needs a folder"))
-                return false;
-        } else if (!gone && GetLastError() != ENOENT) {
-            Error(m_strTarget + PATH_SEPARATOR + folder, FormatSystemError());
-            return false;
-        }
-        EntryStatus source;
-        const uint32_t permissions =
-            m_transfer.Describe(transferFolder, source) ? source.permissions : kDefaultFolderPermissions;
-        if (m_options.dryRun) {
-            Plan(u"make folder " + folder);
-        } else if (!MakeFolder(folder, permissions)) {
-            Error(m_strTarget + PATH_SEPARATOR + folder, FormatSystemError());
-            return false;
-        }
-        m_folders.insert(folder);
-    }
-    return true;
-}
-
 bool CApplyJob::Place(const ManifestEntry& entry)
 {
     if (m_options.dryRun) {
-        Plan((RecordAt(entry.path) ? u"replace " : u"place ") + entry.path);
-        ++m_outcome.placed;
-        if (entry.kind == ManifestKind::Folder)
-            m_folders.insert(entry.path);
+        if (CountsAsPlaced(entry)) {
+            Plan((RecordAt(entry.path).has_value() ? u"replace " : u"place ") + entry.path);
+            ++m_outcome.placed;
+        } else {
+            Plan(u"make folder " + entry.path);
+        }
         return true;
     }
     const PlacementContext context{m_transfer, m_target, m_strTransfer, m_strTarget, [this] { return Stopped(); },
@@ -305,7 +282,6 @@ bool CApplyJob::Place(const ManifestEntry& entry)
     case ManifestKind::Folder:
         if (MakeFolder(entry.path, entry.permissions)) {
             placement = Placement::Placed;
-            m_folders.insert(entry.path);
         } else {
             failure = m_strTarget + PATH_SEPARATOR + entry.path + u" - " + FormatSystemError();
         }
@@ -320,7 +296,7 @@ bool CApplyJob::Place(const ManifestEntry& entry)
     if (!failure.IsEmpty())
         m_outcome.errors.push_back(failure);
     const bool placed = placement == Placement::Placed;
-    if (placed)
+    if (placed && CountsAsPlaced(entry))
         ++m_outcome.placed;
     return placed;
 }
@@ -331,10 +307,7 @@ bool CApplyJob::Place(const ManifestEntry& entry)
 bool CApplyJob::MakeFolder(const CString& path, uint32_t permissions)
 {
     const uint32_t writable = permissions | kOwnerPermissions;
-    if (!m_target.MakeFolder(path) || !m_target.SetFolderPermissions(path, writable))
-        return false;
-    m_madeFolders.emplace_back(path, permissions);
-    return true;
+    return m_target.MakeFolder(path) && m_target.SetFolderPermissions(path, writable);
 }
 
 bool CApplyJob::RemoveFolderIfEmptied(const CString& path, CString& left)
@@ -378,15 +351,18 @@ bool CApplyJob::RemoveEntry(const CString& path, bool folder)
     return true;
 }
 
-// Children before their folders: a folder without write permission must not
-// refuse what goes into it.
+// Every folder of the transfer gets its mode, whether this run made it or
+// found it (an apply killed before its end left some with the owner's bits
+// added). Children before their folders: a folder without write permission
+// must not refuse what goes into it.
 void CApplyJob::FinishFolders()
 {
     if (m_options.dryRun)
         return;
-    for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder) {
-        if (!m_target.SetFolderPermissions(folder->first, folder->second))
-            Error(m_strTarget + PATH_SEPARATOR + folder->first, FormatSystemError());
+    for (auto index = m_finishedFolders.rbegin(); index != m_finishedFolders.rend(); ++index) {
+        const ManifestEntry folder = m_manifest.entries[*index];
+        if (!m_target.SetFolderPermissions(folder.path, folder.permissions))
+            Error(m_strTarget + PATH_SEPARATOR + folder.path, FormatSystemError());
     }
 }
 
@@ -457,7 +433,7 @@ bool CApplyJob::MatchesIncoming(const CString& path, const ManifestEntry& entry,
 // the target's old file then looks like the incoming one.
 bool CApplyJob::TimeTellsApart(const ManifestEntry& entry) const
 {
-    const ManifestRecord* record = RecordAt(entry.path);
+    const std::optional<ManifestRecord> record = RecordAt(entry.path);
     return !record || record->kind != ManifestKind::File || record->size != static_cast<uint32_t>(entry.size) ||
            record->modifiedSeconds != entry.modifiedSeconds;
 }
@@ -470,17 +446,10 @@ bool CApplyJob::HoldsIncomingContent(const CString& path, const ManifestEntry& e
            std::memcmp(digest, entry.digest, sizeof digest) == 0;
 }
 
-const ManifestRecord* CApplyJob::RecordAt(const CString& path) const { return FindByPath(m_manifest.records, path); }
-
-const ManifestEntry* CApplyJob::EntryAt(const CString& path) const { return FindByPath(m_manifest.entries, path); }
-
-bool CApplyJob::BelowHeldBack(const CString& path) const
+std::optional<ManifestRecord> CApplyJob::RecordAt(const CString& path) const
 {
-    for (CString folder = ParentOf(path); !folder.IsEmpty(); folder = ParentOf(folder)) {
-        if (m_heldBack.contains(folder))
-            return true;
-    }
-    return false;
+    const size_t found = m_manifest.records.Find(path.ToFileName());
+    return found == m_manifest.records.npos ? std::nullopt : std::optional(m_manifest.records[found]);
 }
 
 bool CApplyJob::Stopped()

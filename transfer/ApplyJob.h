@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -63,13 +64,15 @@ private:
     void RemoveVanished();
     void RemoveVanishedEntry(const ManifestRecord& record);
     void PlaceIncoming();
-    void PlaceIncomingEntry(const ManifestEntry& entry);
+    // False when what goes into a folder must be left out.
+    bool PlaceIncomingEntry(const ManifestEntry& entry);
+    bool OpenToWrites(const ManifestEntry& folder, const EntryStatus& status);
+    bool CountsAsPlaced(const ManifestEntry& entry) const;
     // Puts the target's entry out of the way of an incoming one: removed when
     // it is as recorded (a folder only when empty), otherwise kept under a
     // conflict name. False when the incoming entry must not be placed.
     bool ClearWay(const ManifestEntry& entry, Fit fit, const EntryStatus& status);
     bool KeepAsConflict(const CString& path, bool folder, const CString& reason);
-    bool MakeFoldersOn(const ManifestEntry& entry);
     bool Place(const ManifestEntry& entry);
     bool MakeFolder(const CString& path, uint32_t permissions);
     // True when the folder is gone (or would be, in a dry run); otherwise
@@ -84,9 +87,7 @@ private:
     bool MatchesIncoming(const CString& path, const ManifestEntry& entry, const EntryStatus& status);
     bool TimeTellsApart(const ManifestEntry& entry) const;
     bool HoldsIncomingContent(const CString& path, const ManifestEntry& entry);
-    const ManifestRecord* RecordAt(const CString& path) const;
-    const ManifestEntry* EntryAt(const CString& path) const;
-    bool BelowHeldBack(const CString& path) const;
+    std::optional<ManifestRecord> RecordAt(const CString& path) const;
     bool Stopped();
     void CountPlaced(const ManifestEntry& entry, uint64_t bytes);
     void Error(const CString& path, const CString& reason);
@@ -99,10 +100,8 @@ private:
     CRootedFolder m_target;
     Manifest m_manifest;
     ApplyOutcome m_outcome;
-    std::set<CString> m_goneInDryRun;      // what a dry run would have removed
-    std::set<CString> m_folders;           // target folders known to stand (or to be made, in a dry run)
-    std::set<CString> m_heldBack;          // kind changes an incomplete transfer leaves alone
-    std::vector<std::pair<CString, uint32_t>> m_madeFolders;  // made by this run with their modes, parents first
+    std::set<CString> m_goneInDryRun;     // what a dry run would have removed
+    std::vector<size_t> m_finishedFolders;  // entries of the folders in place, to get their modes at the end
     uint64_t m_nBytesTotal = 0;
     uint64_t m_nBytesDone = 0;
 };

@@ -150,6 +150,8 @@ int CCopyJob::Run()
 
 bool CCopyJob::OpenTransfer()
 {
+    m_transferTree.KeepFoldersOpen();
+    m_sourceTree.KeepFoldersOpen();
     if (!m_transferTree.Open(m_worker.m_strPath)) {
         AddError(m_worker.m_strPath + u" - " + FormatSystemError());
         return false;
@@ -204,7 +206,7 @@ bool CCopyJob::CopyListed(int position)
     EntryStatus status;
     // The source root is opened with the first entry: a root that cannot be is named with each.
     const bool rooted = m_sourceTree.IsOpen() || m_sourceTree.Open(m_worker.m_Source.m_strPath);
-    if (!rooted || !m_sourceWay.Describe(place.sourceRelative, status)) {
+    if (!rooted || !m_sourceTree.Describe(place.sourceRelative, status)) {
         AddError(place.source + u" " + FormatSystemError());
         return false;
     }
@@ -235,7 +237,7 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
     CFile input;
     FileVersion before;
     // Never through a link that took the file's place since it was described.
-    if (!input.Open(m_sourceWay, place.sourceRelative, place.source, CFile::modeRead | CFile::modeNoFollow) ||
+    if (!input.Open(m_sourceTree, place.sourceRelative, place.source, CFile::modeRead | CFile::modeNoFollow) ||
         !input.Describe(before)) {
         AddError(place.source + u" " + FormatSystemError());
         return BlockEnd::ReadFailed;
@@ -247,7 +249,7 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
     if (!MakeFolderOf(index, place))
         return BlockEnd::WriteFailed;
     CFile output;
-    if (!output.Open(m_transferWay, place.temporary, m_worker.m_strPath + PATH_SEPARATOR + place.temporary,
+    if (!output.Open(m_transferTree, place.temporary, m_worker.m_strPath + PATH_SEPARATOR + place.temporary,
                      CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow)) {
         AddError(place.destination + u" - " + FormatSystemError());
         return BlockEnd::WriteFailed;
@@ -302,16 +304,16 @@ bool CCopyJob::CopyLink(int index, const Place& place, const EntryStatus& status
 {
     CAttributes& item = m_worker.m_SourceItems[index];
     CString target;
-    if (!m_sourceWay.ReadLink(place.sourceRelative, target)) {
+    if (!m_sourceTree.ReadLink(place.sourceRelative, target)) {
         AddError(place.source + u" " + FormatSystemError());
         return false;
     }
     StartFileReports(place.source);
     if (!MakeFolderOf(index, place))
         return false;
-    if (!m_transferWay.MakeLink(target, place.temporary, status.modifiedSeconds, status.modifiedNanoseconds)) {
+    if (!m_transferTree.MakeLink(target, place.temporary, status.modifiedSeconds, status.modifiedNanoseconds)) {
         AddError(place.destination + u" - " + FormatSystemError());
-        m_transferWay.Remove(place.temporary);  // made, but without its time
+        m_transferTree.Remove(place.temporary, false);  // made, but without its time
         return false;
     }
     if (!PutInPlace(place))
@@ -376,13 +378,18 @@ int CCopyJob::ParentOf(int index) const
 bool CCopyJob::MakeFolderOf(int index, const Place& place)
 {
     const int slash = place.relative.ReverseFind(PATH_SEPARATOR);
+    const CString folder = slash > 0 ? place.relative.Left(slash) : CString();
+    if (m_readyFolder == folder)
+        return true;
+    m_readyFolder.reset();
     int made = 0;
-    if (!m_transferWay.Build(slash > 0 ? place.relative.Left(slash) : CString(), made)) {
+    if (!m_transferTree.MakeFolders(folder, made)) {
         const int code = FolderCreationCode(GetLastError());
         AddError(place.destination.Left(place.destination.ReverseFind(PATH_SEPARATOR)) + u" - " +
                  FolderCreationText(code));
         return false;
     }
+    m_readyFolder = folder;
     // The folders made are the innermost ones on the way; to be given their
     // sources' permissions at the end, parents first.
     std::vector<int> folders;
@@ -399,7 +406,7 @@ void CCopyJob::ApplyFolderPermissions()
     for (auto folder = m_createdFolders.rbegin(); folder != m_createdFolders.rend(); ++folder) {
         EntryStatus status;
         const CString source = PathBelowRoot(m_worker.m_SourceItems[*folder].GetPath(), m_worker.m_Source.m_strPath);
-        if (!m_sourceWay.Describe(source, status) || status.kind != EntryKind::Folder)
+        if (!m_sourceTree.Describe(source, status) || status.kind != EntryKind::Folder)
             continue;  // gone or changed since: the folder keeps what it was given
         const CString destination = DestinationOf(*folder);
         if (!m_transferTree.SetFolderPermissions(PathBelowRoot(destination, m_worker.m_strPath), status.permissions))
@@ -410,10 +417,10 @@ void CCopyJob::ApplyFolderPermissions()
 
 bool CCopyJob::PutInPlace(const Place& place)
 {
-    if (m_transferWay.Replace(place.temporary, place.relative))
+    if (m_transferTree.Rename(place.temporary, place.relative, true))
         return true;
     AddError(place.destination + u" - " + FormatSystemError());
-    if (!m_transferWay.Remove(place.temporary))
+    if (!m_transferTree.Remove(place.temporary, false))
         AddError(m_worker.m_strPath + PATH_SEPARATOR + place.temporary + u" - " + FormatSystemError());
     return false;
 }
@@ -424,7 +431,7 @@ void CCopyJob::DropTemporary(BlockEnd end, int error, const Place& place)
         AddError(place.source + u" - " + FormatSystemError(error));
     else if (end == BlockEnd::WriteFailed)
         AddError(place.destination + u" - " + FormatSystemError(error));
-    if (!m_transferWay.Remove(place.temporary))
+    if (!m_transferTree.Remove(place.temporary, false))
         AddError(m_worker.m_strPath + PATH_SEPARATOR + place.temporary + u" - " + FormatSystemError());
 }
 

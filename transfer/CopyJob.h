@@ -40,7 +40,6 @@
 #include "engine/Pacing.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/CString.h"
-#include "engine/platform/FolderWay.h"
 #include "engine/platform/RootedFolder.h"
 
 class CAttributes;
@@ -137,9 +136,10 @@ private:
     std::vector<int> m_createdFolders;
     // Source indices of the listed entries that arrived, for the manifest.
     std::vector<int> m_arrived;
-    // Both sides are reached only from their roots, folder by folder.
+    // Both sides are reached only from their roots, folder by folder, with
+    // the folders on the way kept open from one entry to the next.
     CRootedFolder m_sourceTree;
     CRootedFolder m_transferTree;
-    CFolderWay m_sourceWay{m_sourceTree};
-    CFolderWay m_transferWay{m_transferTree};
+    // The destination folder that the last entry found in place, below the destination.
+    std::optional<CString> m_readyFolder;
 };

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <algorithm>
 #include <optional>
-#include <set>
 
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileReplace.h"
@@ -246,34 +246,6 @@ bool ParseRecord(const std::vector<std::string_view>& fields, ManifestRecord& re
            ParseDigest(fields[6], record.hasDigest, record.digest, RECORD_DIGEST_SIZE);
 }
 
-bool ParseEnd(const std::vector<std::string_view>& fields, const Manifest& manifest)
-{
-    size_t entries = 0;
-    size_t records = 0;
-    return fields.size() == 3 && ParseNumber(fields[1], entries) && ParseNumber(fields[2], records) &&
-           entries == manifest.entries.size() && records == manifest.records.size();
-}
-
-// Each path once among the entries and once among the records.
-bool PathsUnique(const Manifest& manifest, CString& duplicate)
-{
-    std::set<std::u16string_view> entries;
-    for (const ManifestEntry& entry : manifest.entries) {
-        if (!entries.insert(entry.path.Str()).second) {
-            duplicate = entry.path;
-            return false;
-        }
-    }
-    std::set<std::u16string_view> records;
-    for (const ManifestRecord& record : manifest.records) {
-        if (!records.insert(record.path.Str()).second) {
-            duplicate = record.path;
-            return false;
-        }
-    }
-    return true;
-}
-
 // True for an entry or record line whose path would leave the root: the
 // first thing a hostile manifest tries.
 bool LeadsOutOfTheRoot(const std::vector<std::string_view>& fields)
@@ -294,7 +266,183 @@ CString LineProblem(size_t number, std::string_view what)
     return CString::FromUtf8("line " + std::to_string(number) + ": " + std::string(what));
 }
 
+std::string_view ParentBytes(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// Reads a manifest line by line into `manifest`, each line checked as it
+// comes; the checks that need every line run at the end.
+class CManifestParser {
+public:
+    explicit CManifestParser(Manifest& manifest) : m_manifest(manifest) { m_manifest = Manifest(); }
+
+    // False with the problem set when the line is not one this program writes.
+    bool Line(std::string_view line)
+    {
+        ++m_nLine;
+        if (m_bEnded)
+            return Fail(LineProblem(m_nLine, "text after the end line"));
+        const auto fields = Fields(line);
+        if (LineFits(fields))
+            return true;
+        if (!m_problem.IsEmpty())
+            return false;
+        return Fail(LeadsOutOfTheRoot(fields) ? LineProblem(m_nLine, "a path that leads out of the folder (refused)")
+                                              : LineProblem(m_nLine, "not a manifest line as this program writes them"));
+    }
+
+    // A last line without its line break.
+    bool CutOff() { return Fail(LineProblem(m_nLine + 1, "cut off")); }
+
+    bool Finish()
+    {
+        if (!m_bEnded)
+            return Fail(CString(u"the end line is missing: the manifest is cut off"));
+        CString duplicate;
+        if (!m_manifest.entries.SortByPath(duplicate) || !m_manifest.records.SortByPath(duplicate))
+            return Fail(u"a path is listed twice: " + duplicate);
+        return FoldersOnTheWayListed();
+    }
+
+    const CString& Problem() const { return m_problem; }
+
+private:
+    bool LineFits(const std::vector<std::string_view>& fields)
+    {
+        if (m_nLine == 1)
+            return VersionFits(fields);
+        if (m_nLine == 2) {
+            m_manifest.complete = fields.size() == 2 && fields[0] == "complete" && fields[1] == "1";
+            return fields.size() == 2 && fields[0] == "complete" && (fields[1] == "0" || fields[1] == "1");
+        }
+        if (fields[0] == "N")
+            return Add(fields, m_manifest.entries, ParseEntry);
+        if (fields[0] == "O")
+            return Add(fields, m_manifest.records, ParseRecord);
+        if (fields[0] == "end")
+            return EndFits(fields);
+        return false;
+    }
+
+    template <typename Item>
+    static bool Add(const std::vector<std::string_view>& fields, ManifestTable<Item>& table,
+                    bool (*parse)(const std::vector<std::string_view>&, Item&))
+    {
+        Item item;
+        if (!parse(fields, item))
+            return false;
+        table.push_back(item);
+        return true;
+    }
+
+    bool VersionFits(const std::vector<std::string_view>& fields)
+    {
+        int version = 0;
+        if (fields.size() != 2 || fields[0] != kMagic || !ParseNumber(fields[1], version))
+            return false;
+        if (version == MANIFEST_VERSION)
+            return true;
+        return Fail(LineProblem(m_nLine, "a manifest of version " + std::to_string(version) +
+                                             ", this program reads version " + std::to_string(MANIFEST_VERSION)));
+    }
+
+    bool EndFits(const std::vector<std::string_view>& fields)
+    {
+        m_bEnded = true;
+        size_t entries = 0;
+        size_t records = 0;
+        return fields.size() == 3 && ParseNumber(fields[1], entries) && ParseNumber(fields[2], records) &&
+               entries == m_manifest.entries.size() && records == m_manifest.records.size();
+    }
+
+    // Each folder on the way of an entry is a folder entry, held in the
+    // transfer on the way its entries are.
+    bool FoldersOnTheWayListed()
+    {
+        const ManifestTable<ManifestEntry>& entries = m_manifest.entries;
+        for (size_t k = 0; k < entries.size(); ++k) {
+            const std::string_view parent = ParentBytes(entries.PathBytes(k));
+            if (parent.empty())
+                continue;
+            const size_t folder = entries.Find(parent);
+            if (folder == entries.npos || entries[folder].kind != ManifestKind::Folder ||
+                !entries[k].transferPath.StartsWith((entries[folder].transferPath + PATH_SEPARATOR).Str()))
+                return Fail(u"a folder on the way is not listed as a folder of the transfer: " +
+                            CString::FromFileName(parent));
+        }
+        return true;
+    }
+
+    bool Fail(const CString& problem)
+    {
+        m_problem = problem;
+        return false;
+    }
+
+    Manifest& m_manifest;
+    CString m_problem;
+    size_t m_nLine = 0;
+    bool m_bEnded = false;
+};
+
 }  // namespace
+
+std::string_view CManifestBytes::Keep(std::string_view bytes)
+{
+    constexpr size_t kLargestBlock = size_t{16} << 20;
+    if (bytes.size() > m_nFree) {
+        const size_t size = std::max(bytes.size(), m_nNextBlock);
+        m_blocks.push_back(std::make_unique<char[]>(size));
+        m_pNext = m_blocks.back().get();
+        m_nFree = size;
+        m_nNextBlock = std::min(m_nNextBlock * 2, kLargestBlock);
+    }
+    char* kept = m_pNext;
+    std::memcpy(kept, bytes.data(), bytes.size());
+    m_pNext += bytes.size();
+    m_nFree -= bytes.size();
+    return {kept, bytes.size()};
+}
+
+int ComparePaths(std::string_view a, std::string_view b)
+{
+    // The separator sorts before every byte a name can hold.
+    const auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t k = 0; k < common; ++k) {
+        if (a[k] != b[k])
+            return rank(a[k]) < rank(b[k]) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+template <typename Item>
+bool ManifestTable<Item>::SortByPath(CString& duplicate)
+{
+    std::sort(m_rows.begin(), m_rows.end(),
+              [](const Row& a, const Row& b) { return ComparePaths(Rows::Path(a), Rows::Path(b)) < 0; });
+    const auto twice = std::adjacent_find(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) {
+        return Rows::Path(a) == Rows::Path(b);
+    });
+    if (twice == m_rows.end())
+        return true;
+    duplicate = CString::FromFileName(Rows::Path(*twice));
+    return false;
+}
+
+template <typename Item>
+size_t ManifestTable<Item>::Find(std::string_view path) const
+{
+    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), path, [](const Row& row, std::string_view key) {
+        return ComparePaths(Rows::Path(row), key) < 0;
+    });
+    return found != m_rows.end() && Rows::Path(*found) == path ? static_cast<size_t>(found - m_rows.begin()) : npos;
+}
+
+template class ManifestTable<ManifestEntry>;
+template class ManifestTable<ManifestRecord>;
 
 bool IsPathBelowRoot(std::u16string_view path)
 {
@@ -330,61 +478,24 @@ std::string EncodeManifest(const Manifest& manifest)
 
 bool ParseManifest(std::string_view text, Manifest& manifest, CString& problem)
 {
-    manifest = Manifest();
-    size_t number = 0;
+    CManifestParser parser(manifest);
     size_t start = 0;
-    bool ended = false;
-    while (start < text.size()) {
+    bool good = true;
+    while (good && start < text.size()) {
         const size_t newline = text.find('\n', start);
-        ++number;
         if (newline == std::string_view::npos) {
-            problem = LineProblem(number, "cut off");
-            return false;
+            good = parser.CutOff();
+            break;
         }
-        if (ended) {
-            problem = LineProblem(number, "text after the end line");
-            return false;
-        }
-        const auto fields = Fields(text.substr(start, newline - start));
+        good = parser.Line(text.substr(start, newline - start));
         start = newline + 1;
-        bool good = false;
-        if (number == 1) {
-            int version = 0;
-            good = fields.size() == 2 && fields[0] == kMagic && ParseNumber(fields[1], version);
-            if (good && version != MANIFEST_VERSION) {
-                problem = LineProblem(number, "a manifest of version " + std::to_string(version) +
-                                                  ", this program reads version " + std::to_string(MANIFEST_VERSION));
-                return false;
-            }
-        } else if (number == 2) {
-            good = fields.size() == 2 && fields[0] == "complete" && (fields[1] == "0" || fields[1] == "1");
-            manifest.complete = good && fields[1] == "1";
-        } else if (fields[0] == "N") {
-            good = ParseEntry(fields, manifest.entries.emplace_back());
-        } else if (fields[0] == "O") {
-            good = ParseRecord(fields, manifest.records.emplace_back());
-        } else if (fields[0] == "end") {
-            good = ParseEnd(fields, manifest);
-            ended = true;
-        }
-        if (!good) {
-            problem = LeadsOutOfTheRoot(fields) ? LineProblem(number, "a path that leads out of the folder (refused)")
-                                                : LineProblem(number, "not a manifest line as this program writes them");
-            return false;
-        }
     }
-    if (!ended) {
-        problem = CString(u"the end line is missing: the manifest is cut off");
-        return false;
-    }
-    CString duplicate;
-    if (!PathsUnique(manifest, duplicate)) {
-        problem = u"a path is listed twice: " + duplicate;
-        return false;
-    }
-    return true;
+    if (good && parser.Finish())
+        return true;
+    problem = parser.Problem();
+    manifest = Manifest();
+    return false;
 }
-
 bool WriteManifestFile(const CString& file, const Manifest& manifest)
 {
     const std::string text = EncodeManifest(manifest);
@@ -417,17 +528,51 @@ bool ReadManifestFile(const CString& file, Manifest& manifest, CString& problem)
         problem = FormatSystemError();
         return false;
     }
-    const uint64_t length = in.GetLength();
-    if (length > MANIFEST_MAX_BYTES) {
-        problem = u"larger than any manifest this program writes";
-        return false;
-    }
-    std::string text(static_cast<size_t>(length), '\0');
+    constexpr size_t kBlock = size_t{1} << 20;
+    // Far beyond the line of the deepest path a file system holds.
+    constexpr size_t kLongestLine = size_t{64} << 20;
+    const auto block = std::make_unique<char[]>(kBlock);
+    CManifestParser parser(manifest);
+    std::string pending;  // the start of a line that the last block cut
+    uint64_t length = 0;
+    bool good = true;
     try {
-        text.resize(in.Read(text.data(), text.size()));
+        while (good) {
+            const size_t got = in.Read(block.get(), kBlock);
+            if (got == 0)
+                break;
+            if ((length += got) > MANIFEST_MAX_BYTES) {
+                problem = u"larger than any manifest this program writes";
+                manifest = Manifest();
+                return false;
+            }
+            std::string_view text(block.get(), got);
+            for (size_t newline = text.find('\n'); good && newline != text.npos; newline = text.find('\n')) {
+                if (pending.empty()) {
+                    good = parser.Line(text.substr(0, newline));
+                } else {
+                    pending.append(text.substr(0, newline));
+                    good = parser.Line(pending);
+                    pending.clear();
+                }
+                text.remove_prefix(newline + 1);
+            }
+            if (pending.size() + text.size() > kLongestLine) {
+                good = parser.CutOff();
+                break;
+            }
+            pending.append(text);
+        }
     } catch (const CFileException& failure) {
         problem = FormatSystemError(failure.m_nError);
+        manifest = Manifest();
         return false;
     }
-    return ParseManifest(text, manifest, problem);
+    if (good && !pending.empty())
+        good = parser.CutOff();
+    if (good && parser.Finish())
+        return true;
+    problem = parser.Problem();
+    manifest = Manifest();
+    return false;
 }

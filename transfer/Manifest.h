@@ -6,27 +6,35 @@
 // the snapshot saw it from one that changed since.
 //
 // A UTF-8 text of TAB-separated lines:
-//   tarvik-manifest  1
+//   tarvik-manifest  2
 //   complete         1 | 0
 //   N  kind  path  transfer-path  size  seconds  nanoseconds  mode  md5 | -
 //   O  kind  path  size  seconds  attributes  digest | -
 //   end  N-count  O-count
-// kind is f (file), l (link) or d (a folder that replaces an entry of
-// another kind); paths are below the root with '/' between names, their
+// kind is f (file), l (link) or d (a folder). Every folder on the way of an
+// entry is itself an entry, so that the apply knows each folder's mode;
+// paths are below the root with '/' between names, their
 // bytes as the file system has them with backslash, control bytes and DEL
 // written as \\ \t \n \r \xHH, so that any name has one spelling and no
 // name can break a line. mode is octal, attributes hex, the digests hex
 // (16 bytes for a transfer entry, the snapshot's 4 stored bytes for a
 // record). The end line, last, tells a whole manifest from a cut one.
+//
+// In memory the tables are compact (fixed rows, the paths' bytes in large
+// blocks) and the file is read line by line, so that a manifest costs
+// about its own size, whatever its length.
 
 #include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/platform/CString.h"
 
-inline constexpr int MANIFEST_VERSION = 1;
+inline constexpr int MANIFEST_VERSION = 2;
 // A manifest larger than this is taken for damaged rather than read into memory.
 inline constexpr uint64_t MANIFEST_MAX_BYTES = uint64_t{1} << 31;
 inline constexpr int RECORD_DIGEST_SIZE = 4;
@@ -57,16 +65,182 @@ struct ManifestRecord {
     unsigned char digest[RECORD_DIGEST_SIZE] = {};
 };
 
+// Bytes that stay where they were put, in blocks of growing size.
+class CManifestBytes {
+public:
+    std::string_view Keep(std::string_view bytes);
+
+private:
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_nFree = 0;
+    char* m_pNext = nullptr;
+    size_t m_nNextBlock = size_t{4} << 10;
+};
+
+// How an item of a table is kept: its fields in a fixed row, its paths'
+// bytes once in the table's blocks. A new kind of line gets its item
+// struct, a ManifestRowOf and a table in Manifest.
+template <typename Item>
+struct ManifestRowOf;
+
+template <>
+struct ManifestRowOf<ManifestEntry> {
+    // A transfer path that is the path itself is not kept twice.
+    static constexpr uint32_t kSamePath = static_cast<uint32_t>(-1);
+
+    struct Row {
+        const char* path;
+        uint32_t pathLength;
+        uint32_t transferLength;
+        uint64_t size;
+        int64_t seconds;
+        uint32_t nanoseconds;
+        uint16_t permissions;
+        ManifestKind kind;
+        bool hasDigest;
+        unsigned char digest[16];
+    };
+
+    static Row Pack(const ManifestEntry& entry, CManifestBytes& bytes)
+    {
+        const std::string path = entry.path.ToFileName();
+        const bool same = entry.transferPath == entry.path;
+        const std::string_view kept = bytes.Keep(same ? path : path + entry.transferPath.ToFileName());
+        Row row{kept.data(),
+                static_cast<uint32_t>(path.size()),
+                same ? kSamePath : static_cast<uint32_t>(kept.size() - path.size()),
+                entry.size,
+                entry.modifiedSeconds,
+                static_cast<uint32_t>(entry.modifiedNanoseconds),
+                static_cast<uint16_t>(entry.permissions),
+                entry.kind,
+                entry.hasDigest,
+                {}};
+        std::memcpy(row.digest, entry.digest, sizeof row.digest);
+        return row;
+    }
+
+    static ManifestEntry Unpack(const Row& row)
+    {
+        ManifestEntry entry;
+        entry.kind = row.kind;
+        entry.path = CString::FromFileName(Path(row));
+        entry.transferPath = row.transferLength == kSamePath
+                                 ? entry.path
+                                 : CString::FromFileName({row.path + row.pathLength, row.transferLength});
+        entry.size = row.size;
+        entry.modifiedSeconds = row.seconds;
+        entry.modifiedNanoseconds = row.nanoseconds;
+        entry.permissions = row.permissions;
+        entry.hasDigest = row.hasDigest;
+        std::memcpy(entry.digest, row.digest, sizeof row.digest);
+        return entry;
+    }
+
+    static std::string_view Path(const Row& row) { return {row.path, row.pathLength}; }
+};
+
+template <>
+struct ManifestRowOf<ManifestRecord> {
+    struct Row {
+        const char* path;
+        uint32_t pathLength;
+        uint32_t size;
+        int64_t seconds;
+        uint32_t attributes;
+        ManifestKind kind;
+        bool hasDigest;
+        unsigned char digest[RECORD_DIGEST_SIZE];
+    };
+
+    static Row Pack(const ManifestRecord& record, CManifestBytes& bytes)
+    {
+        const std::string_view kept = bytes.Keep(record.path.ToFileName());
+        Row row{kept.data(),     static_cast<uint32_t>(kept.size()), record.size, record.modifiedSeconds,
+                record.attributes, record.kind, record.hasDigest, {}};
+        std::memcpy(row.digest, record.digest, sizeof row.digest);
+        return row;
+    }
+
+    static ManifestRecord Unpack(const Row& row)
+    {
+        ManifestRecord record;
+        record.kind = row.kind;
+        record.path = CString::FromFileName(Path(row));
+        record.size = row.size;
+        record.modifiedSeconds = row.seconds;
+        record.attributes = row.attributes;
+        record.hasDigest = row.hasDigest;
+        std::memcpy(record.digest, row.digest, sizeof row.digest);
+        return record;
+    }
+
+    static std::string_view Path(const Row& row) { return {row.path, row.pathLength}; }
+};
+
+
+// A table of entries or records. Items go in and come out whole (by value);
+// in between only their rows and path bytes are kept.
+template <typename Item>
+class ManifestTable {
+    using Rows = ManifestRowOf<Item>;
+    using Row = typename Rows::Row;
+
+public:
+    ManifestTable() = default;
+    ManifestTable(ManifestTable&&) noexcept = default;
+    ManifestTable& operator=(ManifestTable&&) noexcept = default;
+
+    class const_iterator {
+    public:
+        const_iterator(const ManifestTable* table, size_t index) : m_table(table), m_index(index) {}
+        Item operator*() const { return (*m_table)[m_index]; }
+        const_iterator& operator++() { ++m_index; return *this; }
+        bool operator==(const const_iterator&) const = default;
+
+    private:
+        const ManifestTable* m_table;
+        size_t m_index;
+    };
+
+    void push_back(const Item& item) { m_rows.push_back(Rows::Pack(item, m_bytes)); }
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    Item operator[](size_t index) const { return Rows::Unpack(m_rows[index]); }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_rows.size()}; }
+    // The path as the file system spells it, without making the item.
+    std::string_view PathBytes(size_t index) const { return Rows::Path(m_rows[index]); }
+
+    // Into path order (ComparePaths); false with `duplicate` set when a path is there twice.
+    bool SortByPath(CString& duplicate);
+    // The index of the item at `path` (bytes) in a sorted table, or npos.
+    size_t Find(std::string_view path) const;
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+private:
+    std::deque<Row> m_rows;
+    CManifestBytes m_bytes;
+};
+
 struct Manifest {
     bool complete = false;
-    std::vector<ManifestEntry> entries;
-    std::vector<ManifestRecord> records;
+    ManifestTable<ManifestEntry> entries;
+    ManifestTable<ManifestRecord> records;
 };
+
+extern template class ManifestTable<ManifestEntry>;
+extern template class ManifestTable<ManifestRecord>;
+
+// Paths compared name by name: a folder comes right before everything in
+// it, and everything in it before the next name beside it.
+int ComparePaths(std::string_view a, std::string_view b);
 
 std::string EncodeManifest(const Manifest& manifest);
 // False with `problem` naming the first fault (its line) when the text is
 // not a manifest as EncodeManifest writes it; `manifest` then holds nothing
-// that may be used.
+// that may be used. The tables come out in path order.
 bool ParseManifest(std::string_view text, Manifest& manifest, CString& problem);
 
 // True for a path that stays below a root: names joined by single '/', none
@@ -75,6 +249,7 @@ bool IsPathBelowRoot(std::u16string_view path);
 
 // Written under a temporary name and put in place whole. False, last error set.
 bool WriteManifestFile(const CString& file, const Manifest& manifest);
-// False with `problem` set (the system's reason, or the fault) when the file
-// cannot be read or is damaged.
+// Read block by block, never whole. False with `problem` set (the system's
+// reason, or the fault) when the file cannot be read or is damaged.
 bool ReadManifestFile(const CString& file, Manifest& manifest, CString& problem);
+

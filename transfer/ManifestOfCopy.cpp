@@ -69,13 +69,31 @@ public:
         ManifestEntry entry;
         if (!Locate(index, entry))
             return;
-        entry.kind = ManifestKind::Folder;
-        EntryMetadata metadata;
-        entry.permissions = ReadEntryMetadata(m_worker.m_SourceItems[index].GetPath(), metadata)
-                                ? metadata.permissions
-                                : kDefaultFolderPermissions;
+        DescribeFolder(m_worker.m_SourceItems[index].GetPath(), entry);
         Replaces(entry.path);
         m_manifest.entries.push_back(std::move(entry));
+    }
+
+    // Every folder on the way of an entry, with the source folder's mode and
+    // time: the apply gives each folder its mode from here, whether it makes
+    // the folder or finds it.
+    void AddFoldersOnTheWay()
+    {
+        std::set<CString> listed;
+        for (const ManifestEntry& entry : m_manifest.entries) {
+            if (entry.kind == ManifestKind::Folder)
+                listed.insert(entry.path);
+        }
+        std::vector<ManifestEntry> folders;
+        for (const ManifestEntry& entry : m_manifest.entries) {
+            CString path = ParentOf(entry.path);
+            CString transferPath = ParentOf(entry.transferPath);
+            for (; !path.IsEmpty() && listed.insert(path).second;
+                 path = ParentOf(path), transferPath = ParentOf(transferPath))
+                folders.push_back(SourceFolder(path, transferPath));
+        }
+        for (const ManifestEntry& folder : folders)
+            m_manifest.entries.push_back(folder);
     }
 
     // The records of the snapshot entries at the paths of the incoming ones,
@@ -113,6 +131,31 @@ public:
     }
 
 private:
+    static CString ParentOf(const CString& path)
+    {
+        const int slash = path.ReverseFind(PATH_SEPARATOR);
+        return slash < 0 ? CString() : path.Left(slash);
+    }
+
+    ManifestEntry SourceFolder(const CString& path, const CString& transferPath) const
+    {
+        ManifestEntry folder;
+        folder.path = path;
+        folder.transferPath = transferPath;
+        DescribeFolder(m_worker.m_Source.m_strPath + PATH_SEPARATOR + path, folder);
+        return folder;
+    }
+
+    static void DescribeFolder(const CString& sourcePath, ManifestEntry& entry)
+    {
+        entry.kind = ManifestKind::Folder;
+        EntryMetadata metadata;
+        const bool described = ReadEntryMetadata(sourcePath, metadata);
+        entry.permissions = described ? metadata.permissions : kDefaultFolderPermissions;
+        entry.modifiedSeconds = described ? metadata.modifiedSeconds : 0;
+        entry.modifiedNanoseconds = described ? metadata.modifiedNanoseconds : 0;
+    }
+
     bool Locate(int index, ManifestEntry& entry) const
     {
         const auto path = JoinedNames(m_worker.m_SourceItems[index].PathView(), m_worker.m_Source.m_strPath, u'/');
@@ -174,6 +217,7 @@ bool WriteCopyManifest(const CWorker& worker, const std::vector<int>& arrived,
         if (item.m_bChanged == CHANGED_KIND && item.IsFolder())
             builder.AddStagedFolder(k);
     }
+    builder.AddFoldersOnTheWay();
     builder.AddReplaced();
     for (const int index : worker.m_DeleteList) {
         if (index >= 0 && index < worker.m_SnapshotItems.GetSize())

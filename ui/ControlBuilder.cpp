@@ -46,6 +46,19 @@ QWidget* CreateGroupBox(const ControlTemplate& control, QWidget* parent)
     return box;
 }
 
+QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent)
+{
+    auto* edit = new QLineEdit(control.m_strText, parent);
+    if (control.Has("readonly")) {
+        edit->setReadOnly(true);
+        // Drawn on the window's colour, so that nobody tries to type into it.
+        QPalette palette = edit->palette();
+        palette.setBrush(QPalette::Base, palette.brush(QPalette::Window));
+        edit->setPalette(palette);
+    }
+    return edit;
+}
+
 QWidget* CreatePushButton(const ControlTemplate& control, QWidget* parent)
 {
     auto* button = new QPushButton(control.Has("picture") ? QString() : control.m_strText, parent);
@@ -87,11 +100,8 @@ QWidget* CreateWidget(const ControlTemplate& control, QWidget* parent)
     }
     case ControlKind::Icon:
         return CreateIcon(control, parent);
-    case ControlKind::Edit: {
-        auto* edit = new QLineEdit(control.m_strText, parent);
-        edit->setReadOnly(control.Has("readonly"));
-        return edit;
-    }
+    case ControlKind::Edit:
+        return CreateEdit(control, parent);
     case ControlKind::PushButton:
         return CreatePushButton(control, parent);
     case ControlKind::CheckBox:

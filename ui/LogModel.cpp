@@ -21,8 +21,7 @@ QVariant CLogModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.column() != 0)
         return {};
     const Line& line = m_lines[static_cast<size_t>(index.row())];
-    // The column is narrower than a long line; the tip shows it whole.
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return ToQString(line.m_strText);
     if (role == Qt::DecorationRole && line.m_nImage >= 0)
         return m_images.GetIcon(line.m_nImage);

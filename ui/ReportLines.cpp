@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/Worker.h"
 #include "engine/platform/SystemError.h"
 
 namespace {
@@ -35,28 +34,22 @@ CString ProposedSnapshotFile(const CString& root, const CString& homeFolder)
     return root + u".fsi";
 }
 
-CString SnapshotLoadProblem(const CWorker& worker, const CString& file)
+CString SnapshotProblemLine(const SnapshotFileProblem& problem, const CString& file)
 {
-    const SnapshotFileResult& result = worker.m_SnapshotFile;
-    if (!result.m_bOpened)
-        return FileError(file, u"не удалось открыть файл снимка", result.m_nError);
-    if (result.m_nError != 0)
-        return FileError(file, u"не удалось прочитать файл снимка", result.m_nError);
-    if (result.m_bDamaged)
-        return file + u" - файл снимка повреждён, загружено целых записей: " + DecimalText(result.m_nRecordsRead);
-    const int total = worker.m_SnapshotItems.GetSize();
-    if (result.m_nRecordsRead < total)
-        return file + u" - файл снимка обрывается после записи " + DecimalText(result.m_nRecordsRead) + u" из " +
-               DecimalText(total) + u", недостающие записи загружены пустыми";
-    return {};
-}
-
-CString SnapshotSaveProblem(const CWorker& worker, const CString& file)
-{
-    const SnapshotFileResult& result = worker.m_SnapshotFile;
-    if (!result.m_bOpened)
-        return FileError(file, u"не удалось создать файл снимка", result.m_nError);
-    if (result.m_nError != 0)
-        return FileError(file, u"не удалось записать файл снимка, он остался неполным", result.m_nError);
+    switch (problem.m_kind) {
+    case SnapshotProblem::None: return {};
+    case SnapshotProblem::CannotOpen: return FileError(file, u"не удалось открыть файл снимка", problem.m_nError);
+    case SnapshotProblem::CannotRead: return FileError(file, u"не удалось прочитать файл снимка", problem.m_nError);
+    case SnapshotProblem::Damaged:
+        return file + u" - файл снимка повреждён, загружено целых записей: " + DecimalText(problem.m_nRecords);
+    case SnapshotProblem::Cut:
+        return file + u" - файл снимка обрывается после записи " + DecimalText(problem.m_nRecords) + u" из " +
+               DecimalText(problem.m_nTotal) + u", недостающие записи загружены пустыми";
+    case SnapshotProblem::CannotCreate: return FileError(file, u"не удалось создать файл снимка", problem.m_nError);
+    case SnapshotProblem::CannotWrite:
+        // The save writes beside the file and replaces it only when whole.
+        return FileError(file, u"не удалось записать файл снимка, файл с этим именем остался как был",
+                         problem.m_nError);
+    }
     return {};
 }

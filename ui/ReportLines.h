@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/platform/CString.h"
+#include "store/SnapshotFileProblem.h"
 
-class CWorker;
 
 // The number in decimal digits, as the summary lines show counts.
 CString DecimalText(int64_t value);
@@ -20,7 +20,6 @@ CString FormatTimeSpan(int64_t seconds);
 // "root.fsi" in `homeFolder` then.
 CString ProposedSnapshotFile(const CString& root, const CString& homeFolder);
 
-// The error line of the load or save of `file` that has just ended
-// (CWorker::m_SnapshotFile), or the empty text when it went as it should.
-CString SnapshotLoadProblem(const CWorker& worker, const CString& file);
-CString SnapshotSaveProblem(const CWorker& worker, const CString& file);
+// The error line of a snapshot file's load or save, or the empty text
+// when it went as it should.
+CString SnapshotProblemLine(const SnapshotFileProblem& problem, const CString& file);

@@ -5,10 +5,53 @@
 #include "ui/FileDialog.h"
 #include "ui/TarvikDlg.h"
 
+namespace {
+
+// What the bar says while a job runs; a scan's digests get their own name
+// with their first progress report.
+QString ProgressStageOf(int op)
+{
+    switch (op) {
+    case OP_SCAN_SNAPSHOT:
+    case OP_SCAN_SOURCE: return QStringLiteral("Просмотр");
+    case OP_COMPARE: return QStringLiteral("Сравнение");
+    case OP_LOAD_SNAPSHOT: return QStringLiteral("Загрузка снимка %p%");
+    case OP_SAVE_SNAPSHOT:
+    case OP_SAVE_SOURCE: return QStringLiteral("Сохранение снимка %p%");
+    default: return QStringLiteral("%p%");
+    }
+}
+
+}  // namespace
+
 void CTarvikDlg::StartJob(int op, const CString& path)
 {
     m_Results.BeforeJob(op);
+    ClearCountOf(op);
+    SetProgressStage(ProgressStageOf(op));
     m_Worker.Start(op, ReportTarget(), path);
+}
+
+// The count field of a job that counts shows nothing of the job before.
+void CTarvikDlg::ClearCountOf(int op)
+{
+    const bool snapshot = op == OP_SCAN_SNAPSHOT || op == OP_LOAD_SNAPSHOT;
+    if (!snapshot && op != OP_SCAN_SOURCE)
+        return;
+    UpdateData(true);
+    (snapshot ? m_nSnapshotObjects : m_nSourceObjects) = 0;
+    UpdateData(false);
+}
+
+void CTarvikDlg::SetProgressStage(const QString& name)
+{
+    m_strProgressStage = name;
+    ShowProgressText();
+}
+
+void CTarvikDlg::ShowProgressText()
+{
+    m_Progress->setFormat(m_Worker.m_bPaused ? QStringLiteral("Пауза") : m_strProgressStage);
 }
 
 void CTarvikDlg::OpenCommandLineSnapshot()
@@ -72,6 +115,7 @@ void CTarvikDlg::OnPause()
     const bool paused = !m_Worker.m_bPaused;
     m_Worker.SetPaused(paused);
     SetButtonIcon(IDC_PAUSE, paused ? IDI_CONTINUE : IDI_PAUSE);
+    ShowProgressText();
 }
 
 void CTarvikDlg::OnStop()
@@ -81,6 +125,7 @@ void CTarvikDlg::OnStop()
     // Lifts the pause and asks the stop in one step: a paused job that was let
     // go first would run on until it saw the request.
     m_Worker.RequestStop();
+    ShowProgressText();
 }
 
 void CTarvikDlg::ShowProgressControls(bool show)

@@ -6,6 +6,7 @@
 
 #include "ui/AboutDlg.h"
 #include "ui/LogLine.h"
+#include "ui/LogView.h"
 #include "ui/QtText.h"
 #include "ui/ResourceIcons.h"
 #include "ui/ResourceStrings.h"
@@ -103,6 +104,7 @@ bool CTarvikDlg::OnInitDialog()
     SetUpViews();
 
     m_Progress->setRange(0, 1000);
+    m_Progress->setTextVisible(true);
     SetButtonIcon(IDC_PAUSE, IDI_PAUSE);
     SetButtonIcon(IDC_STOP, IDI_STOP);
 
@@ -110,7 +112,13 @@ bool CTarvikDlg::OnInitDialog()
     return true;
 }
 
-void CTarvikDlg::SetUpInfoList() { SetUpReportList(m_InfoList, &m_InfoLines); }
+void CTarvikDlg::SetUpInfoList()
+{
+    SetUpLogView(m_InfoList, &m_InfoLines);
+    m_InfoList->setIconSize(m_ImageList.GetIconSize());
+    // The log's menu also holds what a right click shows elsewhere in the window.
+    m_InfoList->addActions(GetSystemMenu()->actions());
+}
 
 void CTarvikDlg::SetUpReportList(QTreeView* list, QAbstractItemModel* model)
 {
@@ -139,9 +147,8 @@ int CTarvikDlg::AddLogLine(const CString& text, bool timeStamp, int image)
     } else if (timeStamp) {
         line = TimeStamp(std::time(nullptr)) + text;
     }
-    const int index = m_InfoLines.AddLine(line, image);
-    m_InfoList->scrollTo(m_InfoLines.index(index, 0), QAbstractItemView::EnsureVisible);
-    return index;
+    // The view brings it into view once laid out, unless the user reads above.
+    return m_InfoLines.AddLine(line, image);
 }
 
 void CTarvikDlg::DisableJobControls()

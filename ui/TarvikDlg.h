@@ -93,6 +93,10 @@ private:
     void OpenCommandLineSnapshot();
     void StartJob(int op, const CString& path);
     void ShowProgressControls(bool show);
+    // The bar names what the job does now, or "Пауза" while it is held.
+    void SetProgressStage(const QString& name);
+    void ShowProgressText();
+    void ClearCountOf(int op);
     void SetButtonIcon(int id, int icon);
     void StartSnapshotUpdate();
     void FinishSnapshotUpdate();
@@ -104,11 +108,12 @@ private:
     void OnCompareDone();
     void OnSaveDone();
     void OfferToSaveSnapshot();
-    // A line of a job's summary: no time stamp, not scrolled into view.
+    // A line of a job's summary: no time stamp.
     void AddSummaryLine(const CString& text, int image);
 
     CString m_strCommandLine;
     CLogModel m_InfoLines{m_ImageList};
+    QString m_strProgressStage;
     CString m_strUpdatingSnapshot;  // the snapshot file whose update the running save writes
     CResultModels m_Results{m_Worker};
 };

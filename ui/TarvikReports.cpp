@@ -14,8 +14,11 @@
 
 void CTarvikDlg::OnWorkerProgress(const WorkerReport& report)
 {
-    if (report.wParam == 0)
+    if (report.wParam == 0) {
         ShowProgressControls(true);
+        if (report.lParam == REPORT_SCAN_SOURCE || report.lParam == REPORT_SCAN_SNAPSHOT)
+            SetProgressStage(QStringLiteral("Контрольные суммы %p%"));
+    }
     m_Progress->setValue(static_cast<int>(report.wParam));
 }
 
@@ -60,7 +63,7 @@ void CTarvikDlg::OnLoadDone()
     if (withoutDigest > 0 && m_Worker.m_bChecksums)
         AddSummaryLine(u"Файлов без контрольной суммы: " + DecimalText(withoutDigest) + u";", IMG_INFO);
     AddSummaryLine(u"Бывшее расположение папки: " + m_Worker.GetSnapshotPath(), IMG_INFO);
-    const CString problem = SnapshotLoadProblem(m_Worker, m_Worker.m_strPath);
+    const CString problem = SnapshotProblemLine(FindLoadProblem(m_Worker), m_Worker.m_strPath);
     if (!problem.IsEmpty())
         AddSummaryLine(problem, IMG_ERROR);
     AddLogLine({}, false, -1);
@@ -145,7 +148,7 @@ void CTarvikDlg::OnCompareDone()
 void CTarvikDlg::OnSaveDone()
 {
     SetStage(STAGE_SNAPSHOT_CREATED);
-    if (const CString problem = SnapshotSaveProblem(m_Worker, m_Worker.m_strPath); !problem.IsEmpty())
+    if (const CString problem = SnapshotProblemLine(FindSaveProblem(m_Worker), m_Worker.m_strPath); !problem.IsEmpty())
         AddSummaryLine(problem, IMG_ERROR);
     FinishSnapshotUpdate();
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 
 #include "ui/QtText.h"
@@ -87,10 +86,7 @@ IUserPrompts& UserPrompts()
 
 void SetUserPromptsForTests(IUserPrompts* prompts) { g_pTestPrompts = prompts; }
 
-CString ProgramName()
-{
-    return FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-}
+CString ProgramName() { return u"Tarvik"; }
 
 int MessageBox(const CString& text, unsigned type)
 {

@@ -45,7 +45,7 @@ QStringList NameFilters(const CString& filter);
 // Tests answer by script; null goes back to Qt's dialogs.
 void SetUserPromptsForTests(IUserPrompts* prompts);
 
-// The caption of every message box: the executable's name without extension.
+// The caption of every message box: the name the main window bears.
 CString ProgramName();
 // A message box over the active window.
 int MessageBox(const CString& text, unsigned type = MB_OK);

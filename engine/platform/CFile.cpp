@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "engine/platform/FaultSeam.h"
-#include "engine/platform/FolderWay.h"
+#include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
 #include "engine/platform/LongPath.h"
 
@@ -140,12 +140,16 @@ bool CFile::Open(const CString& path, unsigned flags)
     return at.Open(path) && OpenAt(at.Folder(), at.Name(), path, flags);
 }
 
-bool CFile::Open(CFolderWay& way, const CString& relative, const CString& path, unsigned flags)
+bool CFile::Open(const CRootedFolder& tree, const CString& relative, const CString& path, unsigned flags)
 {
     Abort();
     std::string name;
-    const int folder = way.Reach(relative, name);
-    return folder >= 0 && OpenAt(folder, name.c_str(), path, flags);
+    const int folder = tree.OpenParent(relative, name);
+    if (folder < 0)
+        return false;
+    const bool opened = OpenAt(folder, name.c_str(), path, flags);
+    tree.CloseParent(folder);
+    return opened;
 }
 
 bool CFile::OpenAt(int folder, const char* name, const CString& path, unsigned flags)

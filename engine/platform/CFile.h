@@ -26,7 +26,7 @@ public:
     CString m_strPath;
 };
 
-class CFolderWay;
+class CRootedFolder;
 
 // What tells one version of a file from another: a write changes the
 // change time at least, and nothing can set that back.
@@ -63,9 +63,9 @@ public:
     // Only regular files open: a folder, FIFO, socket or device fails (EISDIR
     // or ENXIO) without ever being opened, so nothing can block.
     bool Open(const CString& path, unsigned flags);
-    // The same for entry `relative` of the way's tree, reached only through
-    // its folders; `path` names it in errors and for the fault seam.
-    bool Open(CFolderWay& way, const CString& relative, const CString& path, unsigned flags);
+    // The same for entry `relative` of the tree, reached only through its
+    // folders; `path` names it in errors and for the fault seam.
+    bool Open(const CRootedFolder& tree, const CString& relative, const CString& path, unsigned flags);
     bool IsOpen() const { return m_fd >= 0; }
     const CString& GetFilePath() const { return m_strPath; }
     // The file's size in bytes as the system has it now (writes still in the

@@ -1,7 +1,8 @@
 #pragma once
 // Deterministic failures for tests: make opening, reading, writing, listing,
-// describing (the listing's description of an entry, by the entry's path)
-// or creating a given path fail with a given errno value. Reads and writes
+// describing (the listing's description of an entry, by the entry's path),
+// creating a given path, making a hard link of that name or renaming a file
+// over that name fail with a given errno value. Reads and writes
 // can be made to fail once a number of bytes has passed, to model a damaged
 // medium or a full disk in the middle of a file. Paths match exactly.
 //
@@ -9,12 +10,13 @@
 // never does, and the check costs one atomic load when no fault is set.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/platform/CString.h"
 
 namespace faults {
 
-enum class Op { Open, Read, Write, List, Describe, CreateFolder, FreeSpace };
+enum class Op { Open, Read, Write, List, Describe, CreateFolder, FreeSpace, Link, Rename };
 
 // For Read and Write: the call that would pass `afterBytes` bytes fails.
 // For FreeSpace: the folder's file system reports `afterBytes` bytes free
@@ -46,6 +48,19 @@ public:
 
 private:
     const Op m_op;
+};
+
+// Called before every operation that the seam checks, with its kind and
+// path, while a ScopedObserver is installed (one at a time): a test looks at
+// the files between the steps of a job.
+using Observer = std::function<void(Op op, const CString& path)>;
+
+class ScopedObserver {
+public:
+    explicit ScopedObserver(Observer observer);
+    ~ScopedObserver();
+    ScopedObserver(const ScopedObserver&) = delete;
+    ScopedObserver& operator=(const ScopedObserver&) = delete;
 };
 
 // Installs a fault for the lifetime of the object.

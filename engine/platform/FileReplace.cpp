@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
 #include "engine/platform/SystemPath.h"
 
@@ -45,6 +46,8 @@ bool ReplaceFile(const CString& from, const CString& to)
     std::string fromBytes, toBytes;
     if (!ToSystemPath(from, fromBytes) || !ToSystemPath(to, toBytes))
         return false;
+    if (const int error = faults::Find(faults::Op::Rename, to))
+        return Fail(error);
     if (!SyncPath(fromBytes, O_NOFOLLOW))
         return false;
     if (::rename(fromBytes.c_str(), toBytes.c_str()) != 0)

@@ -142,6 +142,22 @@ bool RenameNoReplace(const CString& from, const CString& to)
     return true;
 }
 
+bool CreateHardLink(const CString& existing, const CString& link)
+{
+    if (const int error = faults::Find(faults::Op::Link, link)) {
+        SetLastError(error);
+        return false;
+    }
+    CLongPath source, target;
+    if (!source.Open(existing) || !target.Open(link))
+        return false;
+    if (::linkat(source.Folder(), source.Name(), target.Folder(), target.Name(), 0) != 0) {
+        SetLastError(errno);
+        return false;
+    }
+    return true;
+}
+
 bool RemoveFile(const CString& path)
 {
     CLongPath at;

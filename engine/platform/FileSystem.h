@@ -29,6 +29,11 @@ int FolderCreationCode(int error);
 // Moves `from` to `to`; fails (false, last error set) when `to` exists.
 bool RenameNoReplace(const CString& from, const CString& to);
 
+// Makes `link` a second name of the file `existing` (a link there is not
+// followed); false (last error set) when it fails, as on a file system
+// without hard links (EPERM, EOPNOTSUPP, ENOSYS).
+bool CreateHardLink(const CString& existing, const CString& link);
+
 // Removes a file; false (last error set) on failure.
 bool RemoveFile(const CString& path);
 

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "engine/platform/EntryKindOfMode.h"
+#include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
 
 namespace {
@@ -26,10 +28,13 @@ bool Fail(int error)
 
 bool Fail() { return Fail(errno); }
 
+bool IsPlainName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+
 // The parent's descriptor for one call, closed when the call ends.
 class CParent {
 public:
-    CParent(const CRootedFolder& tree, const CString& relative) : m_tree(tree), m_fd(tree.OpenParent(relative, m_name))
+    CParent(const CRootedFolder& tree, const CString& relative, bool walk = false)
+        : m_tree(tree), m_fd(tree.OpenParent(relative, m_name, walk))
     {
     }
     ~CParent() { m_tree.CloseParent(m_fd); }
@@ -45,52 +50,17 @@ private:
     int m_fd;
 };
 
+std::string_view ParentOf(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
 }  // namespace
-
-bool IsPlainName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
-
-bool DescribeAt(int folder, const char* name, EntryStatus& status)
-{
-    struct stat st {};
-    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return Fail();
-    status.kind = EntryKindOfMode(st.st_mode);
-    status.size = status.kind == EntryKind::Folder ? 0 : static_cast<uint64_t>(st.st_size);
-    status.modifiedSeconds = st.st_mtim.tv_sec;
-    status.modifiedNanoseconds = st.st_mtim.tv_nsec;
-    status.permissions = st.st_mode & kCarriedBits;
-    return true;
-}
-
-bool ReadLinkAt(int folder, const char* name, CString& target)
-{
-    std::string text(256, '\0');
-    for (;;) {
-        const ssize_t got = readlinkat(folder, name, text.data(), text.size());
-        if (got < 0)
-            return Fail();
-        if (static_cast<size_t>(got) < text.size()) {
-            text.resize(static_cast<size_t>(got));
-            target = CString::FromFileName(text);
-            return true;
-        }
-        text.resize(text.size() * 2);
-    }
-}
-
-bool MakeLinkAt(int folder, const char* name, const CString& target, int64_t seconds, int64_t nanoseconds)
-{
-    const std::string text = target.ToFileName();
-    if (text.find('\0') != std::string::npos)
-        return Fail(ENOENT);
-    if (symlinkat(text.c_str(), folder, name) != 0)
-        return Fail();
-    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
-    return utimensat(folder, name, times, AT_SYMLINK_NOFOLLOW) == 0 || Fail();
-}
 
 CRootedFolder::~CRootedFolder()
 {
+    KeepOnly(0);
     if (m_fd >= 0)
         close(m_fd);
 }
@@ -111,20 +81,26 @@ bool CRootedFolder::TryLock() { return flock(m_fd, LOCK_EX | LOCK_NB) == 0 || Fa
 
 bool CRootedFolder::FlushFileSystem() { return syncfs(m_fd) == 0 || Fail(); }
 
-int CRootedFolder::OpenParent(const CString& relative, std::string& name) const
+int CRootedFolder::OpenParent(const CString& relative, std::string& name, bool walk) const
 {
     const std::string bytes = relative.ToFileName();
     if (bytes.find('\0') != std::string::npos) {
         SetLastError(EINVAL);
         return -1;
     }
+    return m_bKeepWay && !walk ? OpenParentKept(bytes, name) : OpenParentWalking(bytes, name);
+}
+
+int CRootedFolder::OpenParentWalking(const std::string& bytes, std::string& name) const
+{
     int folder = m_fd;
     size_t start = 0;
     for (;;) {
         const size_t slash = bytes.find('/', start);
         std::string part = bytes.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!IsPlainName(part)) {
-            CloseParent(folder);
+            if (folder != m_fd)
+                close(folder);
             SetLastError(EINVAL);
             return -1;
         }
@@ -134,7 +110,8 @@ int CRootedFolder::OpenParent(const CString& relative, std::string& name) const
         }
         const int next = openat(folder, part.c_str(), kWayFlags);
         const int error = errno;
-        CloseParent(folder);
+        if (folder != m_fd)
+            close(folder);
         if (next < 0) {
             SetLastError(error);
             return -1;
@@ -144,22 +121,94 @@ int CRootedFolder::OpenParent(const CString& relative, std::string& name) const
     }
 }
 
+// The kept folders that the path shares are used as they are; only the
+// rest of its way is opened.
+int CRootedFolder::OpenParentKept(const std::string& bytes, std::string& name) const
+{
+    std::vector<std::string_view> names;
+    for (size_t start = 0;;) {
+        const size_t slash = bytes.find('/', start);
+        names.push_back(std::string_view(bytes).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (!IsPlainName(names.back())) {
+            SetLastError(EINVAL);
+            return -1;
+        }
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    size_t shared = 0;
+    while (shared < m_way.size() && shared + 1 < names.size() && m_way[shared].name == names[shared])
+        ++shared;
+    // Closed levels are always the top ones: a way that lost its deepest kept folder is opened again.
+    KeepOnly(shared > 0 && m_way[shared - 1].fd < 0 ? 0 : shared);
+    for (size_t level = m_way.size(); level + 1 < names.size(); ++level) {
+        const int base = m_way.empty() ? m_fd : m_way.back().fd;
+        const int next = openat(base, std::string(names[level]).c_str(), kWayFlags);
+        if (next < 0) {
+            SetLastError(errno);
+            return -1;
+        }
+        m_way.push_back({std::string(names[level]), next});
+        if (m_way.size() - m_nFirstOpen > KEPT_FOLDERS_MAX) {
+            close(m_way[m_nFirstOpen].fd);
+            m_way[m_nFirstOpen++].fd = -1;
+        }
+    }
+    name = std::string(names.back());
+    return m_way.empty() ? m_fd : m_way.back().fd;
+}
+
+void CRootedFolder::KeepOnly(size_t levels) const
+{
+    while (m_way.size() > levels) {
+        if (m_way.back().fd >= 0)
+            close(m_way.back().fd);
+        m_way.pop_back();
+    }
+    m_nFirstOpen = std::min(m_nFirstOpen, m_way.size());
+}
+
 void CRootedFolder::CloseParent(int folder) const
 {
-    if (folder >= 0 && folder != m_fd)
+    const bool kept = !m_way.empty() && folder == m_way.back().fd;
+    if (folder >= 0 && folder != m_fd && !kept)
         close(folder);
 }
 
 bool CRootedFolder::Describe(const CString& relative, EntryStatus& status) const
 {
     const CParent parent(*this, relative);
-    return parent.Ok() && DescribeAt(parent.Fd(), parent.Name(), status);
+    struct stat st {};
+    if (!parent.Ok())
+        return false;
+    if (fstatat(parent.Fd(), parent.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail();
+    status.kind = EntryKindOfMode(st.st_mode);
+    status.size = status.kind == EntryKind::Folder ? 0 : static_cast<uint64_t>(st.st_size);
+    status.modifiedSeconds = st.st_mtim.tv_sec;
+    status.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    status.permissions = st.st_mode & kCarriedBits;
+    return true;
 }
 
 bool CRootedFolder::ReadLink(const CString& relative, CString& target) const
 {
     const CParent parent(*this, relative);
-    return parent.Ok() && ReadLinkAt(parent.Fd(), parent.Name(), target);
+    if (!parent.Ok())
+        return false;
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t got = readlinkat(parent.Fd(), parent.Name(), text.data(), text.size());
+        if (got < 0)
+            return Fail();
+        if (static_cast<size_t>(got) < text.size()) {
+            text.resize(static_cast<size_t>(got));
+            target = CString::FromFileName(text);
+            return true;
+        }
+        text.resize(text.size() * 2);
+    }
 }
 
 int CRootedFolder::OpenFolder(const CString& relative) const
@@ -198,6 +247,33 @@ bool CRootedFolder::MakeFolder(const CString& relative) const
     return parent.Ok() && (mkdirat(parent.Fd(), parent.Name(), S_IRWXU) == 0 || Fail());
 }
 
+bool CRootedFolder::MakeFolders(const CString& relative, int& made) const
+{
+    made = 0;
+    for (int end = 0; end < relative.GetLength(); ++end) {
+        end = relative.Find(u'/', end);
+        if (end < 0)
+            end = relative.GetLength();
+        const CString folder = relative.Left(end);
+        EntryStatus status;
+        const bool exists = Describe(folder, status);
+        if (exists && status.kind == EntryKind::Folder)
+            continue;
+        if (!exists && GetLastError() != ENOENT)
+            return false;
+        if (exists && status.kind != EntryKind::Link)
+            return Fail(ENOTDIR);
+        if (exists && !Remove(folder, false))
+            return false;
+        if (const int injected = faults::Find(faults::Op::CreateFolder, m_strRoot + u"/" + folder))
+            return Fail(injected);
+        if (!MakeFolder(folder))
+            return false;
+        ++made;
+    }
+    return true;
+}
+
 bool CRootedFolder::SetFolderPermissions(const CString& relative, uint32_t permissions) const
 {
     const int fd = OpenFolder(relative);
@@ -212,14 +288,23 @@ bool CRootedFolder::SetFolderPermissions(const CString& relative, uint32_t permi
 bool CRootedFolder::MakeLink(const CString& target, const CString& relative, int64_t seconds,
                              int64_t nanoseconds) const
 {
+    const std::string text = target.ToFileName();
+    if (text.find('\0') != std::string::npos)
+        return Fail(ENOENT);
     const CParent parent(*this, relative);
-    return parent.Ok() && MakeLinkAt(parent.Fd(), parent.Name(), target, seconds, nanoseconds);
+    if (!parent.Ok())
+        return false;
+    if (symlinkat(text.c_str(), parent.Fd(), parent.Name()) != 0)
+        return Fail();
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+    return utimensat(parent.Fd(), parent.Name(), times, AT_SYMLINK_NOFOLLOW) == 0 || Fail();
 }
 
 bool CRootedFolder::Rename(const CString& from, const CString& to, bool replace) const
 {
-    const CParent source(*this, from);
+    // One kept way serves one parent: the other one, when it differs, is opened by itself.
     const CParent destination(*this, to);
+    const CParent source(*this, from, ParentOf(from.ToFileName()) != ParentOf(to.ToFileName()));
     if (!source.Ok() || !destination.Ok())
         return false;
     return renameat2(source.Fd(), source.Name(), destination.Fd(), destination.Name(),

@@ -24,12 +24,6 @@ struct EntryStatus {
     uint32_t permissions = 0;  // as EntryMetadata carries them
 };
 
-// For the platform layer: the calls of a tree on one entry of an open folder.
-bool IsPlainName(std::string_view name);
-bool DescribeAt(int folder, const char* name, EntryStatus& status);
-bool ReadLinkAt(int folder, const char* name, CString& target);
-bool MakeLinkAt(int folder, const char* name, const CString& target, int64_t seconds, int64_t nanoseconds);
-
 class CRootedFolder {
 public:
     CRootedFolder() = default;
@@ -40,8 +34,11 @@ public:
     // The empty text opens the system's root.
     bool Open(const CString& root);
     bool IsOpen() const { return m_fd >= 0; }
-    // The root's path as opened, for texts and the fault seam.
-    const CString& RootPath() const { return m_strRoot; }
+    // Keeps the folders on the way to the entry of the last call open, so
+    // that calls in path order open each folder about once, whatever the
+    // depth (at most KEPT_FOLDERS_MAX at a time, the deepest). Such a tree
+    // then serves one thread.
+    void KeepFoldersOpen() { m_bKeepWay = true; }
     // An exclusive lock on the root folder, without waiting (EWOULDBLOCK).
     bool TryLock();
     bool FlushFileSystem();
@@ -53,6 +50,11 @@ public:
     bool List(const CString& relative, std::vector<CString>& names) const;
 
     bool MakeFolder(const CString& relative) const;
+    // Makes every folder missing on the way to folder `relative` and the
+    // folder itself; a link that stands for one of them is removed and a
+    // folder made in its place, never followed. `made` gets how many of the
+    // innermost folders were made.
+    bool MakeFolders(const CString& relative, int& made) const;
     bool SetFolderPermissions(const CString& relative, uint32_t permissions) const;
     // A link with the target text, byte for byte, and the given last-write time.
     bool MakeLink(const CString& target, const CString& relative, int64_t seconds, int64_t nanoseconds) const;
@@ -62,19 +64,31 @@ public:
     // A file or link; a folder with `folder` set, which must be empty (ENOTEMPTY).
     bool Remove(const CString& relative, bool folder) const;
 
-    // For CRootedFile: the descriptor of the folder holding `relative`, which
-    // the caller closes unless it is the root's; `name` gets the last name.
-    int OpenParent(const CString& relative, std::string& name) const;
+    // For CRootedFile: the descriptor of the folder holding `relative`, to
+    // be given back to CloseParent; `name` gets the last name. With `walk`
+    // it is opened afresh even where folders are kept open.
+    int OpenParent(const CString& relative, std::string& name, bool walk = false) const;
     void CloseParent(int folder) const;
-    // For the platform layer: the root's descriptor, owned by the tree.
-    int RootDescriptor() const { return m_fd; }
+
+    static constexpr size_t KEPT_FOLDERS_MAX = 256;
 
 private:
+    struct KeptFolder {
+        std::string name;
+        int fd;  // -1 once closed to stay within KEPT_FOLDERS_MAX
+    };
+
+    int OpenParentWalking(const std::string& bytes, std::string& name) const;
+    int OpenParentKept(const std::string& bytes, std::string& name) const;
+    void KeepOnly(size_t levels) const;
     // The folder itself opened for reading; -1, last error set, when it fails.
     int OpenFolder(const CString& relative) const;
 
     int m_fd = -1;
-    CString m_strRoot;
+    CString m_strRoot;  // for the fault seam
+    bool m_bKeepWay = false;
+    mutable std::vector<KeptFolder> m_way;  // from the root down
+    mutable size_t m_nFirstOpen = 0;        // the levels above it are closed
 };
 
 // One regular file below a rooted folder, read or written through its descriptor.

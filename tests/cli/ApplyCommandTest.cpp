@@ -205,17 +205,28 @@ TEST_F(ApplyCommandTest, AnInterruptedApplyRunAgainFinishes)
     ExpectTargetIsTheSource();
 }
 
+// A folder is made with the owner's bits added, so that what goes into it
+// is not refused, and gets its own mode at the end: a kill in between leaves
+// it open, and the rerun, which finds it, still gives it its mode. So does a
+// folder on the way whose mode the target changed.
 TEST_F(ApplyCommandTest, AnApplyKilledMidwayRunAgainFinishesWithTheFoldersModes)
 {
+    tree.File("T/Docs/ro/inside.txt", "in a folder no one may write");
+    ASSERT_EQ(Shell("chmod 555 " + Quoted(tree.Path("T/New/deep")) + " " + Quoted(tree.Path("T/Docs/ro"))), 0);
+    ASSERT_EQ(RunCli({"copy", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("K")}).exitCode, 0);
+    ASSERT_EQ(Shell("chmod 700 " + Quoted(tree.Path("TG/Docs"))), 0);
+
     // Killed while the big file is written: the new folders before it are made by then.
-    const CliResult killed = RunCliSignalledOnCreation({"apply", tree.Path("X"), tree.Path("TG")}, tree.Path("TG/a"), SIGKILL);
+    const CliResult killed = RunCliSignalledOnCreation({"apply", tree.Path("K"), tree.Path("TG")}, tree.Path("TG/a"), SIGKILL);
     EXPECT_EQ(killed.exitCode, -1) << killed.out << killed.err;
     ASSERT_TRUE(tree.Exists("TG/New/deep"));
 
-    const CliResult again = Apply();
+    const CliResult again = Apply({}, "K");
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
     ExpectTargetIsTheSource();
-    EXPECT_EQ(Apply().exitCode, 0);
+    EXPECT_EQ(Apply({}, "K").exitCode, 0);
+    // What a user who is not root needs to remove the trees.
+    Shell("chmod -R u+w " + Quoted(tree.Root()));
 }
 
 TEST_F(ApplyCommandTest, ADryRunPrintsThePlanAndChangesNothing)
@@ -263,7 +274,7 @@ TEST_F(ApplyCommandTest, NothingOutsideTheTargetIsTouched)
 
     // A manifest that names paths out of the target is refused whole.
     tree.File("H/RemoveFiles.tarvik-manifest",
-              "tarvik-manifest\t1\ncomplete\t1\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\n"
+              "tarvik-manifest\t2\ncomplete\t1\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\n"
               "O\tf\t../outside/z.txt\t7\t0\t0\t-\nend\t1\t1\n");
     tree.File("H/../outside/report.txt", "new");
     const std::string before = State("outside");
@@ -334,8 +345,9 @@ TEST_F(ApplyCommandTest, ACopyWithoutDeletionScriptNamesTheManifestAndApply)
     const CliResult copy =
         RunCli({"copy", "--no-delete-script", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("Y")});
     EXPECT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+    // The snapshot holds the source's folder: the target is named as in the "Next:" line, never as the source.
     EXPECT_TRUE(Contains(copy.out, "delete RemoveFiles.tarvik-manifest from the target folder, or apply the transfer "
-                                   "with: tarvik-cli apply '" + tree.Path("Y") + "' '" + tree.Path("T") + "'"))
+                                   "with: tarvik-cli apply '" + tree.Path("Y") + "' TARGET\n"))
         << copy.out;
     EXPECT_TRUE(tree.Exists("Y/RemoveFiles.tarvik-manifest"));
     EXPECT_FALSE(tree.Exists("Y/RemoveFiles.sh"));

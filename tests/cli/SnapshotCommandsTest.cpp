@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 
 #include "cli/TimeSpan.h"
@@ -195,4 +197,26 @@ TEST(StoreCommandsTest, UsageErrorsExitWithTwo)
         EXPECT_FALSE(result.err.empty());
         EXPECT_TRUE(result.out.empty());
     }
+}
+
+// A snapshot that an older program's interrupted update left missing: each
+// command that opens it names the file beside it and the command that puts it
+// back, and that command works.
+TEST(StoreCommandsTest, AMissingSnapshotNamesTheCommandThatRestoresIt)
+{
+    SnapshotSetting s;
+    ASSERT_EQ(RunCli({"snapshot", s.folder, s.file}).exitCode, 0);
+    const std::string update = s.tree.Path(".~tarvik-new.data.fsi");
+    ASSERT_EQ(std::rename(s.file.c_str(), update.c_str()), 0);
+    const std::string restore = "mv -- '" + update + "' '" + s.file + "'";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"show", s.file}, {"compare", s.file, s.folder}, {"copy", s.file, s.folder, s.tree.Path("out")}}) {
+        SCOPED_TRACE(args.front());
+        const CliResult result = RunCli(args);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(Contains(result.err, "interrupted copy --update-snapshot") && Contains(result.err, restore))
+            << result.err;
+    }
+    ASSERT_EQ(std::system(restore.c_str()), 0);
+    EXPECT_EQ(RunCli({"show", s.file}).exitCode, 0);
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "compare/WalkWarnings.h"
-#include "engine/platform/FolderWay.h"
+#include "engine/platform/RootedFolder.h"
 #include "engine/platform/IoBuffer.h"
 #include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
@@ -15,11 +15,11 @@ namespace {
 int DigestBelowRoot(const CString& root, const CAttributes& a, unsigned char* digest)
 {
     CRootedFolder tree;
+    tree.KeepFoldersOpen();
     if (!tree.Open(root))
         return GetLastError();
-    CFolderWay way(tree);
     const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
-    return GetEntryDigest(way, PathBelowRoot(a.GetPath(), root), a.GetPath(), a.IsLink(), digest, buffer.get(), {});
+    return GetEntryDigest(tree, PathBelowRoot(a.GetPath(), root), a.GetPath(), a.IsLink(), digest, buffer.get(), {});
 }
 
 

@@ -4,12 +4,42 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <functional>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <vector>
 
+#include "engine/platform/FaultSeam.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
 #include "tests/support/TempTree.h"
+
+namespace {
+
+// Every file of a folder with its content: what a kill at that moment leaves.
+using FolderState = std::map<std::string, std::string>;
+
+FolderState StateOf(const TempTree& tree)
+{
+    FolderState state;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Root()))
+        state[entry.path().filename().string()] = tree.Read(entry.path().filename().string());
+    return state;
+}
+
+// A snapshot with a backup of the one before it and a saved update.
+void MakeUpdateSetting(const TempTree& tree)
+{
+    tree.File("work.fsi", "old");
+    tree.File("~work.fsi", "older");
+    tree.File(".~tarvik-new.work.fsi", "new");
+}
+
+const FolderState kUpdated = {{"work.fsi", "new"}, {"~work.fsi", "old"}};
+
+}  // namespace
 
 TEST(SnapshotUpdateTest, NamesBesideTheSnapshot)
 {
@@ -68,6 +98,105 @@ TEST(SnapshotUpdateTest, AFailedUpdateLeavesTheSnapshotUnderItsName)
     EXPECT_NE(InstallSnapshotUpdate(file), 0);
     EXPECT_EQ(tree.Read("work.fsi"), "current");
     EXPECT_FALSE(tree.Exists(".~tarvik-new.work.fsi"));
+    EXPECT_FALSE(tree.Exists(".~tarvik-part.~work.fsi"));
+}
+
+// Each step of the update as a kill would leave it: the snapshot's name holds
+// the old file or the new one, and the next update from there ends as one
+// without a kill would. With hard links and without them (a copy).
+TEST(SnapshotUpdateTest, AKillBetweenAnyTwoStepsLeavesASnapshotUnderItsName)
+{
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard links" : "no hard links");
+        TempTree tree;
+        MakeUpdateSetting(tree);
+        const CString file = tree.Text("work.fsi");
+        std::vector<FolderState> moments;
+        {
+            std::optional<faults::ScopedFault> noLinks;
+            if (!links)
+                noLinks.emplace(faults::Op::Link, tree.Text(".~tarvik-part.~work.fsi"), EPERM);
+            const faults::ScopedObserver observer([&](faults::Op, const CString&) { moments.push_back(StateOf(tree)); });
+            ASSERT_EQ(InstallSnapshotUpdate(file), 0);
+        }
+        moments.push_back(StateOf(tree));
+        EXPECT_EQ(moments.back(), kUpdated);
+        ASSERT_GE(moments.size(), 3u);
+        for (const FolderState& moment : moments) {
+            SCOPED_TRACE(::testing::PrintToString(moment));
+            ASSERT_TRUE(moment.contains("work.fsi"));
+            EXPECT_TRUE(moment.at("work.fsi") == "old" || moment.at("work.fsi") == "new");
+            // Killed there, then the copy and its update run again.
+            TempTree again;
+            for (const auto& [name, content] : moment)
+                again.File(name, content);
+            if (moment.at("work.fsi") == "old") {
+                again.File(".~tarvik-new.work.fsi", "new");
+                ASSERT_EQ(InstallSnapshotUpdate(again.Text("work.fsi")), 0);
+                EXPECT_EQ(StateOf(again), kUpdated);
+            }
+        }
+    }
+}
+
+// A step that fails leaves the snapshot as it was under its name, the saved
+// update removed, and nothing else beside them.
+TEST(SnapshotUpdateTest, AFailingStepLeavesTheSnapshotAsItWas)
+{
+    const CString staged = u".~tarvik-part.~work.fsi";
+    const struct {
+        const char* what;
+        std::vector<std::tuple<faults::Op, CString, int>> faults;
+        int result;
+        FolderState after;
+    } cases[] = {
+        {"the link fails", {{faults::Op::Link, staged, EIO}}, EIO, {{"work.fsi", "old"}, {"~work.fsi", "older"}}},
+        {"no links, the copy finds no room",
+         {{faults::Op::Link, staged, EPERM}, {faults::Op::Write, staged, ENOSPC}},
+         ENOSPC,
+         {{"work.fsi", "old"}, {"~work.fsi", "older"}}},
+        {"the older backup cannot be replaced",
+         {{faults::Op::Rename, u"~work.fsi", EIO}},
+         EIO,
+         {{"work.fsi", "old"}, {"~work.fsi", "older"}}},
+        {"the update cannot take the name",
+         {{faults::Op::Rename, u"work.fsi", EROFS}},
+         EROFS,
+         {{"work.fsi", "old"}, {"~work.fsi", "old"}}},
+        {"no links: the backup is a copy", {{faults::Op::Link, staged, EOPNOTSUPP}}, 0, kUpdated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        MakeUpdateSetting(tree);
+        for (const auto& [op, name, error] : c.faults)
+            faults::Inject(op, tree.RootText() + u"/" + name, error);
+        EXPECT_EQ(InstallSnapshotUpdate(tree.Text("work.fsi")), c.result);
+        faults::ClearAll();
+        EXPECT_EQ(StateOf(tree), c.after);
+    }
+}
+
+TEST(SnapshotUpdateTest, AMissingSnapshotIsReplacedByItsUpdateElseByItsBackup)
+{
+    const struct {
+        std::vector<const char*> files;
+        const char* replacement;
+    } cases[] = {
+        {{"~work.fsi", ".~tarvik-new.work.fsi"}, ".~tarvik-new.work.fsi"},
+        {{"~work.fsi"}, "~work.fsi"},
+        {{".~tarvik-new.work.fsi"}, ".~tarvik-new.work.fsi"},
+        {{"work.fsi", "~work.fsi"}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        for (const char* name : c.files)
+            tree.File(name, "x");
+        const std::string expected = *c.replacement ? tree.Path(c.replacement) : "";
+        EXPECT_EQ(FindSnapshotReplacement(tree.Text("work.fsi")), CString::FromFileName(expected))
+            << ::testing::PrintToString(c.files);
+    }
 }
 
 TEST(SnapshotUpdateTest, CreatableIsTriedWithoutLeavingAnything)
@@ -83,68 +212,47 @@ TEST(SnapshotUpdateTest, CreatableIsTriedWithoutLeavingAnything)
 
 namespace {
 
-// A snapshot table: folder 0 "a" holding folder 2 "a/b" and file 3;
-// file 1; folder 2 holding file 4.
-void FillSnapshot(CWorker& worker)
-{
-    const struct {
-        uint32_t attributes;
-        int parent;
-    } entries[] = {{0x10, -1}, {0, -1}, {0x10, 0}, {0, 0}, {0, 2}};
-    for (const auto& entry : entries) {
-        CAttributes item;
-        item.m_dwAttributes = entry.attributes;
-        item.m_nParent = entry.parent;
-        worker.m_SnapshotItems.Add(item);
+// A small FAT file system mounted through FUSE for one test: no hard links there.
+class FatVolume {
+public:
+    FatVolume()
+    {
+        m_tree.Folder("mount");
+        const std::string image = m_tree.Path("fat.img");
+        m_bMounted = Run("truncate -s 4M '" + image + "' && mkfs.vfat '" + image + "'") &&
+                     Run("fusefat -o rw+ '" + image + "' '" + m_tree.Path("mount") + "'");
     }
-}
+    ~FatVolume()
+    {
+        if (m_bMounted)
+            Run("fusermount -u '" + m_tree.Path("mount") + "'");
+    }
+    bool Mounted() const { return m_bMounted; }
+    std::string Path(const std::string& name) const { return "mount/" + name; }
+    const TempTree& Tree() const { return m_tree; }
+
+private:
+    static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+    TempTree m_tree;
+    bool m_bMounted = false;
+};
 
 }  // namespace
 
-TEST(SnapshotUpdateTest, DeletedEntriesCountEverythingBelowADeletedFolder)
+TEST(SnapshotUpdateTest, OnAFileSystemWithoutHardLinksTheBackupIsACopy)
 {
-    const struct {
-        std::vector<int> listed;
-        int count;
-    } cases[] = {{{}, 0}, {{1}, 1}, {{4}, 1}, {{2}, 2}, {{0}, 4}, {{0, 1}, 5}, {{2, 3}, 3}, {{7, -1}, 0}};
-    for (const auto& c : cases) {
-        CWorker worker;
-        FillSnapshot(worker);
-        for (const int index : c.listed)
-            worker.m_DeleteList.Add(index);
-        EXPECT_EQ(CountDeletedEntries(worker), c.count) << ::testing::PrintToString(c.listed);
-        EXPECT_EQ(DeletesMostOfTheSnapshot(worker, c.count), c.count >= 3);
-    }
-}
-
-TEST(SnapshotUpdateTest, TheSnapshotFollowsOnlyACompleteCleanCopyThatChangedSomething)
-{
-    const struct {
-        const char* what;
-        std::function<void(CWorker&, TransferFacts&)> setUp;
-        UpdateBlock block;
-    } cases[] = {
-        {"copied, nothing else", [](CWorker&, TransferFacts&) {}, UpdateBlock::None},
-        {"only deletions, with the script",
-         [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; f.deletions = 2; }, UpdateBlock::None},
-        {"stopped", [](CWorker&, TransferFacts& f) { f.stopped = true; }, UpdateBlock::Stopped},
-        {"an error line", [](CWorker& w, TransferFacts&) { w.m_Errors.Add(CString(u"x")); }, UpdateBlock::Errors},
-        {"a listed file missing", [](CWorker& w, TransferFacts&) { w.m_bTransferComplete = false; },
-         UpdateBlock::Errors},
-        {"a warning", [](CWorker& w, TransferFacts&) { w.m_Warnings.Add(CString(u"x")); }, UpdateBlock::Warnings},
-        {"deletions without their script",
-         [](CWorker&, TransferFacts& f) { f.deletions = 1; f.deleteScript = false; }, UpdateBlock::NoDeletionScript},
-        {"no script, nothing to delete", [](CWorker&, TransferFacts& f) { f.deleteScript = false; },
-         UpdateBlock::None},
-        {"most of the snapshot deleted", [](CWorker&, TransferFacts& f) { f.deletions = 9; f.mostDeleted = true; },
-         UpdateBlock::MostDeleted},
-        {"nothing changed", [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; }, UpdateBlock::NothingChanged},
-    };
-    for (const auto& c : cases) {
-        CWorker worker;
-        worker.m_nCopied = 3;
-        TransferFacts facts;
-        c.setUp(worker, facts);
-        EXPECT_EQ(FindUpdateBlock(worker, facts), c.block) << c.what;
+    const FatVolume fat;
+    if (!fat.Mounted())
+        GTEST_SKIP() << "cannot make and mount a FAT image here (mkfs.vfat, fusefat and /dev/fuse are needed)";
+    const TempTree& tree = fat.Tree();
+    tree.File(fat.Path("work.fsi"), "cycle 0");
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        tree.File(fat.Path(".~tarvik-new.work.fsi"), "cycle " + std::to_string(cycle));
+        ASSERT_EQ(InstallSnapshotUpdate(tree.Text(fat.Path("work.fsi"))), 0);
+        EXPECT_EQ(tree.Read(fat.Path("work.fsi")), "cycle " + std::to_string(cycle));
+        EXPECT_EQ(tree.Read(fat.Path("~work.fsi")), "cycle " + std::to_string(cycle - 1));
+        EXPECT_FALSE(tree.Exists(fat.Path(".~tarvik-part.~work.fsi")));
     }
 }

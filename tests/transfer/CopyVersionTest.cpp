@@ -11,7 +11,7 @@
 #include <atomic>
 #include <thread>
 
-#include "store/SnapshotUpdate.h"
+#include "transfer/TransferOutcome.h"
 #include "transfer/Manifest.h"
 #include "tests/transfer/CopyFixture.h"
 
@@ -103,7 +103,9 @@ TEST_P(CopyVersionTest, AFileChangedWhileReadIsReadAgain)
 }
 
 // A writer rewriting the file all through the copy: the file arrives as
-// one whole pass, or it is named and nothing of it arrives, and the
+// one state it had between two writes (one whole pass; with truncation
+// also the part of a pass written when the writer stood still), with that
+// state's records, or it is named and nothing of it arrives, and the
 // snapshot update is held back.
 TEST_P(CopyVersionTest, AFileRewrittenThroughoutIsOneVersionOrAnError)
 {
@@ -130,8 +132,12 @@ TEST_P(CopyVersionTest, AFileRewrittenThroughoutIsOneVersionOrAnError)
         }
         EXPECT_THAT(Errors(), IsEmpty());
         const std::string carried = tree.Read("out/big.bin");
-        ASSERT_EQ(carried.size(), kSize) << "round " << round;
-        EXPECT_EQ(carried, std::string(kSize, carried[0])) << "a mix of passes, round " << round;
+        if (truncate)
+            ASSERT_EQ(carried.size() % kBlock, 0u) << "round " << round;
+        else
+            ASSERT_EQ(carried.size(), kSize) << "round " << round;
+        EXPECT_EQ(carried, std::string(carried.size(), carried.empty() ? 0 : carried[0]))
+            << "a mix of passes, round " << round;
         ExpectRecordsOfTheCarriedVersion();
     }
 }

@@ -30,13 +30,19 @@ TEST_F(ManifestOfCopyTest, ListsWhatArrivedAsTheDestinationHoldsIt)
     ScanAndList({{"a.txt", "alpha"}, {"sub/b.txt", "bravo!"}});
     SetModifiedExactly(tree, "src/sub/b.txt", 1234567890, 123456789);
     SetPermissions(tree, "src/sub/b.txt", 0750);
+    SetPermissions(tree, "src/sub", 0710);
     CopyTo();
     ASSERT_TRUE(Errors().empty());
 
     const Manifest manifest = Read();
     EXPECT_TRUE(manifest.complete);
-    ASSERT_EQ(manifest.entries.size(), 2u);
-    const ManifestEntry& b = manifest.entries[1];
+    ASSERT_EQ(manifest.entries.size(), 3u);
+    // The folder on the way, with the source folder's mode.
+    const ManifestEntry& sub = manifest.entries[1];
+    EXPECT_EQ(sub.path.ToFileName(), "sub");
+    EXPECT_EQ(sub.kind, ManifestKind::Folder);
+    EXPECT_EQ(sub.permissions, 0710u);
+    const ManifestEntry& b = manifest.entries[2];
     EXPECT_EQ(b.path.ToFileName(), "sub/b.txt");
     EXPECT_EQ(b.transferPath.ToFileName(), "sub/b.txt");
     EXPECT_EQ(b.size, 6u);

@@ -22,11 +22,17 @@ ManifestEntry Entry(ManifestKind kind, std::string_view path, std::string_view t
     return entry;
 }
 
-// Names that break lines, fields, escapes or UTF-8, with every field in use.
+// Names that break lines, fields, escapes or UTF-8, with every field in
+// use, in the path order the reader gives.
 Manifest Sample()
 {
     Manifest manifest;
     manifest.complete = true;
+    ManifestEntry docs = Entry(ManifestKind::Folder, "Docs", "Docs");
+    docs.permissions = 0555;
+    docs.modifiedSeconds = 1600000000;
+    docs.modifiedNanoseconds = 5;
+    manifest.entries.push_back(docs);
     ManifestEntry file = Entry(ManifestKind::File, "Docs/tab\there\nnew\\line\x1b[31m.txt", "Docs/tab\there\nnew\\line\x1b[31m.txt");
     file.size = (uint64_t{5} << 32) + 7;
     file.modifiedSeconds = -86400;
@@ -37,6 +43,7 @@ Manifest Sample()
         file.digest[k] = static_cast<unsigned char>(k * 17);
     manifest.entries.push_back(file);
     manifest.entries.push_back(Entry(ManifestKind::Link, "bad\xff\xfe utf8 \x7f", "bad\xff\xfe utf8 \x7f"));
+    manifest.entries.push_back(Entry(ManifestKind::Folder, "Отчёт", "Отчёт"));
     manifest.entries.push_back(Entry(ManifestKind::Folder, "Отчёт/стало папкой", "Отчёт/.~tarvik-new.стало папкой"));
     ManifestRecord record;
     record.kind = ManifestKind::Folder;
@@ -65,8 +72,8 @@ auto FieldsOf(const ManifestRecord& r)
                            r.hasDigest, std::string(r.digest, r.digest + RECORD_DIGEST_SIZE));
 }
 
-template <typename Item>
-void ExpectSameItems(const std::vector<Item>& read, const std::vector<Item>& written)
+template <typename Table>
+void ExpectSameItems(const Table& read, const Table& written)
 {
     ASSERT_EQ(read.size(), written.size());
     for (size_t k = 0; k < read.size(); ++k)
@@ -80,7 +87,7 @@ void ExpectSame(const Manifest& read, const Manifest& written)
     ExpectSameItems(read.records, written.records);
 }
 
-const std::string kHead = "tarvik-manifest\t1\ncomplete\t1\n";
+const std::string kHead = "tarvik-manifest\t2\ncomplete\t1\n";
 const std::string kDigest = "00112233445566778899aabbccddeeff";
 
 std::string EntryLine(const std::string& path, const std::string& transferPath)
@@ -94,8 +101,8 @@ TEST(ManifestTest, EveryNameAndFieldSurvivesTheRoundTripOnOneLineEach)
 {
     const Manifest written = Sample();
     const std::string text = EncodeManifest(written);
-    // Four entry and record lines, the head and the end: no name broke a line.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
+    // Six entry and record lines, the head and the end: no name broke a line.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     Manifest read;
     CString problem;
@@ -120,17 +127,23 @@ TEST(ManifestTest, TheFileIsWrittenWholeAndReadBack)
 
 TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
 {
-    const std::string good = kHead + EntryLine("a/b.txt", "a/b.txt") + "end\t1\t0\n";
+    const std::string folder = "N\td\ta\ta\t0\t100\t0\t755\t-\n";
+    const std::string good = kHead + folder + EntryLine("a/b.txt", "a/b.txt") + "end\t2\t0\n";
     const struct {
         const char* what;
         std::string text;
     } cases[] = {
         {"empty", ""},
         {"cut inside a line", good.substr(0, good.size() - 3)},
-        {"end line missing", kHead + EntryLine("a/b.txt", "a/b.txt")},
-        {"counts disagree", kHead + EntryLine("a/b.txt", "a/b.txt") + "end\t2\t0\n"},
+        {"end line missing", kHead + folder + EntryLine("a/b.txt", "a/b.txt")},
+        {"counts disagree", kHead + folder + EntryLine("a/b.txt", "a/b.txt") + "end\t3\t0\n"},
         {"text after the end", good + EntryLine("c", "c")},
-        {"another version", "tarvik-manifest\t2\ncomplete\t1\nend\t0\t0\n"},
+        {"the earlier version", "tarvik-manifest\t1\ncomplete\t1\nend\t0\t0\n"},
+        {"a later version", "tarvik-manifest\t3\ncomplete\t1\nend\t0\t0\n"},
+        {"a folder on the way not listed", kHead + EntryLine("a/b.txt", "a/b.txt") + "end\t1\t0\n"},
+        {"a folder on the way listed as a file", kHead + EntryLine("a", "a") + EntryLine("a/b.txt", "a/b.txt") + "end\t2\t0\n"},
+        {"a folder held elsewhere than its entries",
+         kHead + folder + EntryLine("a/b.txt", ".~tarvik-new.a/b.txt") + "end\t2\t0\n"},
         {"no head", "complete\t1\nend\t0\t0\n"},
         {"a path out of the root", kHead + EntryLine("../outside", "../outside") + "end\t1\t0\n"},
         {"a name .. on the way", kHead + EntryLine("a/../../x", "a/../../x") + "end\t1\t0\n"},
@@ -140,7 +153,7 @@ TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
         {"an escaped NUL", kHead + EntryLine("a\\x00b", "a\\x00b") + "end\t1\t0\n"},
         {"an unknown escape", kHead + EntryLine("a\\qb", "a\\qb") + "end\t1\t0\n"},
         {"a raw control byte", kHead + EntryLine("a\x1b", "a\x1b") + "end\t1\t0\n"},
-        {"a transfer path elsewhere", kHead + EntryLine("a/b.txt", "c/b.txt") + "end\t1\t0\n"},
+        {"a transfer path elsewhere", kHead + folder + EntryLine("a/b.txt", "c/b.txt") + "end\t2\t0\n"},
         {"a transfer path on a script", kHead + EntryLine("RemoveFiles.sh", "RemoveFiles.sh") + "end\t1\t0\n"},
         {"a path twice", kHead + EntryLine("a", "a") + EntryLine("a", "a") + "end\t2\t0\n"},
         {"an unknown kind", kHead + "N\tx\ta\ta\t3\t100\t0\t644\t-\nend\t1\t0\n"},

@@ -9,7 +9,7 @@
 #include <functional>
 #include <set>
 
-#include "store/SnapshotUpdate.h"
+#include "transfer/TransferOutcome.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/ui/CopyDlgTestSupport.h"
 #include "tests/ui/ScriptedPrompts.h"
@@ -291,8 +291,8 @@ private slots:
         prompts.AnswerMessage(IDYES);
         Save(*window, prompts, tree);
 
-        QCOMPARE(LinesAfter(*window, lines).value(0), ApplyLineOf(*window, tree));
-        QCOMPARE(LinesAfter(*window, lines).value(1), QStringLiteral("Копировать нечего. Скрипт удаления удалит объектов: 2"));
+        QCOMPARE(LinesAfter(*window, lines),
+                 (QStringList{"Копировать нечего. Скрипт удаления удалит объектов: 2", ApplyLineOf(*window, tree)}));
         QCOMPARE(MessagesAsked(prompts), std::vector<CString>{FromQString(kUpdateQuestion)});
         QVERIFY(WaitForJobEnd(*window));
         QVERIFY(DescribesTheSource(tree, "snaps/work.fsi"));
@@ -378,6 +378,43 @@ private slots:
         }
     }
 
+    // Told as the command line tells them: nothing to apply, no update, and
+    // no word of copy errors beyond the refusal itself.
+    void anEmptyAndARefusedCopyAreToldAsTheCommandLineTellsThem_data()
+    {
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("nothing to copy") << 0 << "transfer";
+        QTest::newRow("refused: the source itself") << 2 << "source";
+    }
+    void anEmptyAndARefusedCopyAreToldAsTheCommandLineTellsThem()
+    {
+        QFETCH(int, changed);
+        QFETCH(QString, destination);
+        TempTree tree;
+        MakeTransferTrees(tree, changed);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        const std::string before = tree.Read("snaps/work.fsi");
+        const int lines = window->GetLog().GetLineCount();
+        prompts.AnswerFolder(tree.Text(destination.toStdString()));
+        DriveCopyDialog(*window, [](CCopyDlg& dialog) { ClickControl(dialog, IDOK); });
+        ClickControl(*window, IDC_SAVE);
+
+        const bool refused = changed > 0;
+        QCOMPARE(window->m_Worker.m_bCopyRefused, refused);
+        const QStringList expected =
+            refused ? QStringList{"Во время копирования возникли проблеммы.", "Количество ошибок: 1"} << ErrorTexts(window->m_Worker)
+                    : QStringList{"Копировать и удалять нечего: целевая папка уже совпадает с источником."};
+        QCOMPARE(LinesAfter(*window, lines), expected);
+        if (refused)
+            QVERIFY(ErrorTexts(window->m_Worker).join('\n').contains("Совпадают пути источника и назначения."));
+        QVERIFY(MessagesAsked(prompts).empty());
+        QCOMPARE(tree.Read("snaps/work.fsi"), before);
+        QVERIFY(IsEnabled(*window, IDC_SAVE));
+        QCOMPARE(prompts.Unexpected(), 0);
+    }
+
     void aStoppedCopyIsLoggedAsIncompleteAndOffersNoUpdate()
     {
         TempTree tree;
@@ -400,7 +437,7 @@ private slots:
         QVERIFY(!window->m_Worker.IsRunning());
         QCOMPARE(LinesAfter(*window, lines),
                  (QStringList{"Копирование прервано, передача неполная. Скопировано файлов: 0"}
-                  << ErrorTexts(window->m_Worker) << ApplyLineOf(*window, tree)
+                  << ErrorTexts(window->m_Worker)
                   << "Снимок не обновлён: копирование прервано, получатель не получит всех изменений."));
         QVERIFY(ErrorTexts(window->m_Worker).join('\n').contains("Удаление отложено"));
         QCOMPARE(MessagesAsked(prompts).size(), size_t{1});  // only the stop question

@@ -1,10 +1,12 @@
 // The texts of the main window's report lines that are more than fixed
-// words: the time a snapshot took and the file name proposed for it.
+// words: the time a snapshot took, the file name proposed for it, and the
+// line that tells how a transfer reaches the target.
 
 #include <QTest>
 
 #include "ui/QtText.h"
 #include "ui/ReportLines.h"
+#include "ui/TransferOutcomeLines.h"
 
 class ReportLinesTest : public QObject {
     Q_OBJECT
@@ -43,6 +45,42 @@ private slots:
         QFETCH(QString, home);
         QFETCH(QString, file);
         QCOMPARE(ToQString(ProposedSnapshotFile(FromQString(root), FromQString(home))), file);
+    }
+
+    // Only what arrived can be applied; after a stop the line says the transfer is incomplete.
+    void theApplyLineComesOnlyForWhatWasCarried_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<int>("copied");
+        QTest::addColumn<QString>("line");  // the start of the apply line; empty: none
+        const QString apply = "Чтобы применить передачу на целевом компьютере, выполните: tarvik-cli apply '/out' '/target'";
+        QTest::newRow("copied") << false << 3 << apply;
+        QTest::newRow("stopped after 2 files") << true << 2 << "Передача неполная: ";
+        QTest::newRow("stopped before any file") << true << 0 << QString();
+    }
+    void theApplyLineComesOnlyForWhatWasCarried()
+    {
+        QFETCH(bool, stopped);
+        QFETCH(int, copied);
+        QFETCH(QString, line);
+        CWorker worker;
+        worker.m_Snapshot.m_strPath = u"/target";
+        worker.m_Source.m_strPath = u"/src";
+        worker.m_strPath = u"/out";
+        worker.m_nCopied = copied;
+        worker.m_bTransferComplete = !stopped;
+        TransferFacts facts;
+        facts.stopped = stopped;
+        facts.deletions = 1;
+        QStringList applyLines;
+        for (const OutcomeLogLine& logged : TransferOutcomeLogLines(DecideTransferOutcome(worker, facts), {}))
+            if (ToQString(logged.text).contains("tarvik-cli apply"))
+                applyLines << ToQString(logged.text);
+        QCOMPARE(applyLines.size(), line.isEmpty() ? 0 : 1);
+        if (!line.isEmpty()) {
+            QVERIFY2(applyLines[0].startsWith(line), qPrintable(applyLines[0]));
+            QVERIFY(applyLines[0].endsWith("tarvik-cli apply '/out' '/target'"));
+        }
     }
 };
 

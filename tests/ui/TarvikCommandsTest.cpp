@@ -115,8 +115,10 @@ public:
         ClickControl(*m_pDialog, IDC_NEW_SNAPSHOT);
         if (!m_gate.WaitUntilHeld(m_nEntriesWhenHeld))
             return false;
+        const bool walking = m_pDialog->m_Progress->text() == QStringLiteral("Просмотр");
         ClickControl(*m_pDialog, IDC_PAUSE);
-        const bool paused = m_pDialog->m_Worker.m_bPaused && ShowsIcon(*m_pDialog, IDC_PAUSE, IDI_CONTINUE);
+        const bool paused = walking && m_pDialog->m_Worker.m_bPaused && ShowsIcon(*m_pDialog, IDC_PAUSE, IDI_CONTINUE) &&
+                            m_pDialog->m_Progress->text() == QStringLiteral("Пауза");
         m_gate.Release();
         return paused;
     }
@@ -144,8 +146,11 @@ private slots:
         CScriptedPrompts prompts;
         prompts.AnswerFolder(tree.Text("target"));
         const auto dialog = OpenMainWindow();
+        dialog->m_nSnapshotObjects = 345;  // the total of a snapshot before
+        dialog->UpdateData(false);
         const std::time_t before = std::time(nullptr);
         ClickControl(*dialog, IDC_NEW_SNAPSHOT);
+        QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_OBJECTS), QString("0"));
 
         QCOMPARE(prompts.Questions().size(), size_t(1));
         QCOMPARE(ToQString(prompts.Questions()[0].m_strTitle), QString("Выбор директории"));
@@ -327,6 +332,7 @@ private slots:
         QVERIFY(dialog.m_Worker.m_bStop);
         QVERIFY(!dialog.m_Worker.m_bPaused);
         QVERIFY(ShowsIcon(dialog, IDC_PAUSE, IDI_PAUSE));
+        QCOMPARE(dialog.m_Progress->text(), QStringLiteral("Просмотр"));
         QVERIFY(WaitForJobEnd(dialog));
         QCOMPARE(walk.m_gate.TicksSinceRelease(), 0);
         // The entry that reached the held check point, and nothing after it.
@@ -342,6 +348,7 @@ private slots:
         ClickControl(dialog, IDC_PAUSE);
         QVERIFY(!dialog.m_Worker.m_bPaused);
         QVERIFY(ShowsIcon(dialog, IDC_PAUSE, IDI_PAUSE));
+        QCOMPARE(dialog.m_Progress->text(), QStringLiteral("Просмотр"));
         QVERIFY(WaitForJobEnd(dialog));
         QVERIFY(!dialog.m_Worker.m_bStop);
         QCOMPARE(dialog.m_Worker.m_SnapshotItems.GetSize(), walk.m_nEntries);

@@ -14,6 +14,7 @@
 #include "tests/ui/WindowTestSupport.h"
 #include "ui/LogLine.h"
 #include "ui/ResourceIcons.h"
+#include "ui/UserPrompts.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ private slots:
     {
         const auto dialog = OpenMainWindow();
         QCOMPARE(dialog->windowTitle(), QString("Tarvik"));
+        QCOMPARE(ToQString(ProgramName()), dialog->windowTitle());  // the message boxes' caption
         for (const int id : {IDC_NEW_SNAPSHOT, IDC_BROWSE_SOURCE, IDC_OPEN_SNAPSHOT, IDC_VIEW_INFO})
             QVERIFY2(IsEnabled(*dialog, id), qPrintable(QString::number(id)));
         for (const int id : {IDC_COMPARE, IDC_SAVE, IDC_VIEW_SNAPSHOT, IDC_VIEW_SOURCE, IDC_VIEW_CHANGES})
@@ -65,8 +67,12 @@ private slots:
         QVERIFY(dialog->GetItem<QAbstractButton>(IDC_VIEW_INFO)->isChecked());
         QVERIFY(dialog->GetItem<QAbstractButton>(IDC_CHECKSUMS)->isChecked());
         QVERIFY(dialog->m_Worker.m_bChecksums);
-        for (const int id : {IDC_SNAPSHOT_PATH, IDC_SOURCE_PATH, IDC_SNAPSHOT_OBJECTS, IDC_SOURCE_OBJECTS})
-            QVERIFY(dialog->GetItem<QLineEdit>(id)->isReadOnly());
+        for (const int id : {IDC_SNAPSHOT_PATH, IDC_SOURCE_PATH, IDC_SNAPSHOT_OBJECTS, IDC_SOURCE_OBJECTS}) {
+            const auto* edit = dialog->GetItem<QLineEdit>(id);
+            QVERIFY(edit->isReadOnly());
+            // Drawn as a field that takes no typing.
+            QCOMPARE(edit->palette().color(QPalette::Base), dialog->palette().color(QPalette::Window));
+        }
         QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_PATH), QString());
         QCOMPARE(ControlText(*dialog, IDC_SOURCE_PATH), QString());
         QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_OBJECTS), QString("0"));
@@ -224,7 +230,6 @@ private slots:
         QTest::newRow("the window itself") << -2;
         QTest::newRow("a label") << -1;
         QTest::newRow("a button") << int(IDC_NEW_SNAPSHOT);
-        QTest::newRow("the log") << int(IDC_INFO_LIST);
     }
     void aRightClickOnTheWindowShowsTheSystemMenu()
     {

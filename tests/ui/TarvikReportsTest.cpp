@@ -412,12 +412,17 @@ private slots:
     void progressShowsItsControlsAndEveryEndHidesThem_data()
     {
         QTest::addColumn<int>("kind");
-        for (const int kind : {REPORT_LOAD, REPORT_SCAN_SOURCE, REPORT_SCAN_SNAPSHOT, REPORT_COMPARE, REPORT_SAVE, REPORT_COPY})
-            QTest::newRow(qPrintable(QString::number(kind))) << kind;
+        QTest::addColumn<QString>("text");  // of the bar, at a quarter
+        for (const int kind : {REPORT_LOAD, REPORT_COMPARE, REPORT_SAVE, REPORT_COPY})
+            QTest::newRow(qPrintable(QString::number(kind))) << kind << QStringLiteral("25%");
+        // A scan's progress is that of its digests.
+        for (const int kind : {REPORT_SCAN_SOURCE, REPORT_SCAN_SNAPSHOT})
+            QTest::newRow(qPrintable(QString::number(kind))) << kind << QStringLiteral("Контрольные суммы 25%");
     }
     void progressShowsItsControlsAndEveryEndHidesThem()
     {
         QFETCH(int, kind);
+        QFETCH(QString, text);
         CScriptedPrompts prompts;
         prompts.AnswerMessage(IDNO);  // the end of a new snapshot asks
         const auto dialog = OpenMainWindow();
@@ -427,6 +432,7 @@ private slots:
         QCOMPARE(dialog->m_Progress->value(), 0);
         PostReport(*dialog, WM_WORKER_PROGRESS, 250, kind);
         QCOMPARE(dialog->m_Progress->value(), 250);
+        QCOMPARE(dialog->m_Progress->text(), text);
         PostReport(*dialog, WM_WORKER_COUNT, -1, kind);
         QVERIFY(ProgressHidden(*dialog));
         // Another job's first report shows them again.

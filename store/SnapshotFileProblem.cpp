@@ -1,0 +1,26 @@
+#include "store/SnapshotFileProblem.h"
+
+SnapshotFileProblem FindLoadProblem(const CWorker& worker)
+{
+    const SnapshotFileResult& result = worker.m_SnapshotFile;
+    if (!result.m_bOpened)
+        return {SnapshotProblem::CannotOpen, result.m_nError};
+    if (result.m_nError != 0)
+        return {SnapshotProblem::CannotRead, result.m_nError};
+    if (result.m_bDamaged)
+        return {SnapshotProblem::Damaged, 0, result.m_nRecordsRead};
+    const int total = worker.m_SnapshotItems.GetSize();
+    if (result.m_nRecordsRead < total)
+        return {SnapshotProblem::Cut, 0, result.m_nRecordsRead, total};
+    return {};
+}
+
+SnapshotFileProblem FindSaveProblem(const CWorker& worker)
+{
+    const SnapshotFileResult& result = worker.m_SnapshotFile;
+    if (!result.m_bOpened)
+        return {SnapshotProblem::CannotCreate, result.m_nError};
+    if (result.m_nError != 0)
+        return {SnapshotProblem::CannotWrite, result.m_nError};
+    return {};
+}

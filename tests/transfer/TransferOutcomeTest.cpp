@@ -1,0 +1,200 @@
+// The one outcome of a copy that both programs word: how it ended, whether
+// the snapshot may follow and why not, and where the transfer is applied.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "transfer/TransferOutcome.h"
+
+namespace {
+
+// A snapshot table: folder 0 "a" holding folder 2 "a/b" and file 3;
+// file 1; folder 2 holding file 4.
+void FillSnapshot(CWorker& worker)
+{
+    const struct {
+        uint32_t attributes;
+        int parent;
+    } entries[] = {{0x10, -1}, {0, -1}, {0x10, 0}, {0, 0}, {0, 2}};
+    for (const auto& entry : entries) {
+        CAttributes item;
+        item.m_dwAttributes = entry.attributes;
+        item.m_nParent = entry.parent;
+        worker.m_SnapshotItems.Add(item);
+    }
+}
+
+using Arrange = std::function<void(CWorker&, TransferFacts&)>;
+
+// A copy of 3 files from /src into /out, against a snapshot of /target.
+CWorker& CopiedThree(CWorker& worker)
+{
+    FillSnapshot(worker);
+    worker.m_Snapshot.m_strPath = u"/target";
+    worker.m_Source.m_strPath = u"/src";
+    worker.m_strPath = u"/out";
+    worker.m_nCopied = 3;
+    return worker;
+}
+
+}  // namespace
+
+TEST(TransferOutcomeTest, DeletedEntriesCountEverythingBelowADeletedFolder)
+{
+    const struct {
+        std::vector<int> listed;
+        int count;
+    } cases[] = {{{}, 0}, {{1}, 1}, {{4}, 1}, {{2}, 2}, {{0}, 4}, {{0, 1}, 5}, {{2, 3}, 3}, {{7, -1}, 0}};
+    for (const auto& c : cases) {
+        CWorker worker;
+        FillSnapshot(worker);
+        for (const int index : c.listed)
+            worker.m_DeleteList.Add(index);
+        EXPECT_EQ(CountDeletedEntries(worker), c.count) << ::testing::PrintToString(c.listed);
+        EXPECT_EQ(DeletesMostOfTheSnapshot(worker, c.count), c.count >= 3);
+    }
+}
+
+TEST(TransferOutcomeTest, TheSnapshotFollowsOnlyACompleteCleanCopyThatChangedSomething)
+{
+    const struct {
+        const char* what;
+        Arrange setUp;
+        UpdateBlock block;
+    } cases[] = {
+        {"copied, nothing else", [](CWorker&, TransferFacts&) {}, UpdateBlock::None},
+        {"only deletions, with the script",
+         [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; f.deletions = 2; }, UpdateBlock::None},
+        {"refused", [](CWorker& w, TransferFacts&) { w.m_bCopyRefused = true; w.m_Errors.Add(CString(u"x")); },
+         UpdateBlock::Refused},
+        {"stopped", [](CWorker&, TransferFacts& f) { f.stopped = true; }, UpdateBlock::Stopped},
+        {"an error line", [](CWorker& w, TransferFacts&) { w.m_Errors.Add(CString(u"x")); }, UpdateBlock::Errors},
+        {"a listed file missing", [](CWorker& w, TransferFacts&) { w.m_bTransferComplete = false; },
+         UpdateBlock::Errors},
+        {"a warning", [](CWorker& w, TransferFacts&) { w.m_Warnings.Add(CString(u"x")); }, UpdateBlock::Warnings},
+        {"deletions without their script",
+         [](CWorker&, TransferFacts& f) { f.deletions = 1; f.deleteScript = false; }, UpdateBlock::NoDeletionScript},
+        {"no script, nothing to delete", [](CWorker&, TransferFacts& f) { f.deleteScript = false; },
+         UpdateBlock::None},
+        {"most of the snapshot deleted", [](CWorker&, TransferFacts& f) { f.deletions = 3; }, UpdateBlock::MostDeleted},
+        {"most deleted, a limit allows it",
+         [](CWorker&, TransferFacts& f) { f.deletions = 3; f.deletionsAccepted = true; }, UpdateBlock::None},
+        {"most deleted, the user is asked",
+         [](CWorker&, TransferFacts& f) { f.deletions = 3; f.userConfirmsUpdate = true; }, UpdateBlock::None},
+        {"nothing changed", [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; }, UpdateBlock::NothingChanged},
+    };
+    for (const auto& c : cases) {
+        CWorker worker;
+        TransferFacts facts;
+        c.setUp(CopiedThree(worker), facts);
+        EXPECT_EQ(FindUpdateBlock(worker, facts), c.block) << c.what;
+        EXPECT_EQ(DecideTransferOutcome(worker, facts).update, c.block) << c.what;
+    }
+}
+
+// Each way a copy ends, with what the target is told to do and which of the
+// deletions the script really makes.
+TEST(TransferOutcomeTest, EachEndSaysWhetherAndWhereTheTransferIsApplied)
+{
+    const struct {
+        const char* what;
+        Arrange setUp;
+        CopyEnd end;
+        ApplyTarget apply;
+        int scriptDeletions;
+        bool mayBeIncomplete;
+    } cases[] = {
+        {"copied", [](CWorker&, TransferFacts& f) { f.deletions = 1; }, CopyEnd::Copied, ApplyTarget::Posix, 1, false},
+        {"refused",
+         [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; w.m_bCopyRefused = true; w.m_Errors.Add(CString(u"x")); f.deletions = 1; },
+         CopyEnd::Refused, ApplyTarget::None, 0, false},
+        {"stopped, deletions held back",
+         [](CWorker& w, TransferFacts& f) { w.m_bTransferComplete = false; w.m_Errors.Add(CString(u"x")); f.stopped = true; f.deletions = 1; },
+         CopyEnd::Stopped, ApplyTarget::Posix, 0, false},
+        {"stopped before a file arrived",
+         [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; w.m_bTransferComplete = false; f.stopped = true; f.deletions = 1; },
+         CopyEnd::Stopped, ApplyTarget::None, 0, false},
+        {"errors", [](CWorker& w, TransferFacts& f) { w.m_Errors.Add(CString(u"x")); f.deletions = 1; },
+         CopyEnd::WithErrors, ApplyTarget::Posix, 1, true},
+        {"a listed file missing", [](CWorker& w, TransferFacts& f) { w.m_bTransferComplete = false; f.deletions = 1; },
+         CopyEnd::WithErrors, ApplyTarget::Posix, 0, true},
+        {"nothing to do", [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; }, CopyEnd::NothingToDo, ApplyTarget::None, 0,
+         false},
+        {"nothing to do, with warnings", [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; w.m_Warnings.Add(CString(u"w")); },
+         CopyEnd::NothingToDo, ApplyTarget::None, 0, false},
+        {"only deletions", [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; f.deletions = 2; },
+         CopyEnd::OnlyDeletions, ApplyTarget::Posix, 2, false},
+        {"only deletions, no script",
+         [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; f.deletions = 2; f.deleteScript = false; },
+         CopyEnd::OnlyDeletions, ApplyTarget::Posix, 0, false},
+        {"copied with warnings", [](CWorker& w, TransferFacts&) { w.m_Warnings.Add(CString(u"w")); }, CopyEnd::Copied,
+         ApplyTarget::Posix, 0, true},
+        {"an updated snapshot names the source",
+         [](CWorker& w, TransferFacts&) { w.m_Snapshot.m_strPath = u"/src"; }, CopyEnd::Copied, ApplyTarget::Unknown, 0,
+         false},
+        {"a Windows target", [](CWorker& w, TransferFacts&) { w.m_Snapshot.m_strPath = u"D:\\Work"; }, CopyEnd::Copied,
+         ApplyTarget::Windows, 0, false},
+    };
+    for (const auto& c : cases) {
+        CWorker worker;
+        TransferFacts facts;
+        c.setUp(CopiedThree(worker), facts);
+        const TransferOutcome outcome = DecideTransferOutcome(worker, facts);
+        EXPECT_EQ(outcome.end, c.end) << c.what;
+        EXPECT_EQ(outcome.apply, c.apply) << c.what;
+        EXPECT_EQ(outcome.scriptDeletions, c.scriptDeletions) << c.what;
+        EXPECT_EQ(outcome.mayBeIncomplete, c.mayBeIncomplete) << c.what;
+        EXPECT_EQ(outcome.transfer, CString(u"/out")) << c.what;
+        const bool targetNamed = c.apply == ApplyTarget::Posix || c.apply == ApplyTarget::Windows;
+        EXPECT_EQ(outcome.target, targetNamed ? worker.GetSnapshotPath() : CString()) << c.what;
+    }
+}
+
+TEST(TransferOutcomeTest, TheCopysOwnLinesNeverCallAnIncompleteCopyComplete)
+{
+    using Kind = ReportLineKind;
+    struct Line {
+        const char16_t* text;
+        bool stamp;
+        Kind kind;
+    };
+    const struct {
+        const char* what;
+        Arrange setUp;
+        std::vector<Line> lines;
+    } cases[] = {
+        {"copied", [](CWorker&, TransferFacts&) {},
+         {{u"Копирование успешно завершено. Скопировано файлов: 3", true, Kind::Info}}},
+        {"two errors",
+         [](CWorker& w, TransferFacts&) { w.m_Errors.Add(CString(u"e1")); w.m_Errors.Add(CString(u"e2")); },
+         {{u"Во время копирования возникли проблеммы.", true, Kind::Info},
+          {u"Скопировано файлов: 3", true, Kind::Info},
+          {u"Количество ошибок: 2", false, Kind::Warning},
+          {u"e1", false, Kind::Error},
+          {u"e2", false, Kind::Error}}},
+        {"refused",
+         [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; w.m_bCopyRefused = true; w.m_Errors.Add(CString(u"why")); },
+         {{u"Во время копирования возникли проблеммы.", true, Kind::Info},
+          {u"Количество ошибок: 1", false, Kind::Warning},
+          {u"why", false, Kind::Error}}},
+        {"stopped",
+         [](CWorker& w, TransferFacts& f) { f.stopped = true; w.m_bTransferComplete = false; w.m_Errors.Add(CString(u"held")); },
+         {{u"Копирование прервано, передача неполная. Скопировано файлов: 3", true, Kind::Warning},
+          {u"held", false, Kind::Error}}},
+        {"nothing to do", [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; }, {}},
+    };
+    for (const auto& c : cases) {
+        CWorker worker;
+        TransferFacts facts;
+        c.setUp(CopiedThree(worker), facts);
+        const std::vector<CopyReportLine> lines = CopyReportLines(DecideTransferOutcome(worker, facts), worker.m_Errors);
+        ASSERT_EQ(lines.size(), c.lines.size()) << c.what;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            EXPECT_EQ(lines[k].text, CString(c.lines[k].text)) << c.what << " line " << k;
+            EXPECT_EQ(lines[k].timeStamp, c.lines[k].stamp) << c.what << " line " << k;
+            EXPECT_EQ(lines[k].kind, c.lines[k].kind) << c.what << " line " << k;
+        }
+    }
+}

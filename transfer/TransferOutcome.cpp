@@ -1,0 +1,143 @@
+#include "transfer/TransferOutcome.h"
+
+#include <string>
+
+namespace {
+
+CString WithCount(const char16_t* text, int count) { return text + CString::FromUtf8(std::to_string(count)); }
+
+CopyEnd FindCopyEnd(const CWorker& worker, const TransferFacts& facts)
+{
+    if (worker.m_bCopyRefused)
+        return CopyEnd::Refused;
+    if (facts.stopped)
+        return CopyEnd::Stopped;
+    if (!worker.m_Errors.IsEmpty() || !worker.m_bTransferComplete)
+        return CopyEnd::WithErrors;
+    if (worker.GetCount(9) > 0)
+        return CopyEnd::Copied;
+    return facts.deletions > 0 ? CopyEnd::OnlyDeletions : CopyEnd::NothingToDo;
+}
+
+ApplyTarget FindApplyTarget(const CWorker& worker, CopyEnd end)
+{
+    if (end == CopyEnd::Refused || end == CopyEnd::NothingToDo)
+        return ApplyTarget::None;
+    // A stopped copy's manifest lists what arrived, marked incomplete: the
+    // target can take that much, without deletions. Nothing arrived, nothing to apply.
+    if (end == CopyEnd::Stopped && worker.GetCount(9) == 0)
+        return ApplyTarget::None;
+    // A snapshot updated by an earlier transfer holds the source's folder, not the target's.
+    const CString folder = worker.GetSnapshotPath();
+    if (folder.IsEmpty() || folder == worker.GetSourcePath())
+        return ApplyTarget::Unknown;
+    return folder.StartsWith(u"/") ? ApplyTarget::Posix : ApplyTarget::Windows;
+}
+
+bool MostDeleted(const CWorker& worker, const TransferFacts& facts)
+{
+    return !facts.deletionsAccepted && DeletesMostOfTheSnapshot(worker, facts.deletions);
+}
+
+}  // namespace
+
+UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts)
+{
+    switch (FindCopyEnd(worker, facts)) {
+    case CopyEnd::Refused: return UpdateBlock::Refused;
+    case CopyEnd::Stopped: return UpdateBlock::Stopped;
+    case CopyEnd::WithErrors: return UpdateBlock::Errors;
+    case CopyEnd::NothingToDo:
+    case CopyEnd::OnlyDeletions:
+    case CopyEnd::Copied: break;
+    }
+    if (!worker.m_Warnings.IsEmpty())
+        return UpdateBlock::Warnings;
+    if (facts.deletions > 0 && !facts.deleteScript)
+        return UpdateBlock::NoDeletionScript;
+    // The window's question is the user's acceptance; it warns first.
+    if (MostDeleted(worker, facts) && !facts.userConfirmsUpdate)
+        return UpdateBlock::MostDeleted;
+    if (worker.GetCount(9) == 0 && facts.deletions == 0)
+        return UpdateBlock::NothingChanged;
+    return UpdateBlock::None;
+}
+
+int CountDeletedEntries(const CWorker& worker)
+{
+    const CItemTable& table = worker.m_SnapshotItems;
+    const int size = table.GetSize();
+    std::vector<bool> deleted(static_cast<size_t>(size), false);
+    for (const int index : worker.m_DeleteList) {
+        if (index >= 0 && index < size)
+            deleted[static_cast<size_t>(index)] = true;
+    }
+    // Parents come before their children in a table, breadth first.
+    int count = 0;
+    for (int i = 0; i < size; ++i) {
+        const int parent = table[i].m_nParent;
+        if (parent >= 0 && parent < i && deleted[static_cast<size_t>(parent)])
+            deleted[static_cast<size_t>(i)] = true;
+        count += deleted[static_cast<size_t>(i)] ? 1 : 0;
+    }
+    return count;
+}
+
+bool DeletesMostOfTheSnapshot(const CWorker& worker, int deletions)
+{
+    return deletions > 0 && int64_t{deletions} * 2 > worker.m_SnapshotItems.GetSize();
+}
+
+TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts& facts)
+{
+    TransferOutcome outcome;
+    outcome.end = FindCopyEnd(worker, facts);
+    outcome.copied = worker.GetCount(9);
+    outcome.errors = worker.m_Errors.GetSize();
+    outcome.deletions = facts.deletions;
+    outcome.deleteScript = facts.deleteScript;
+    // An incomplete copy writes its scripts without their deletions.
+    const bool scriptDeletes = facts.deleteScript && worker.m_bTransferComplete && outcome.end != CopyEnd::Refused;
+    outcome.scriptDeletions = scriptDeletes ? facts.deletions : 0;
+    outcome.mostDeleted = outcome.end != CopyEnd::Refused && MostDeleted(worker, facts);
+    outcome.update = FindUpdateBlock(worker, facts);
+    outcome.apply = FindApplyTarget(worker, outcome.end);
+    outcome.mayBeIncomplete =
+        outcome.apply != ApplyTarget::None && (outcome.end == CopyEnd::WithErrors || !worker.m_Warnings.IsEmpty());
+    outcome.transfer = worker.m_strPath;
+    if (outcome.apply == ApplyTarget::Posix || outcome.apply == ApplyTarget::Windows)
+        outcome.target = worker.GetSnapshotPath();
+    return outcome;
+}
+
+std::vector<CopyReportLine> CopyReportLines(const TransferOutcome& outcome, const CStringList& errors)
+{
+    std::vector<CopyReportLine> lines;
+    const auto errorLines = [&] {
+        for (const CString& line : errors)
+            lines.push_back({line, false, ReportLineKind::Error});
+    };
+    switch (outcome.end) {
+    case CopyEnd::Stopped:
+        // Never called complete, whatever arrived.
+        lines.push_back({WithCount(u"Копирование прервано, передача неполная. Скопировано файлов: ", outcome.copied),
+                         true, ReportLineKind::Warning});
+        errorLines();
+        break;
+    case CopyEnd::Refused:
+    case CopyEnd::WithErrors:
+        lines.push_back({u"Во время копирования возникли проблеммы.", true, ReportLineKind::Info});
+        if (outcome.copied > 0)
+            lines.push_back({WithCount(u"Скопировано файлов: ", outcome.copied), true, ReportLineKind::Info});
+        lines.push_back({WithCount(u"Количество ошибок: ", outcome.errors), false, ReportLineKind::Warning});
+        errorLines();
+        break;
+    case CopyEnd::Copied:
+        lines.push_back({WithCount(u"Копирование успешно завершено. Скопировано файлов: ", outcome.copied), true,
+                         ReportLineKind::Info});
+        break;
+    case CopyEnd::NothingToDo:
+    case CopyEnd::OnlyDeletions: break;
+    }
+    return lines;
+}

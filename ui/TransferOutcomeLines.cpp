@@ -1,0 +1,91 @@
+#include "ui/TransferOutcomeLines.h"
+
+#include "transfer/ShellScript.h"
+#include "ui/ImageIndex.h"
+#include "ui/ReportLines.h"
+
+namespace {
+
+CString WithCount(const char16_t* text, int count) { return text + DecimalText(count); }
+
+int ImageOf(ReportLineKind kind)
+{
+    switch (kind) {
+    case ReportLineKind::Info: return IMG_INFO;
+    case ReportLineKind::Warning: return IMG_WARNING;
+    case ReportLineKind::Error: return IMG_ERROR;
+    }
+    return IMG_INFO;
+}
+
+// A path as the shell takes it, for a line the user copies.
+CString ShellQuoted(const CString& path) { return CString::FromFileName(::ShellQuoted(path.ToFileName())); }
+
+// How the transfer reaches the target: the guarded apply, which checks the
+// transfer and keeps what changed on the target since its snapshot.
+CString ApplyLine(const TransferOutcome& outcome)
+{
+    const CString run = u"Чтобы применить передачу на целевом компьютере, выполните: tarvik-cli apply " +
+                        ShellQuoted(outcome.transfer) + u" ";
+    switch (outcome.apply) {
+    case ApplyTarget::None: return {};
+    case ApplyTarget::Unknown: return run + u"ПАПКА, где ПАПКА - целевая папка";
+    case ApplyTarget::Posix: return run + ShellQuoted(outcome.target);
+    case ApplyTarget::Windows: {
+        const CString copy = u"Чтобы применить передачу на целевом компьютере, скопируйте содержимое папки \"" +
+                             outcome.transfer + u"\" в \"" + outcome.target + u"\"";
+        return outcome.deleteScript ? copy + u", затем запустите там RemoveFiles.bat" : copy;
+    }
+    }
+    return {};
+}
+
+// Why the snapshot stays as it is; empty when nothing keeps it or the lines
+// before say it already.
+CString NotUpdatedLine(const TransferOutcome& outcome)
+{
+    switch (outcome.update) {
+    case UpdateBlock::None:
+    case UpdateBlock::Refused:
+    case UpdateBlock::NothingChanged: return {};
+    case UpdateBlock::Stopped: return u"Снимок не обновлён: копирование прервано, получатель не получит всех изменений.";
+    case UpdateBlock::Errors:
+        return u"Снимок не обновлён: из-за ошибок копирования получатель не получит всех изменений, "
+               u"следующее сравнение найдёт их снова.";
+    case UpdateBlock::Warnings: return u"Снимок не обновлён: при сравнении часть источника не удалось прочитать.";
+    case UpdateBlock::NoDeletionScript:
+        return WithCount(u"Снимок не обновлён: скрипт удаления не создан, а удалить нужно объектов: ", outcome.deletions);
+    case UpdateBlock::MostDeleted: return u"Снимок не обновлён: скрипт удаления удалит больше половины объектов снимка.";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<OutcomeLogLine> TransferOutcomeLogLines(const TransferOutcome& outcome, const CStringList& errors)
+{
+    std::vector<OutcomeLogLine> lines;
+    for (const CopyReportLine& line : CopyReportLines(outcome, errors))
+        lines.push_back({line.text, line.timeStamp, ImageOf(line.kind)});
+    if (outcome.end == CopyEnd::OnlyDeletions && outcome.scriptDeletions > 0)
+        lines.push_back(
+            {WithCount(u"Копировать нечего. Скрипт удаления удалит объектов: ", outcome.scriptDeletions), true, IMG_INFO});
+    if (outcome.end == CopyEnd::NothingToDo)
+        lines.push_back({u"Копировать и удалять нечего: целевая папка уже совпадает с источником.", true, IMG_INFO});
+    if (const CString apply = ApplyLine(outcome); !apply.IsEmpty()) {
+        if (outcome.end == CopyEnd::Stopped)
+            lines.push_back({u"Передача неполная: на целевом компьютере можно применить только то, что успело "
+                             u"скопироваться, без удалений. " + apply,
+                             true, IMG_WARNING});
+        else
+            lines.push_back({apply, true, IMG_INFO});
+    }
+    // Mostly a wrong or empty source folder (an unmounted drive): said before the user decides.
+    if (outcome.mostDeleted)
+        lines.push_back({WithCount(u"Скрипт удаления удалит больше половины объектов снимка: ", outcome.deletions) +
+                             u". Проверьте, что выбрана нужная папка источника, прежде чем обновлять снимок",
+                         false, IMG_WARNING});
+    if (const CString why = NotUpdatedLine(outcome); !why.IsEmpty())
+        lines.push_back({why, false, IMG_WARNING});
+    return lines;
+}
