@@ -2,11 +2,29 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
 
 #include "app/FileTypeRegistration.h"
 #include "app/QtTranslation.h"
+#include "app/StopSignalWatcher.h"
+#include "engine/platform/StopSignal.h"
 #include "res/VersionInfo.h"
+#include "ui/QtText.h"
 #include "ui/TarvikDlg.h"
+
+namespace {
+
+// The session's log (a desktop keeps the standard error of its programs)
+// then holds what the window last said, a stopped copy's outcome among it.
+void WriteLogToStandardError(const CLogModel& log, int signal)
+{
+    std::fprintf(stderr, "tarvik: завершение по сигналу %d; журнал окна:\n", signal);
+    for (int line = 0; line < log.GetLineCount(); ++line)
+        std::fprintf(stderr, "%s\n", ToQString(log.GetLineText(line)).toUtf8().constData());
+    std::fflush(stderr);
+}
+
+}  // namespace
 
 bool CTarvikApp::InitInstance()
 {
@@ -17,7 +35,13 @@ bool CTarvikApp::InitInstance()
     InstallQtTranslation(*QCoreApplication::instance());
     RegisterFileType();
 
+    const CStopSignalWatcher stopSignals(m_nStopSignalPipe);
     CTarvikDlg dlg(m_strCommandLine);
     dlg.DoModal();
+    if (const int signal = stopSignals.Signal()) {
+        WriteLogToStandardError(dlg.GetLog(), signal);
+        // No job runs any more and every file is closed.
+        EndBySignal(signal);
+    }
     return false;
 }

@@ -26,6 +26,7 @@ namespace {
 
 constexpr NumberOption kMaxDelete{"--max-delete"};
 constexpr std::string_view kUpdateSnapshot = "--update-snapshot";
+constexpr std::string_view kReplaceTransfer = "--replace-transfer";
 
 struct CopyRequest {
     CString snapshot;
@@ -80,6 +81,8 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     facts.deleteScript = worker.m_bDeleteScript;
     facts.deletions = CountDeletedEntries(worker);
     facts.deletionsAccepted = request.maxDelete.has_value();
+    facts.snapshotFile = request.snapshot;
+    facts.earlier = FindTransferFolderState(request.destination);
     if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
         return RefuseOverLimit(facts.deletions, *request.maxDelete);
     // The copy creates a missing destination itself, once it found nothing to refuse.
@@ -113,7 +116,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 int RunCopyCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
-        {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot}),
+        {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer}),
          {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed"},
         args);
     if (!parsed)
@@ -130,6 +133,7 @@ int RunCopyCommand(const Arguments& args)
     CWorker worker;
     worker.m_bChecksums = !parsed->Has("--no-checksums");
     worker.m_bDeleteScript = !parsed->Has("--no-delete-script");
+    worker.m_bReplaceTransfer = parsed->Has(kReplaceTransfer);
     ApplyDigestThreads(*parsed, worker);
     ApplyCompareOptions(*parsed, worker);
     return RunCopy(worker, request);

@@ -25,8 +25,12 @@ The cycle:
      delete what is gone from the source:
        cp -a TRANSFER/. TARGET/
        sh TARGET/RemoveFiles.sh
-     (on Windows: copy the content of TRANSFER into the target folder and
-     run RemoveFiles.bat there).
+       touch TRANSFER/RemoveFiles.tarvik-applied
+     (on Windows: copy the content of TRANSFER into the target folder, run
+     RemoveFiles.bat there and make an empty RemoveFiles.tarvik-applied in
+     TRANSFER). The last step, which apply does itself, marks the transfer
+     as applied: a copy into a folder whose transfer was not applied is
+     refused, unless --replace-transfer is given.
   The updated target.fsi now describes the target as step 3 leaves it: the
   next cycle starts again at step 2. The snapshot before the update is kept
   as ~target.fsi; if a transfer is never applied, move ~target.fsi back to
@@ -130,6 +134,8 @@ constexpr CommandHelp kCommands[] = {
      "  --no-delete-script  write no deletion script (the snapshot is then not\n"
      "                      updated while deletions are pending)\n"
      "  --no-checksums      read no digests while copying\n"
+     "  --replace-transfer  delete a transfer in TRANSFER that was not applied;\n"
+     "                      without it such a copy is refused (exit 4)\n"
      "  --max-delete=N      refuse the copy (exit 4) when it would delete more\n"
      "                      than N entries. Without it, deleting more than half\n"
      "                      of the snapshot's entries is a warning (exit 1, no\n"
@@ -138,6 +144,7 @@ constexpr CommandHelp kCommands[] = {
      "\nNext, on the target computer:\n"
      "  cp -a TRANSFER/. TARGET/\n"
      "  sh TARGET/RemoveFiles.sh\n"
+     "  touch TRANSFER/RemoveFiles.tarvik-applied\n"
      "or, guarded: tarvik-cli apply TRANSFER TARGET\n"},
     {"apply", "apply [--dry-run] [--verify] TRANSFER TARGET",
      "apply a transfer folder to the target folder, keeping what changed on the target",
@@ -155,7 +162,9 @@ constexpr CommandHelp kCommands[] = {
      "holds anything the snapshot did not record. Nothing outside TARGET and\n"
      "nothing through a link in it is touched. An incomplete transfer (a copy\n"
      "that was stopped or had errors) places what arrived and removes nothing.\n"
-     "An interrupted apply can be run again: what is in place is left alone.\n\n"
+     "An interrupted apply can be run again: what is in place is left alone.\n"
+     "An apply without error lines marks TRANSFER as applied\n"
+     "(RemoveFiles.tarvik-applied), so that the next copy into it may replace it.\n\n"
      "Options:\n"
      "  --dry-run           print what would be done; change nothing\n"
      "  --verify            check the MD5 digest of every transfer file, and of\n"

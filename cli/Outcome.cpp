@@ -1,5 +1,7 @@
 #include "cli/Outcome.h"
 
+#include "store/SnapshotNames.h"
+#include "transfer/AppliedMark.h"
 #include "transfer/ReservedNames.h"
 
 void PrintWarnings(COutput& out, const CWorker& worker)
@@ -15,6 +17,13 @@ void PrintRefusal(const CWorker& worker)
 {
     for (const CString& line : worker.m_Errors)
         PrintError("refused: " + Printable(line.Str()));
+    const CString& transfer = worker.m_strPath;
+    if (!worker.m_bReplaceTransfer && FindTransferFolderState(transfer) == TransferFolderState::Pending)
+        PrintError("the transfer in " + ShellQuoted(transfer.Str()) +
+                   " was not applied: apply it on the target computer first (tarvik-cli apply marks it as applied; "
+                   "after cp -a and sh RemoveFiles.sh run: touch " +
+                   ShellQuoted((transfer + u"/" + APPLIED_MARK_NAME).Str()) +
+                   "), or give --replace-transfer, which deletes it");
 }
 
 void PrintCopyReport(COutput& out, const TransferOutcome& outcome, const CWorker& worker)
@@ -35,6 +44,8 @@ std::string UpdateBlockText(UpdateBlock block)
     case UpdateBlock::NoDeletionScript:
         return "deletions are pending and no deletion script was written (--no-delete-script)";
     case UpdateBlock::MostDeleted: return "it would delete more than half of the snapshot's entries";
+    case UpdateBlock::EarlierReplaced:
+        return "the earlier transfer in this folder was deleted before it was applied, and the snapshot may count on it";
     case UpdateBlock::NothingChanged: return "nothing was copied or deleted";
     }
     return {};
@@ -58,28 +69,34 @@ namespace {
 // How the transfer is applied on the target computer.
 constexpr const char* kApplyWhy = " (it checks the transfer first and keeps what changed on the target)";
 
+// By hand on a POSIX target: the content over the target, the deletion
+// script there, and the transfer folder marked as applied, as apply marks it.
+std::string ByHand(const TransferOutcome& outcome, const std::string& target, const std::string& script)
+{
+    const std::string put = "cp -a " + ShellQuoted((outcome.transfer + u"/.").Str()) + " " + target;
+    const std::string mark = " && touch " + ShellQuoted((outcome.transfer + u"/" + APPLIED_MARK_NAME).Str());
+    return (outcome.deleteScript ? put + " && sh " + script : put) + mark;
+}
+
 std::string ApplyLine(const TransferOutcome& outcome)
 {
-    const std::string transfer = ShellQuoted(outcome.transfer.Str());
-    const std::string content = ShellQuoted((outcome.transfer + u"/.").Str());
-    const bool script = outcome.deleteScript;
+    const std::string run = "on the target computer run: tarvik-cli apply " + ShellQuoted(outcome.transfer.Str()) + " ";
     switch (outcome.apply) {
     case ApplyTarget::None: break;
-    case ApplyTarget::Unknown: {
-        const std::string put = "cp -a " + content + " TARGET/";
-        return "on the target computer run: tarvik-cli apply " + transfer + " TARGET" + kApplyWhy + ", or by hand: " +
-               (script ? put + " && sh TARGET/RemoveFiles.sh" : put) + ", TARGET being the target folder";
-    }
+    case ApplyTarget::Unknown:
+        return run + "TARGET" + kApplyWhy + ", or by hand: " + ByHand(outcome, "TARGET/", "TARGET/RemoveFiles.sh") +
+               ", TARGET being the target folder";
     case ApplyTarget::Posix: {
         const CString& folder = outcome.target;
-        const std::string put = "cp -a " + content + " " + ShellQuoted((folder + u"/").Str());
-        return "on the target computer run: tarvik-cli apply " + transfer + " " + ShellQuoted(folder.Str()) + kApplyWhy +
-               ", or by hand: " + (script ? put + " && sh " + ShellQuoted((folder + u"/RemoveFiles.sh").Str()) : put);
+        return run + ShellQuoted(folder.Str()) + kApplyWhy + ", or by hand: " +
+               ByHand(outcome, ShellQuoted((folder + u"/").Str()), ShellQuoted((folder + u"/RemoveFiles.sh").Str()));
     }
     case ApplyTarget::Windows: {
         const std::string put = "on the target computer copy the content of \"" + Printable(outcome.transfer) +
                                 "\" into \"" + Printable(outcome.target) + "\"";
-        return script ? put + ", then run RemoveFiles.bat there" : put;
+        const std::string mark = ", and then make an empty file " + Printable(APPLIED_MARK_NAME) + " in \"" +
+                                 Printable(outcome.transfer) + "\" (the transfer is then known as applied)";
+        return (outcome.deleteScript ? put + ", then run RemoveFiles.bat there" : put) + mark;
     }
     }
     return {};
@@ -92,14 +109,40 @@ std::string TargetOperand(const TransferOutcome& outcome)
 
 }  // namespace
 
+namespace {
+
+// The snapshot was updated by an earlier copy: the target is in step only
+// once that transfer is applied, and a replaced one never will be.
+void PrintEarlierTransfer(COutput& out, const TransferOutcome& outcome)
+{
+    if (outcome.earlier != EarlierTransfer::Replaced)
+        return;
+    const CString& snapshot = outcome.snapshotFile;
+    out.Line("The earlier transfer in " + ShellQuoted(outcome.transfer.Str()) +
+             " was deleted before it was applied (--replace-transfer). If the snapshot was updated for it, the target "
+             "misses its changes and this transfer does not bring them: put the snapshot's backup back with: mv -- " +
+             ShellQuoted(SnapshotBackupName(snapshot).Str()) + " " + ShellQuoted(snapshot.Str()) +
+             ", then run copy again.");
+}
+
+}  // namespace
+
 void PrintNextStep(COutput& out, const TransferOutcome& outcome)
 {
+    PrintEarlierTransfer(out, outcome);
     switch (outcome.end) {
     case CopyEnd::Refused: return;
     case CopyEnd::Stopped:
         out.Line("Interrupted: the transfer is incomplete and holds back its deletions; run copy again.");
         return;
-    case CopyEnd::NothingToDo: out.Line("Next: nothing to do; the target is in step with the source."); break;
+    case CopyEnd::NothingToDo:
+        if (outcome.earlier == EarlierTransfer::None)
+            out.Line("Next: nothing to do; the target is in step with the source.");
+        else
+            out.Line("Next: nothing new to copy. The snapshot was updated by an earlier copy, so the target is in step "
+                     "with the source once that transfer is applied: apply it on the target computer if that is not "
+                     "done yet.");
+        break;
     case CopyEnd::WithErrors:
     case CopyEnd::OnlyDeletions:
     case CopyEnd::Copied:

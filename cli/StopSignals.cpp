@@ -12,13 +12,10 @@ std::atomic<CWorker*> g_worker{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<CWorker*>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
-// Lock-free atomics only, and the platform's signal-safe end.
-void OnStopSignal(int signal)
+// Lock-free atomics only: this runs in the signal handler.
+void OnStopSignal(int)
 {
-    if (g_signalled.exchange(true)) {
-        EndBySignal(signal);
-        return;
-    }
+    g_signalled.store(true);
     if (CWorker* worker = g_worker.load())
         worker->m_bStop.store(true);
 }

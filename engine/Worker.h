@@ -71,6 +71,8 @@ public:
 
     bool m_bChecksums = true;
     bool m_bDeleteScript = true;
+    // The copy may delete a transfer in its destination that was not applied.
+    bool m_bReplaceTransfer = false;
     CStringList m_Errors;
     // The comparison's own warnings (kept apart from m_Errors, which the copy
     // empties): what the source walk could not see, digests that could not

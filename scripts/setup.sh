@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev  # engine tests
   clang clang-14 libclang-rt-14-dev  # clang++ with libFuzzer and its sanitizer runtimes, for the fuzz target
   util-linux                     # setarch, to run the thread-sanitizer build without address randomisation
+  dash busybox                   # RemoveFiles.sh run by dash and busybox sh as well as bash
   wine wine64 locales            # RemoveFiles.bat run by a real command interpreter (wine's cmd) under a Russian locale
   qt6-base-dev                   # the window program: Qt Widgets, Qt Test and the offscreen platform for its tests
   qt6-qpa-plugins                # Qt's platform plugins (X11, Wayland), loaded at run time

@@ -9,6 +9,7 @@
 
 #include "engine/platform/RealPath.h"
 #include "engine/platform/SystemError.h"
+#include "transfer/AppliedMark.h"
 #include "transfer/ApplyConflictName.h"
 #include "transfer/ApplyDigest.h"
 #include "transfer/ApplyPlacement.h"
@@ -76,6 +77,7 @@ ApplyOutcome CApplyJob::Run()
         PlaceIncoming();
     FinishFolders();
     Finish();
+    MarkApplied();
     return std::move(m_outcome);
 }
 
@@ -376,6 +378,17 @@ void CApplyJob::Finish()
         m_target.Remove(MANIFEST_NAME, false);
     if (!m_target.FlushFileSystem())
         Error(m_strTarget, FormatSystemError());
+}
+
+// Only a whole apply: a rerun places what an interrupted or failed one left.
+void CApplyJob::MarkApplied()
+{
+    if (m_options.dryRun || m_outcome.end != ApplyOutcome::End::Done || !m_outcome.errors.empty())
+        return;
+    if (const int error = MarkTransferApplied(m_strTransfer))
+        Error(m_strTransfer + PATH_SEPARATOR + APPLIED_MARK_NAME,
+              u"the transfer could not be marked as applied, so a copy into this folder will take it for pending: " +
+                  FormatSystemError(error));
 }
 
 CApplyJob::Fit CApplyJob::FitOf(const CString& path, const ManifestEntry* entry, const ManifestRecord* record,

@@ -14,7 +14,9 @@
 // last-write time and renamed into place, and the target's file system is
 // flushed before the end. An entry already as the transfer brings it is
 // left alone, so an interrupted apply run again finishes the job. An
-// incomplete transfer places what arrived and removes nothing.
+// incomplete transfer places what arrived and removes nothing. An apply that
+// ends without an error marks the transfer folder as applied
+// (transfer/AppliedMark.h), so that a later copy may replace it.
 //
 // All target calls go through CRootedFolder: nothing outside the target
 // and nothing through a link of it is ever touched.
@@ -81,6 +83,7 @@ private:
     bool RemoveEntry(const CString& path, bool folder);
     void FinishFolders();
     void Finish();
+    void MarkApplied();
 
     Fit FitOf(const CString& path, const ManifestEntry* entry, const ManifestRecord* record, EntryStatus& status);
     bool MatchesRecord(const CString& path, const ManifestRecord& record, const EntryStatus& status);

@@ -8,6 +8,7 @@
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
+#include "transfer/AppliedMark.h"
 #include "transfer/Manifest.h"
 #include "transfer/ReservedNames.h"
 
@@ -47,6 +48,9 @@ void AddParents(const CString& path, std::vector<CString>& folders)
 
 void RemovePreviousTransfer(const CString& root, CStringList& errors)
 {
+    // First, so that a kill on the way leaves the earlier transfer pending rather than this one applied.
+    if (const int error = RemoveAppliedMark(root))
+        errors.Add(root + PATH_SEPARATOR + APPLIED_MARK_NAME + u" - " + FormatSystemError(error));
     const CString file = root + PATH_SEPARATOR + MANIFEST_NAME;
     if (!PathFileExists(file))
         return;

@@ -17,6 +17,7 @@ void RemoveTemporaryLeftovers(const CString& root, CStringList& errors);
 // brought, as its manifest lists it; carried to the target again, a file
 // deleted from the source since would come back there for good. Removes
 // those files and links, and the folders they leave empty, so that the
-// folder holds this transfer only. A manifest that cannot be read gives
-// one line in `errors`, and nothing is removed.
+// folder holds this transfer only, and the mark of the earlier transfer's
+// apply. A manifest that cannot be read gives one line in `errors`, and
+// nothing else is removed.
 void RemovePreviousTransfer(const CString& root, CStringList& errors);

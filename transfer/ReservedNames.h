@@ -12,6 +12,8 @@
 inline constexpr char16_t BATCH_SCRIPT_NAME[] = u"RemoveFiles.bat";
 inline constexpr char16_t SHELL_SCRIPT_NAME[] = u"RemoveFiles.sh";
 inline constexpr char16_t MANIFEST_NAME[] = u"RemoveFiles.tarvik-manifest";
+// Beside the manifest once its transfer was applied (transfer/AppliedMark.h).
+inline constexpr char16_t APPLIED_MARK_NAME[] = u"RemoveFiles.tarvik-applied";
 // A destination file is written as TEMP_PREFIX + name beside its final place.
 inline constexpr char16_t TEMP_PREFIX[] = u".~tarvik-part.";
 // An entry that replaces one of another kind travels as STAGING_PREFIX + name.
@@ -42,7 +44,7 @@ inline bool EqualsIgnoringCase(std::u16string_view name, std::u16string_view res
 inline bool IsRootReservedName(std::u16string_view name)
 {
     return EqualsIgnoringCase(name, BATCH_SCRIPT_NAME) || EqualsIgnoringCase(name, SHELL_SCRIPT_NAME) ||
-           EqualsIgnoringCase(name, MANIFEST_NAME);
+           EqualsIgnoringCase(name, MANIFEST_NAME) || EqualsIgnoringCase(name, APPLIED_MARK_NAME);
 }
 // True for a name, anywhere, of the temporary or staging pattern.
 inline bool IsPatternReservedName(std::u16string_view name)

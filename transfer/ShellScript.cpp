@@ -6,14 +6,32 @@
 
 namespace {
 
-// dirname's output with its line end kept apart from the name (a folder
-// name may end in a line end, which $(...) alone would drop); CDPATH must
-// not send cd elsewhere. Each line works from the folder that holds its
-// entry, entered one folder at a time, so that paths of any depth work.
+// Nothing that the environment or a user's start-up file left may change
+// what a line does: aliases and functions named like the commands, CDPATH
+// and the last folder of cd (every cd takes an absolute path or a name
+// after "./", so that no name is "-" or an option), IFS, the locale (names
+// are bytes) and PATH. dirname's output keeps its line end apart from the
+// name (a folder name may end in a line end, which $(...) alone would
+// drop). Each line works from the folder that holds its entry, entered one
+// folder at a time, so that paths of any depth work.
 constexpr std::string_view kOpening = R"(#!/bin/sh
-set -u
+unalias -a 2>/dev/null
+unset -f cd dirname pwd printf rm rmdir mv test '[' 2>/dev/null
+unset CDPATH ENV BASH_ENV
+IFS=$(printf ' \t\n_')
+IFS=${IFS%_}
+LC_ALL=C
+export LC_ALL
+PATH=$(command -p getconf PATH 2>/dev/null) && [ -n "$PATH" ] || PATH=/usr/bin:/bin
+export PATH
+set -u +e +f
 here=$(dirname -- "$0" && echo x) || exit 1
-CDPATH= cd -P -- "${here%??}" || exit 1
+here=${here%??}
+case $here in
+/*) ;;
+*) here=./$here ;;
+esac
+cd -P -- "$here" || exit 1
 root=$(pwd -P && echo x) || exit 1
 root=${root%??}
 
@@ -36,7 +54,7 @@ enter() {
             return 1
         fi
         [ -d "$folder" ] || return 1
-        cd -P -- "$folder" || return 1
+        cd -P -- "./$folder" || return 1
     done
 }
 

@@ -2,7 +2,9 @@
 // RemoveFiles.sh: the deletion script for a POSIX target, run with sh. LF
 // line ends; every path relative to the script's folder, which it goes to
 // first, and in single quotes, so that no character of a name (a quote, *,
-// a newline, bytes that are not UTF-8) can change what a command does.
+// a newline, "-", bytes that are not UTF-8) can change what a command does,
+// nor can the environment it was started in (CDPATH, OLDPWD, IFS, PATH, the
+// aliases and functions that ENV or BASH_ENV set).
 // Nothing is removed or moved through a folder that is a symbolic link on
 // the target: that would act in another folder; such a path is named in
 // the script's output instead.

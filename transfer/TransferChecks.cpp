@@ -8,6 +8,7 @@
 #include "engine/platform/FreeSpace.h"
 #include "engine/platform/RealPath.h"
 #include "engine/platform/SystemError.h"
+#include "transfer/AppliedMark.h"
 #include "transfer/CopyJob.h"
 #include "transfer/ReservedNames.h"
 
@@ -75,6 +76,14 @@ Refusal CheckReservedNames(const CWorker& worker)
     return std::nullopt;
 }
 
+Refusal CheckPendingTransfer(const CWorker& worker, const CString& destination)
+{
+    if (worker.m_bReplaceTransfer || FindTransferFolderState(destination) != TransferFolderState::Pending)
+        return std::nullopt;
+    return destination + u" - в папке лежит передача, которая ещё не применена: сначала примените её на целевом "
+                         u"компьютере или замените её этой (прежняя будет удалена)";
+}
+
 // A file system that cannot tell its room is not refused on a guess.
 Refusal CheckFreeSpace(const CWorker& worker, const CString& destination)
 {
@@ -97,6 +106,8 @@ Refusal CheckBeforeLock(const CWorker& worker, const CString& destination)
     if (Refusal refusal = CheckOverlap(worker, destination))
         return refusal;
     if (Refusal refusal = CheckReservedNames(worker))
+        return refusal;
+    if (Refusal refusal = CheckPendingTransfer(worker, destination))
         return refusal;
     return CheckFreeSpace(worker, destination);
 }

@@ -6,7 +6,8 @@
 // In this order: the destination text (empty, or the source root's own
 // text); the real folders (the destination must not be the source, lie
 // inside it or hold it); the reserved names of a transfer folder in the
-// source and the snapshot; the room on the destination's file system; and
+// source and the snapshot; a transfer in the destination that was not
+// applied (unless m_bReplaceTransfer); the room on the destination's file system; and
 // last the lock on the destination folder, which the copy holds until its
 // end, so that a second copy into the same folder is refused.
 

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "engine/platform/FileSystem.h"
+#include "store/SnapshotNames.h"
+
 namespace {
 
 CString WithCount(const char16_t* text, int count) { return text + CString::FromUtf8(std::to_string(count)); }
@@ -34,6 +37,19 @@ ApplyTarget FindApplyTarget(const CWorker& worker, CopyEnd end)
     return folder.StartsWith(u"/") ? ApplyTarget::Posix : ApplyTarget::Windows;
 }
 
+bool ReplacedWhatTheSnapshotCountsOn(const CWorker& worker, const TransferFacts& facts)
+{
+    return facts.earlier == TransferFolderState::Pending && SnapshotFromUpdate(worker, facts.snapshotFile);
+}
+
+EarlierTransfer FindEarlierTransfer(const CWorker& worker, const TransferFacts& facts, CopyEnd end)
+{
+    if (end == CopyEnd::Refused || facts.earlier == TransferFolderState::Applied ||
+        !SnapshotFromUpdate(worker, facts.snapshotFile))
+        return EarlierTransfer::None;
+    return facts.earlier == TransferFolderState::Pending ? EarlierTransfer::Replaced : EarlierTransfer::MaybePending;
+}
+
 bool MostDeleted(const CWorker& worker, const TransferFacts& facts)
 {
     return !facts.deletionsAccepted && DeletesMostOfTheSnapshot(worker, facts.deletions);
@@ -58,9 +74,17 @@ UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts)
     // The window's question is the user's acceptance; it warns first.
     if (MostDeleted(worker, facts) && !facts.userConfirmsUpdate)
         return UpdateBlock::MostDeleted;
+    if (ReplacedWhatTheSnapshotCountsOn(worker, facts))
+        return UpdateBlock::EarlierReplaced;
     if (worker.GetCount(9) == 0 && facts.deletions == 0)
         return UpdateBlock::NothingChanged;
     return UpdateBlock::None;
+}
+
+bool SnapshotFromUpdate(const CWorker& worker, const CString& snapshotFile)
+{
+    return !snapshotFile.IsEmpty() && worker.GetSnapshotPath() == worker.GetSourcePath() &&
+           PathFileExists(SnapshotBackupName(snapshotFile));
 }
 
 int CountDeletedEntries(const CWorker& worker)
@@ -107,6 +131,8 @@ TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts
     outcome.transfer = worker.m_strPath;
     if (outcome.apply == ApplyTarget::Posix || outcome.apply == ApplyTarget::Windows)
         outcome.target = worker.GetSnapshotPath();
+    outcome.earlier = FindEarlierTransfer(worker, facts, outcome.end);
+    outcome.snapshotFile = facts.snapshotFile;
     return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Worker.h"
+#include "transfer/AppliedMark.h"
 
 // What the caller knows of a copy beyond the worker's fields.
 struct TransferFacts {
@@ -15,6 +16,10 @@ struct TransferFacts {
     int deletions = 0;               // CountDeletedEntries
     bool deletionsAccepted = false;  // a limit the user set allows them all (--max-delete)
     bool userConfirmsUpdate = false; // the user is asked about the update after the outcome (the window)
+    // Before the copy: what its destination held. Pending only where the
+    // user let the copy replace that transfer (else the copy refuses).
+    TransferFolderState earlier = TransferFolderState::NoTransfer;
+    CString snapshotFile;  // the snapshot file the comparison loaded; empty for a folder's snapshot
 };
 
 // Why the snapshot must not follow a copy. The update must describe the
@@ -22,7 +27,21 @@ struct TransferFacts {
 // without error lines and without comparison warnings, whose deletions (if
 // any) are in the script and are not most of the snapshot unless the user
 // accepted that, and that changes something.
-enum class UpdateBlock { None, Refused, Stopped, Errors, Warnings, NoDeletionScript, MostDeleted, NothingChanged };
+// EarlierReplaced: the copy replaced a transfer that was never applied,
+// while the snapshot had been updated by an earlier copy: the snapshot may
+// count on changes that the target never gets, and its backup is the way
+// back.
+enum class UpdateBlock {
+    None,
+    Refused,
+    Stopped,
+    Errors,
+    Warnings,
+    NoDeletionScript,
+    MostDeleted,
+    EarlierReplaced,
+    NothingChanged
+};
 UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts);
 
 // How many snapshot entries the deletion script removes: each listed entry
@@ -50,6 +69,17 @@ enum class ApplyTarget {
     Windows,  // the snapshot's folder is another system's: copied by hand, then RemoveFiles.bat
 };
 
+// An earlier transfer that an updated snapshot may count on.
+enum class EarlierTransfer {
+    None,          // the snapshot was not updated by a copy, or that transfer was applied
+    MaybePending,  // updated by a copy whose transfer may still be on its way to the target
+    Replaced,      // updated, and this copy replaced a transfer in its folder that was not applied
+};
+
+// True when `snapshotFile` was written by an update after a copy: its
+// backup is beside it and it holds the source's folder.
+bool SnapshotFromUpdate(const CWorker& worker, const CString& snapshotFile);
+
 struct TransferOutcome {
     CopyEnd end = CopyEnd::NothingToDo;
     int copied = 0;
@@ -63,6 +93,8 @@ struct TransferOutcome {
     ApplyTarget apply = ApplyTarget::None;
     CString transfer;  // the transfer folder
     CString target;    // the snapshot's folder, for Posix and Windows
+    EarlierTransfer earlier = EarlierTransfer::None;
+    CString snapshotFile;  // as the facts give it
 };
 
 TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts& facts);

@@ -74,7 +74,7 @@ void CCopyDlg::OnClickedOk()
             return;
         UpdateData(false);
     }
-    if (!MakeDestinationFolder())
+    if (!MakeDestinationFolder() || !MayReplaceTransfer())
         return;
     EnterCopyingState();
     m_bStarted = true;
@@ -96,6 +96,23 @@ bool CCopyDlg::MakeDestinationFolder()
     return false;
 }
 
+// A transfer in the folder that has not reached the target is deleted by
+// the copy only when the user says so.
+bool CCopyDlg::MayReplaceTransfer()
+{
+    m_pWorker->m_bReplaceTransfer = false;
+    m_earlierTransfer = FindTransferFolderState(m_strDestFolder);
+    if (m_earlierTransfer != TransferFolderState::Pending)
+        return true;
+    const CString question = u"В папке " + m_strDestFolder +
+                             u" лежит передача, которая ещё не применена на целевом компьютере.\n"
+                             u"Заменить её? Прежняя передача будет удалена.";
+    if (UserPrompts().ShowMessage(this, question, ProgramName(), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return false;
+    m_pWorker->m_bReplaceTransfer = true;
+    return true;
+}
+
 void CCopyDlg::EnterCopyingState()
 {
     GetDlgItem(IDC_COPY_PAUSE)->setEnabled(true);
@@ -111,12 +128,23 @@ void CCopyDlg::OnClickedCancel()
                                                      ProgramName(), MB_YESNO);
         if (answer != IDYES || m_bFinished)
             return;  // the job goes on, or it ended while the question was open
-        if (m_pWorker->IsRunning()) {
-            m_pWorker->RequestStop();  // lifts a pause first
-            // No other job may start on this worker while the stopped one ends.
-            m_pWorker->WaitForEnd();
-            m_bStopped = !m_pWorker->m_bTransferComplete;
-        }
+    }
+    StopAndClose();
+}
+
+void CCopyDlg::OnProgramEnding()
+{
+    if (!m_bFinished)
+        StopAndClose();
+}
+
+void CCopyDlg::StopAndClose()
+{
+    if (m_bStarted && m_pWorker->IsRunning()) {
+        m_pWorker->RequestStop();  // lifts a pause first
+        // No other job may start on this worker while the stopped one ends.
+        m_pWorker->WaitForEnd();
+        m_bStopped = !m_pWorker->m_bTransferComplete;
     }
     if (m_bStarted && !m_bStopped) {
         // The copy ended on its own; its outcome is as final as after its last report.

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 
 #include "engine/Worker.h"
+#include "transfer/AppliedMark.h"
 #include "ui/Dialog.h"
 
 inline constexpr int IDD_COPY_DIALOG = 141;
@@ -30,6 +31,8 @@ public:
     ~CCopyDlg() override;
 
     bool CopyStopped() const { return m_bStopped; }
+    // What the destination held when the copy started (Pending: the user let it be replaced).
+    TransferFolderState EarlierTransfer() const { return m_earlierTransfer; }
 
     CString m_strDestFolder;
     bool m_bOneFile = false;
@@ -51,14 +54,19 @@ protected:
     void OnWorkerCount(const WorkerReport& report);
     void OnWorkerProgress(const WorkerReport& report);
     void OnWorkerFile(const WorkerReport& report);
+    // Stops a running copy as a confirmed "Отмена" does.
+    void OnProgramEnding() override;
 
 private:
     void DeclareMessageMap();
     bool MakeDestinationFolder();
+    bool MayReplaceTransfer();
     void EnterCopyingState();
     void CloseOnFinalReport();
+    void StopAndClose();
 
     bool m_bStarted = false;   // the copy was started here
     bool m_bFinished = false;  // closed on the copy's end
     bool m_bStopped = false;   // closed after stopping the copy
+    TransferFolderState m_earlierTransfer = TransferFolderState::NoTransfer;
 };

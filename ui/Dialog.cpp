@@ -29,10 +29,27 @@ bool CDialog::Create()
 int CDialog::DoModal()
 {
     m_bEnded = false;
-    if (!m_pUnits && !Build())
-        return -1;
+    // From the start: the initialisation may already ask the user.
+    ModalDialogs().push_back(this);
+    const bool built = m_pUnits || Build();
     // A dialog that ended in its initialisation is never shown.
-    return m_bEnded ? result() : exec();
+    const int answer = !built ? -1 : m_bEnded ? result() : exec();
+    ModalDialogs().pop_back();
+    return answer;
+}
+
+std::vector<CDialog*>& CDialog::ModalDialogs()
+{
+    static std::vector<CDialog*> dialogs;
+    return dialogs;
+}
+
+void CDialog::EndModalDialogs()
+{
+    // A copy: a dialog's ending may run code that opens or ends others.
+    const std::vector<CDialog*> dialogs = ModalDialogs();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        (*it)->OnProgramEnding();
 }
 
 bool CDialog::Build()
@@ -151,13 +168,21 @@ void CDialog::customEvent(QEvent*)
     DispatchReport();
 }
 
-void CDialog::DispatchReport()
+bool CDialog::DispatchReport()
 {
     WorkerReport report;
     if (!m_reportTarget.TakeNext(report))
-        return;
+        return false;
     if (const auto it = m_messages.find(report.message); it != m_messages.end())
         it->second(report);
+    return true;
+}
+
+void CDialog::DispatchQueuedReports()
+{
+    // Their wake-ups, still to come, then find nothing.
+    while (DispatchReport()) {
+    }
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event)

@@ -56,12 +56,20 @@ public:
     // Routes one command as a click of control `id` would.
     void OnCommand(int id);
 
+    // The program is asked to end (a stop signal): every dialog in DoModal
+    // ends as its OnProgramEnding has it, the innermost first.
+    static void EndModalDialogs();
+
 protected:
     virtual bool OnInitDialog();
     virtual void DoDataExchange(CDataExchange* pDX);
     virtual void OnOK();
     virtual void OnCancel();
     virtual void OnSysCommand(unsigned id);
+    // Closes as Cancel does, asking nothing.
+    virtual void OnProgramEnding() { EndDialog(IDCANCEL); }
+    // Handles the reports already queued for this dialog, in order, at once.
+    void DispatchQueuedReports();
 
     // The message map: each entry binds a command id or a report message to a handler.
     template <class Dialog>
@@ -84,7 +92,8 @@ protected:
 private:
     bool Build();
     void BuildControls();
-    void DispatchReport();
+    bool DispatchReport();
+    static std::vector<CDialog*>& ModalDialogs();
     void PressDefaultButton();
 
     std::optional<DialogTemplate> m_template;

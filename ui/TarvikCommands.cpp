@@ -26,6 +26,8 @@ QString ProgressStageOf(int op)
 
 void CTarvikDlg::StartJob(int op, const CString& path)
 {
+    if (m_bEnding)
+        return;
     m_Results.BeforeJob(op);
     ClearCountOf(op);
     SetProgressStage(ProgressStageOf(op));

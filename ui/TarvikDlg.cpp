@@ -207,3 +207,13 @@ void CTarvikDlg::OnCancel()
     }
     CDialog::OnCancel();
 }
+
+void CTarvikDlg::OnProgramEnding()
+{
+    m_bEnding = true;
+    m_Worker.RequestStop();
+    m_Worker.WaitForEnd();
+    // A stopped scan's summary, or the end of a snapshot update whose save has run to its end.
+    DispatchQueuedReports();
+    CDialog::OnCancel();
+}

@@ -62,6 +62,8 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     void OnSysCommand(unsigned id) override;
+    // The running job stops and what it leaves goes into the log; no job starts after it.
+    void OnProgramEnding() override;
 
     // Commands.
     void OnNewSnapshot();
@@ -114,6 +116,7 @@ private:
     CString m_strCommandLine;
     CLogModel m_InfoLines{m_ImageList};
     QString m_strProgressStage;
+    bool m_bEnding = false;  // the program is asked to end
     CString m_strUpdatingSnapshot;  // the snapshot file whose update the running save writes
     CResultModels m_Results{m_Worker};
 };

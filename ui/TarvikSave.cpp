@@ -21,6 +21,7 @@ namespace {
 struct CopyDialogOutcome {
     int m_nResult = IDCANCEL;
     bool m_bStopped = false;
+    TransferFolderState m_earlier = TransferFolderState::NoTransfer;
 };
 
 // The dialog is gone before anything is logged or asked, and with it any
@@ -30,7 +31,7 @@ CopyDialogOutcome RunCopyDialog(CTarvikDlg& window, CWorker& worker)
     CCopyDlg dialog(&window);
     dialog.m_pWorker = &worker;
     const int result = dialog.DoModal();
-    return {result, dialog.CopyStopped()};
+    return {result, dialog.CopyStopped(), dialog.EarlierTransfer()};
 }
 
 CString FileFailureLine(const CString& file, int error)
@@ -51,6 +52,9 @@ void CTarvikDlg::OnSave()
     facts.deleteScript = m_Worker.m_bDeleteScript;
     facts.deletions = CountDeletedEntries(m_Worker);
     facts.userConfirmsUpdate = true;
+    facts.earlier = dialog.m_earlier;
+    if (!IsFolder(m_strSnapshotPath))
+        facts.snapshotFile = m_strSnapshotPath;
     const TransferOutcome outcome = DecideTransferOutcome(m_Worker, facts);
     for (const OutcomeLogLine& line : TransferOutcomeLogLines(outcome, m_Worker.m_Errors))
         AddLogLine(line.text, line.timeStamp, line.image);

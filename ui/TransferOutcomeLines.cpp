@@ -1,5 +1,7 @@
 #include "ui/TransferOutcomeLines.h"
 
+#include "store/SnapshotNames.h"
+#include "transfer/ReservedNames.h"
 #include "transfer/ShellScript.h"
 #include "ui/ImageIndex.h"
 #include "ui/ReportLines.h"
@@ -34,7 +36,9 @@ CString ApplyLine(const TransferOutcome& outcome)
     case ApplyTarget::Windows: {
         const CString copy = u"Чтобы применить передачу на целевом компьютере, скопируйте содержимое папки \"" +
                              outcome.transfer + u"\" в \"" + outcome.target + u"\"";
-        return outcome.deleteScript ? copy + u", затем запустите там RemoveFiles.bat" : copy;
+        const CString mark = u", а затем создайте в папке \"" + outcome.transfer + u"\" пустой файл " +
+                             CString(APPLIED_MARK_NAME) + u" (передача будет считаться применённой)";
+        return (outcome.deleteScript ? copy + u", затем запустите там RemoveFiles.bat" : copy) + mark;
     }
     }
     return {};
@@ -47,7 +51,8 @@ CString NotUpdatedLine(const TransferOutcome& outcome)
     switch (outcome.update) {
     case UpdateBlock::None:
     case UpdateBlock::Refused:
-    case UpdateBlock::NothingChanged: return {};
+    case UpdateBlock::NothingChanged:
+    case UpdateBlock::EarlierReplaced: return {};
     case UpdateBlock::Stopped: return u"Снимок не обновлён: копирование прервано, получатель не получит всех изменений.";
     case UpdateBlock::Errors:
         return u"Снимок не обновлён: из-за ошибок копирования получатель не получит всех изменений, "
@@ -70,8 +75,20 @@ std::vector<OutcomeLogLine> TransferOutcomeLogLines(const TransferOutcome& outco
     if (outcome.end == CopyEnd::OnlyDeletions && outcome.scriptDeletions > 0)
         lines.push_back(
             {WithCount(u"Копировать нечего. Скрипт удаления удалит объектов: ", outcome.scriptDeletions), true, IMG_INFO});
-    if (outcome.end == CopyEnd::NothingToDo)
+    if (outcome.earlier == EarlierTransfer::Replaced)
+        lines.push_back({u"Прежняя передача в папке " + outcome.transfer +
+                             u" удалена, не будучи применённой. Если снимок был обновлён по ней, целевой компьютер не "
+                             u"получит её изменений и эта передача их не несёт: верните прежний снимок (" +
+                             SnapshotBackupName(outcome.snapshotFile) + u" вместо " + outcome.snapshotFile +
+                             u") и повторите сравнение и копирование.",
+                         true, IMG_WARNING});
+    if (outcome.end == CopyEnd::NothingToDo && outcome.earlier == EarlierTransfer::None)
         lines.push_back({u"Копировать и удалять нечего: целевая папка уже совпадает с источником.", true, IMG_INFO});
+    else if (outcome.end == CopyEnd::NothingToDo)
+        lines.push_back({u"Копировать и удалять нечего. Снимок уже обновлён прежним копированием: целевая папка "
+                         u"совпадёт с источником, когда та передача будет применена. Примените её на целевом "
+                         u"компьютере, если это ещё не сделано.",
+                         true, IMG_INFO});
     if (const CString apply = ApplyLine(outcome); !apply.IsEmpty()) {
         if (outcome.end == CopyEnd::Stopped)
             lines.push_back({u"Передача неполная: на целевом компьютере можно применить только то, что успело "

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <vector>
 
 #include "ui/QtText.h"
 #include "ui/WindowIds.h"
@@ -30,12 +32,52 @@ QMessageBox::StandardButtons MessageButtons(unsigned type)
     }
 }
 
+// The answer to every question once the program is ending.
+int EndedAnswer(unsigned type)
+{
+    switch (type & 0x0F) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+    }
+}
+
+class CEndedPrompts final : public IUserPrompts {
+public:
+    CString ChooseFolder(QWidget*, const CString&, const CString&) override { return {}; }
+    CString ChooseFile(QWidget*, const FileChoice&) override { return {}; }
+    int ShowMessage(QWidget*, const CString&, const CString&, unsigned type) override { return EndedAnswer(type); }
+};
+
+bool g_bEnded = false;
+
+// The questions open now, innermost last, for EndUserPrompts to close.
+std::vector<QPointer<QDialog>>& OpenQuestions()
+{
+    static std::vector<QPointer<QDialog>> questions;
+    return questions;
+}
+
+// exec() of a question that EndUserPrompts can close.
+int Ask(QDialog& question)
+{
+    OpenQuestions().emplace_back(&question);
+    const int result = question.exec();
+    OpenQuestions().pop_back();
+    return result;
+}
+
 class CQtPrompts final : public IUserPrompts {
 public:
     CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder) override
     {
-        const QString folder = QFileDialog::getExistingDirectory(owner, ToQString(title), ToQString(startFolder));
-        return folder.isEmpty() ? CString() : FromQtPath(folder);
+        QFileDialog dialog(owner, ToQString(title), ToQString(startFolder));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (Ask(dialog) != QDialog::Accepted || g_bEnded || dialog.selectedFiles().isEmpty())
+            return {};
+        return FromQtPath(dialog.selectedFiles().constFirst());
     }
 
     CString ChooseFile(QWidget* owner, const FileChoice& choice) override
@@ -48,7 +90,7 @@ public:
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !choice.m_bOverwritePrompt);
         if (!choice.m_strFileName.IsEmpty())
             dialog.selectFile(ToQString(choice.m_strFileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (Ask(dialog) != QDialog::Accepted || g_bEnded || dialog.selectedFiles().isEmpty())
             return {};
         return FromQtPath(dialog.selectedFiles().constFirst());
     }
@@ -56,7 +98,10 @@ public:
     int ShowMessage(QWidget* owner, const CString& text, const CString& caption, unsigned type) override
     {
         QMessageBox box(MessageIcon(type), ToQString(caption), ToQString(text), MessageButtons(type), owner);
-        switch (box.exec()) {
+        const int answer = Ask(box);
+        if (g_bEnded)
+            return EndedAnswer(type);
+        switch (answer) {
         case QMessageBox::Yes: return IDYES;
         case QMessageBox::No: return IDNO;
         case QMessageBox::Cancel: return IDCANCEL;
@@ -81,7 +126,20 @@ QStringList NameFilters(const CString& filter)
 IUserPrompts& UserPrompts()
 {
     static CQtPrompts qtPrompts;
+    static CEndedPrompts endedPrompts;
+    if (g_bEnded)
+        return endedPrompts;
     return g_pTestPrompts ? *g_pTestPrompts : qtPrompts;
+}
+
+void EndUserPrompts()
+{
+    g_bEnded = true;
+    // A copy: each closes when its loop next runs, the innermost first.
+    const std::vector<QPointer<QDialog>> open = OpenQuestions();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (*it)
+            (*it)->reject();
 }
 
 void SetUserPromptsForTests(IUserPrompts* prompts) { g_pTestPrompts = prompts; }

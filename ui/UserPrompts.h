@@ -40,6 +40,10 @@ protected:
 };
 
 IUserPrompts& UserPrompts();
+// The program is asked to end: from now on nothing is asked, every question
+// is answered as cancelled (No where the answer is Yes or No), and the
+// questions open now close with that answer.
+void EndUserPrompts();
 // "Description (*.a)|*.a|Other|*.b||" as Qt's name filters.
 QStringList NameFilters(const CString& filter);
 // Tests answer by script; null goes back to Qt's dialogs.

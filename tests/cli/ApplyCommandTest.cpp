@@ -229,6 +229,23 @@ TEST_F(ApplyCommandTest, AnApplyKilledMidwayRunAgainFinishesWithTheFoldersModes)
     Shell("chmod -R u+w " + Quoted(tree.Root()));
 }
 
+// The transfer folder is marked as applied only by an apply that placed it
+// all: a dry run or an interrupted apply leaves it pending.
+TEST_F(ApplyCommandTest, OnlyAWholeApplyMarksTheTransferAsApplied)
+{
+    const std::string mark = "X/RemoveFiles.tarvik-applied";
+    EXPECT_EQ(Apply({"--dry-run"}).exitCode, 0);
+    EXPECT_FALSE(tree.Exists(mark));
+    const CliResult stopped = RunCliSignalledOnCreation({"apply", tree.Path("X"), tree.Path("TG")}, tree.Path("TG/a"), SIGINT);
+    EXPECT_EQ(stopped.exitCode, 3);
+    EXPECT_FALSE(tree.Exists(mark));
+    const CliResult apply = Apply();
+    EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+    EXPECT_TRUE(tree.Read(mark).starts_with("tarvik-applied 1\nmanifest-md5 ")) << tree.Read(mark);
+    EXPECT_FALSE(tree.Exists("X/.~tarvik-part.RemoveFiles.tarvik-applied"));
+    EXPECT_FALSE(tree.Exists("TG/RemoveFiles.tarvik-applied"));
+}
+
 TEST_F(ApplyCommandTest, ADryRunPrintsThePlanAndChangesNothing)
 {
     tree.File("TG/Docs/edit.txt", "the target's own edit");

@@ -57,11 +57,13 @@ protected:
         ASSERT_EQ(Shell("mv '" + tree.Path(from) + "' '" + tree.Path(to) + "'"), 0);
     }
     CliResult Snapshot() { return RunCli({"snapshot", tree.Path("T"), Snap()}); }
-    // What the user does on the target: the transfer's content over it, then the script.
+    // What the user does on the target: the transfer's content over it, then
+    // the script, then the transfer marked as applied, as the outcome says.
     void ApplyTo(const std::string& transfer, const std::string& target)
     {
         ASSERT_EQ(Shell("cp -a '" + tree.Path(transfer) + "/.' '" + tree.Path(target) + "/'"), 0);
         ASSERT_EQ(Shell("sh '" + tree.Path(target) + "/RemoveFiles.sh' >/dev/null"), 0);
+        ASSERT_EQ(Shell("touch '" + tree.Path(transfer) + "/RemoveFiles.tarvik-applied'"), 0);
     }
     // The snapshot describes the source: a comparison finds nothing to do.
     void ExpectInStep()
@@ -117,7 +119,8 @@ TEST_F(CopyCommandTest, TransferAppliedToTheTargetMakesItEqualToTheSource)
                                    "Next: on the target computer run: tarvik-cli apply '" + tree.Path("transfer/new") +
                                        "' TARGET (it checks the transfer first and keeps what changed on the target), "
                                        "or by hand: cp -a '" + tree.Path("transfer/new") +
-                                       "/.' TARGET/ && sh TARGET/RemoveFiles.sh, TARGET being the target folder."}));
+                                       "/.' TARGET/ && sh TARGET/RemoveFiles.sh && touch '" + tree.Path("transfer/new") +
+                                       "/RemoveFiles.tarvik-applied', TARGET being the target folder."}));
 
     ApplyTo("transfer/new", "target");
     EXPECT_FALSE(tree.Exists("target/RemoveFiles.sh"));
@@ -159,12 +162,14 @@ TEST_F(CopyCommandTest, TheNextStepsNameTheTargetOnlyWhileTheSnapshotKnowsIt)
     tree.File("target/a.txt", "a");
     ASSERT_EQ(RunCli({"snapshot", tree.Path("target"), Snap()}).exitCode, 0);
     ASSERT_EQ(Shell("cp -a '" + tree.Path("target") + "' '" + tree.Path("T") + "'"), 0);
-    const std::string targetLine = "&& sh '" + tree.Path("target") + "/RemoveFiles.sh'.";
-    const std::string unknownLine = "TARGET/ && sh TARGET/RemoveFiles.sh, TARGET being the target folder.";
+    const std::string targetLine = "&& sh '" + tree.Path("target") + "/RemoveFiles.sh' && touch '" + tree.Path("out") +
+                                   "/RemoveFiles.tarvik-applied'.";
+    const std::string unknownLine = "TARGET/ && sh TARGET/RemoveFiles.sh && touch '" + tree.Path("out") +
+                                    "/RemoveFiles.tarvik-applied', TARGET being the target folder.";
     for (const std::string& expected : {targetLine, unknownLine}) {
         tree.File("T/new" + std::to_string(expected.size()) + ".txt", "new");
-        const CliResult copy =
-            RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("out" + std::to_string(expected.size()))});
+        const CliResult copy = RunCli({"copy", "--update-snapshot", "--replace-transfer", Snap(), tree.Path("T"),
+                                       tree.Path("out")});
         ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
         ASSERT_FALSE(copy.Lines().empty());
         EXPECT_TRUE(copy.Lines().back().ends_with(expected)) << copy.out;
@@ -270,6 +275,87 @@ TEST_F(CopyCommandTest, NothingChangedNeedsNoUpdate)
     const CliResult plain = RunCli({"copy", Snap(), tree.Path("T"), tree.Path("out2")});
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(plain.Lines(), Lines{"Next: nothing to do; the target is in step with the source."});
+}
+
+// Run twice, copy --update-snapshot must not throw the first transfer away:
+// the second run is refused until the first is applied or its replacement
+// is asked for.
+TEST_F(CopyCommandTest, APendingTransferIsNeverThrownAway)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+    ChangeIntoSource();
+    const CliResult first = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("transfer")});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string snapshot = tree.Read("snap.fsi"), backup = tree.Read("~snap.fsi");
+    const std::string listing = "find '" + tree.Path("transfer") + "' -type f -exec md5sum {} + | sort";
+    const std::string before = tree.Path("before.txt");
+    ASSERT_EQ(Shell(listing + " > '" + before + "'"), 0);
+
+    const CliResult second = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("transfer")});
+    EXPECT_EQ(second.exitCode, 4);
+    EXPECT_EQ(second.out, "");
+    EXPECT_TRUE(Contains(second.err, "was not applied") && Contains(second.err, "--replace-transfer") &&
+                Contains(second.err, "touch '" + tree.Path("transfer") + "/RemoveFiles.tarvik-applied'"))
+        << second.err;
+    EXPECT_EQ(Shell(listing + " | cmp -s - '" + before + "'"), 0) << "the transfer is as the first run left it";
+    EXPECT_EQ(tree.Read("snap.fsi"), snapshot);
+    EXPECT_EQ(tree.Read("~snap.fsi"), backup);
+
+    const CliResult apply = RunCli({"apply", tree.Path("transfer"), tree.Path("target")});
+    ASSERT_EQ(apply.exitCode, 0) << apply.err << apply.out;
+    EXPECT_TRUE(tree.Exists("transfer/RemoveFiles.tarvik-applied"));
+    EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+    const CliResult third = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("transfer")});
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_TRUE(Contains(third.out, "the target is in step")) << third.out;
+
+    tree.File("T/later.txt", "later");
+    ASSERT_EQ(RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("transfer")}).exitCode, 0);
+    const CliResult replaced =
+        RunCli({"copy", "--replace-transfer", Snap(), tree.Path("T"), tree.Path("transfer")});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_FALSE(tree.Exists("transfer/later.txt")) << "replaced, as asked, by a transfer of nothing";
+}
+
+// After an update the snapshot counts on the transfer it was updated for: a
+// copy that finds nothing new says so instead of "in step", and one that
+// replaced that transfer unapplied keeps the backup and names the way back.
+TEST_F(CopyCommandTest, AnUpdatedSnapshotSaysWhichTransferItCountsOn)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+    ChangeIntoSource();
+    ASSERT_EQ(RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("A")}).exitCode, 0);
+    const std::string original = tree.Read("~snap.fsi");
+
+    const CliResult elsewhere = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("B")});
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+    ASSERT_FALSE(elsewhere.Lines().empty());
+    EXPECT_EQ(elsewhere.Lines().back(),
+              "Next: nothing new to copy. The snapshot was updated by an earlier copy, so the target is in step with "
+              "the source once that transfer is applied: apply it on the target computer if that is not done yet.");
+
+    const CliResult replaced =
+        RunCli({"copy", "--update-snapshot", "--replace-transfer", Snap(), tree.Path("T"), tree.Path("A")});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    const std::string restore = "mv -- '" + tree.Path("~snap.fsi") + "' '" + Snap() + "'";
+    EXPECT_TRUE(Contains(replaced.out, "The earlier transfer in '" + tree.Path("A") + "' was deleted before it was applied") &&
+                Contains(replaced.out, restore))
+        << replaced.out;
+    EXPECT_TRUE(Contains(replaced.out, "Snapshot not updated: the earlier transfer in this folder was deleted"))
+        << replaced.out;
+    EXPECT_EQ(tree.Read("~snap.fsi"), original);
+
+    // The way back: the snapshot of the target as it is, and the whole transfer again.
+    ASSERT_EQ(Shell(restore), 0);
+    const CliResult again = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("A")});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    ApplyTo("A", "target");
+    EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+    ExpectInStep();
 }
 
 TEST_F(CopyCommandTest, ErrorLinesAreListedAndBlockTheUpdate)

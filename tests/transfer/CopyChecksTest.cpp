@@ -1,14 +1,18 @@
 // The refusals of a copy before it changes anything: folders that overlap,
-// reserved names, too little room, a destination that another copy holds.
+// reserved names, too little room, a destination that another copy holds,
+// a transfer in the destination that was not applied.
 // A refused copy writes nothing at all, not even a script.
 
 #include <gmock/gmock.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "engine/platform/FaultSeam.h"
 #include "tests/transfer/CopyFixture.h"
+#include "transfer/AppliedMark.h"
 #include "transfer/CopyJob.h"
+#include "transfer/Manifest.h"
 #include "transfer/TransferChecks.h"
 
 using ::testing::ElementsAre;
@@ -179,6 +183,7 @@ TEST_F(CopyChecksTest, ASecondCopyIntoAHeldDestinationIsRefused)
     });
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_EQ(tree.Read("out/big.bin"), tree.Read("src/big.bin"));
+    second.m_bReplaceTransfer = true;  // the first copy's transfer, never applied
     EXPECT_EQ(FindCopyRefusal(second, tree.Text("out")), std::nullopt) << "the lock ends with the copy";
     RunJob(second, OP_COPY, tree.Text("out"));
     EXPECT_THAT(ErrorsOf(second), IsEmpty());
@@ -198,3 +203,89 @@ TEST_F(CopyChecksTest, AMissingDestinationIsMadeEvenWithNothingToCopy)
 }
 
 }  // namespace
+
+// The states of a transfer folder: its manifest is pending until a mark
+// for exactly that manifest (or one made by hand, empty) is beside it.
+TEST_F(CopyChecksTest, ATransferIsPendingUntilAMarkForItsManifestIsBesideIt)
+{
+    const struct {
+        const char* what;
+        std::function<void(const TempTree&)> setUp;
+        TransferFolderState state;
+    } cases[] = {
+        {"an empty folder", [](const TempTree&) {}, TransferFolderState::NoTransfer},
+        {"a mark without a manifest", [](const TempTree& t) { t.File("out/RemoveFiles.tarvik-applied"); },
+         TransferFolderState::NoTransfer},
+        {"a manifest that cannot be read", [](const TempTree& t) { t.File("out/RemoveFiles.tarvik-manifest", "m1"); },
+         TransferFolderState::Pending},
+        {"a manifest of nothing",
+         [](const TempTree& t) {
+             Manifest nothing;
+             nothing.complete = true;
+             t.File("out/RemoveFiles.tarvik-manifest", EncodeManifest(nothing));
+         },
+         TransferFolderState::NoTransfer},
+        {"marked by apply",
+         [](const TempTree& t) {
+             t.File("out/RemoveFiles.tarvik-manifest", "m1");
+             ASSERT_EQ(MarkTransferApplied(t.Text("out")), 0);
+         },
+         TransferFolderState::Applied},
+        {"a later manifest beside the mark of an earlier one",
+         [](const TempTree& t) {
+             t.File("out/RemoveFiles.tarvik-manifest", "m1");
+             ASSERT_EQ(MarkTransferApplied(t.Text("out")), 0);
+             t.File("out/RemoveFiles.tarvik-manifest", "m2");
+         },
+         TransferFolderState::Pending},
+        {"marked by hand",
+         [](const TempTree& t) {
+             t.File("out/RemoveFiles.tarvik-manifest", "m1");
+             t.File("out/RemoveFiles.tarvik-applied");
+         },
+         TransferFolderState::Applied},
+        {"a mark of some other text",
+         [](const TempTree& t) {
+             t.File("out/RemoveFiles.tarvik-manifest", "m1");
+             t.File("out/RemoveFiles.tarvik-applied", "applied");
+         },
+         TransferFolderState::Pending},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree t;
+        t.Folder("out");
+        c.setUp(t);
+        EXPECT_EQ(FindTransferFolderState(t.Text("out")), c.state);
+        EXPECT_FALSE(t.Exists("out/.~tarvik-part.RemoveFiles.tarvik-applied"));
+    }
+}
+
+// A copy into a folder whose transfer never reached the target refuses and
+// leaves it whole; asked to replace it, it deletes it and leaves no mark.
+TEST_F(CopyChecksTest, APendingTransferIsRefusedUnlessItsReplacementIsAsked)
+{
+    tree.File("src/a.txt", "alpha");
+    ScanSource();
+    CopyTo();
+    ASSERT_THAT(Errors(), IsEmpty());
+    tree.File("src/b.txt", "beta");
+    ScanSource();
+    const std::string manifest = tree.Read("out/RemoveFiles.tarvik-manifest");
+    ExpectRefused(tree.Text("out"), tree.Path("out"), "ещё не применена");
+    EXPECT_EQ(tree.Read("out/RemoveFiles.tarvik-manifest"), manifest);
+    EXPECT_FALSE(tree.Exists("out/b.txt"));
+
+    worker.m_bReplaceTransfer = true;
+    CopyTo();
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_EQ(tree.Read("out/b.txt"), "beta");
+
+    // Applied: the next copy needs no leave, and takes the mark away with the transfer.
+    ASSERT_EQ(MarkTransferApplied(tree.Text("out")), 0);
+    worker.m_bReplaceTransfer = false;
+    CopyTo();
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_FALSE(tree.Exists("out/RemoveFiles.tarvik-applied"));
+    EXPECT_EQ(FindTransferFolderState(tree.Text("out")), TransferFolderState::Pending);
+}

@@ -82,6 +82,7 @@ TEST_F(CopyFaultTest, FullDiskForRealDropsTheFileAndGoesOn)
     if (!disk.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here; the fault-seam test covers the case";
     worker.m_bDeleteScript = false;
+    worker.m_bReplaceTransfer = true;  // the second round replaces the first, never applied
     for (const bool checksums : {false, true}) {
         worker.m_bChecksums = checksums;
         CopyTo();

@@ -60,8 +60,25 @@ TEST_F(DeletionScriptTest, EmptyListGivesTheOpeningAndClosingLinesOnly)
               "IF EXIST \"RemoveFiles.tarvik-manifest\" DEL /F /Q /A \"RemoveFiles.tarvik-manifest\"\r\n"
               "pause & DEL /F /Q /A \"%~nx0\" & POPD & (goto) 2>nul");
     const std::string shell = Shell();
-    EXPECT_TRUE(shell.starts_with("#!/bin/sh\nset -u\nhere=$(dirname -- \"$0\" && echo x) || exit 1\n"
-                                  "CDPATH= cd -P -- \"${here%??}\" || exit 1\n"));
+    EXPECT_TRUE(shell.starts_with("#!/bin/sh\n"
+                                  "unalias -a 2>/dev/null\n"
+                                  "unset -f cd dirname pwd printf rm rmdir mv test '[' 2>/dev/null\n"
+                                  "unset CDPATH ENV BASH_ENV\n"
+                                  "IFS=$(printf ' \\t\\n_')\n"
+                                  "IFS=${IFS%_}\n"
+                                  "LC_ALL=C\n"
+                                  "export LC_ALL\n"
+                                  "PATH=$(command -p getconf PATH 2>/dev/null) && [ -n \"$PATH\" ] || PATH=/usr/bin:/bin\n"
+                                  "export PATH\n"
+                                  "set -u +e +f\n"
+                                  "here=$(dirname -- \"$0\" && echo x) || exit 1\n"
+                                  "here=${here%??}\n"
+                                  "case $here in\n"
+                                  "/*) ;;\n"
+                                  "*) here=./$here ;;\n"
+                                  "esac\n"
+                                  "cd -P -- \"$here\" || exit 1\n"))
+        << shell;
     EXPECT_TRUE(shell.ends_with("}\n\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh' 'RemoveFiles.tarvik-manifest'\n"));
     EXPECT_THAT(ShellBody(shell), IsEmpty());
     EXPECT_THAT(Errors(), IsEmpty());

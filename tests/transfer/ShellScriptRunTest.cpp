@@ -1,6 +1,7 @@
-// RemoveFiles.sh run with sh on real trees: the target ends holding what the
-// source holds, and nothing outside the vanished entries goes, inside or
-// outside the target.
+// RemoveFiles.sh run on real trees by dash, bash and busybox sh, each
+// started as a hostile environment would start it: the target ends holding
+// what the source holds, and nothing outside the vanished entries goes,
+// inside or outside the target.
 
 #include <gmock/gmock.h>
 
@@ -12,13 +13,14 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-class ShellScriptRunTest : public ScriptFixture {
+class ShellScriptRunTest : public ScriptFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     ShellScriptRunTest()
     {
         snapshot = CDeclaredTable(tree.Text("target").Str());
         source = CDeclaredTable(tree.Text("src").Str());
         tree.Folder("elsewhere");
+        MakeHostileStartUp();
     }
     // Makes files below tree/target: path and content.
     void Files(std::initializer_list<std::pair<const char*, const char*>> files)
@@ -41,18 +43,43 @@ protected:
     }
     // Puts the scripts into the target, as the transfer's content, and runs
     // the shell script from another folder; what it printed.
-    std::string RunInTarget()
+    std::string RunInTarget() { return Run("target", "elsewhere", "../target/RemoveFiles.sh"); }
+    // Puts the scripts into tree/`target` and runs `script` from tree/`start`.
+    std::string Run(const std::string& target, const std::string& start, const std::string& script)
     {
-        tree.File("target/RemoveFiles.sh", Shell());
-        tree.File("target/RemoveFiles.bat", Batch());
-        tree.File("target/RemoveFiles.tarvik-manifest", "manifest");
-        EXPECT_TRUE(
-            RunShell("cd '" + tree.Path("elsewhere") + "' && sh ../target/RemoveFiles.sh > ../output.txt 2>&1"));
+        tree.File(target + "/RemoveFiles.sh", Shell());
+        tree.File(target + "/RemoveFiles.bat", Batch());
+        tree.File(target + "/RemoveFiles.tarvik-manifest", "manifest");
+        EXPECT_TRUE(RunShell("cd '" + tree.Path(start) + "' && " + HostileEnvironment() + GetParam() + " -- " +
+                             script + " > '" + tree.Path("output.txt") + "' 2>&1"))
+            << tree.Read("output.txt");
         return tree.Read("output.txt");
+    }
+
+private:
+    // The settings a user's start-up files may leave, all pointing at
+    // tree/elsewhere: a cd there finds decoys named like the vanished entries.
+    void MakeHostileStartUp() const
+    {
+        const std::string decoy = "'" + tree.Path("elsewhere") + "'";
+        tree.File("hostile.rc", "CDPATH=" + decoy + "; export CDPATH\nIFS=/\nshopt -s expand_aliases 2>/dev/null\n" +
+                                    "alias rm=:\ncd() { command cd -P -- " + decoy + "; }\n");
+        // Commands of the same names before the system's, doing nothing.
+        for (const char* command : {"rm", "rmdir", "mv", "dirname"}) {
+            tree.File("bin/" + std::string(command), "#!/bin/sh\nexit 0\n");
+            SetPermissions(tree, "bin/" + std::string(command), 0755);
+        }
+    }
+    std::string HostileEnvironment() const
+    {
+        const std::string decoy = "'" + tree.Path("elsewhere") + "'";
+        const std::string startUp = "'" + tree.Path("hostile.rc") + "'";
+        return "env CDPATH=" + decoy + " OLDPWD=" + decoy + " ENV=" + startUp + " BASH_ENV=" + startUp + " PATH='" +
+               tree.Path("bin") + "':\"$PATH\" ";
     }
 };
 
-TEST_F(ShellScriptRunTest, RunFromAnotherFolderDeletesExactlyTheVanishedEntries)
+TEST_P(ShellScriptRunTest, RunFromAnotherFolderDeletesExactlyTheVanishedEntries)
 {
     const std::vector<std::string> gone = {"Docs/a.txt", "star*.txt", "it's \"q\"\n.txt", "bad\xff.bin", "-dash.txt",
                                            "100% done", "Фото/Old/x.jpg"};
@@ -84,7 +111,7 @@ TEST_F(ShellScriptRunTest, RunFromAnotherFolderDeletesExactlyTheVanishedEntries)
     EXPECT_THAT(ListTree(tree, "elsewhere"), UnorderedElementsAre("Docs/", "Docs/a.txt"));
 }
 
-TEST_F(ShellScriptRunTest, NeverDeletesThroughAFolderThatIsALinkOnTheTarget)
+TEST_P(ShellScriptRunTest, NeverDeletesThroughAFolderThatIsALinkOnTheTarget)
 {
     // The snapshot saw real folders; on the target they are links now.
     tree.File("elsewhere/photos/p1", "keep");
@@ -109,31 +136,33 @@ TEST_F(ShellScriptRunTest, NeverDeletesThroughAFolderThatIsALinkOnTheTarget)
                                                                "a/b -> ../../elsewhere/b2", "plain/"));
 }
 
-TEST_F(ShellScriptRunTest, DeletesPastPathMax)
+TEST_P(ShellScriptRunTest, DeletesPastPathMax)
 {
-    constexpr int kDepth = 2100;  // "d/" a level: the bottom lies past PATH_MAX
+    // Long names, few levels: bash's cd is slow past PATH_MAX for each level.
+    constexpr int kDepth = 20;
+    const std::string name(250, 'd');  // the bottom lies past PATH_MAX
     tree.Folder("target");
-    const DeepChain chain(tree.Path("target"), kDepth);
+    const DeepChain chain(tree.Path("target"), kDepth, name);
     chain.File(kDepth, "gone", "gone");
     chain.File(kDepth, "keep", "keep");
     chain.File(kDepth - 1, "x", "gone");
-    std::string above;  // the path of the level above the bottom
+    std::string half;  // the paths of the first half of the levels above the bottom, and of the rest
+    std::string rest;
     for (int level = 0; level < kDepth - 1; ++level)
-        above += "d/";
-    Saw(above + "d/gone");
-    Saw(above + "d/keep");
+        (level < kDepth / 2 ? half : rest) += name + "/";
+    const std::string above = half + rest;
+    Saw(above + name + "/gone");
+    Saw(above + name + "/keep");
     Saw(above + "x");
-    Writes({above + "d/gone", above + "x"});
+    Writes({above + name + "/gone", above + "x"});
 
     EXPECT_EQ(RunInTarget(), "");
     // Two steps, each shorter than PATH_MAX.
-    const std::string half = above.substr(0, kDepth);
-    const std::string enter =
-        "cd '" + tree.Path("target") + "' && cd -P " + half + " && cd -P " + above.substr(half.size());
-    EXPECT_TRUE(RunShell(enter + " && test ! -e x && test -e d/keep && test ! -e d/gone"));
+    const std::string enter = "cd '" + tree.Path("target") + "' && cd -P " + half + " && cd -P " + rest;
+    EXPECT_TRUE(RunShell(enter + " && test ! -e x && test -e " + name + "/keep && test ! -e " + name + "/gone"));
 }
 
-TEST_F(ShellScriptRunTest, CaseRenameDeletesOnlyWhereTheTwoNamesAreTwoEntries)
+TEST_P(ShellScriptRunTest, CaseRenameDeletesOnlyWhereTheTwoNamesAreTwoEntries)
 {
     // A drive that ignores case shows one entry under both names: a hard link and a
     // folder link stand in for it here.
@@ -152,7 +181,7 @@ TEST_F(ShellScriptRunTest, CaseRenameDeletesOnlyWhereTheTwoNamesAreTwoEntries)
                                                                "docs/a.txt", "Docs -> docs", "Pics/", "Pics/p.jpg"));
 }
 
-TEST_F(ShellScriptRunTest, KindChangesEndAsTheSourceHoldsThem)
+TEST_P(ShellScriptRunTest, KindChangesEndAsTheSourceHoldsThem)
 {
     Files({{"keep.txt", "keep"}, {"x", "old file"}, {"y/f", "old folder"}, {"m", "old file"}, {"n", "old file"}});
     tree.Link("target/l", "keep.txt");
@@ -171,5 +200,52 @@ TEST_F(ShellScriptRunTest, KindChangesEndAsTheSourceHoldsThem)
                 UnorderedElementsAre("keep.txt", "x/", "x/in.txt", "y", "l", "m -> keep.txt"));
     EXPECT_EQ(tree.Read("target/y"), "new file");
 }
+
+TEST_P(ShellScriptRunTest, NamesThatLookLikeOptionsOrTheLastFolderAreOnlyNames)
+{
+    // "-" alone is the last folder to cd, and CDPATH and OLDPWD lead to the decoys.
+    const std::vector<std::string> names = {"-", "--", "-P", "-L", "-e", " lead", "trail ", "new\nline", "Docs"};
+    std::vector<std::string> vanished;
+    std::vector<std::string> kept = {"Old/", "Old/gone"};
+    tree.File("elsewhere/Old/gone", "decoy");
+    for (const std::string& name : names) {
+        tree.File("target/" + name + "/Old/gone", "gone");
+        tree.File("target/" + name + "/keep", "keep");
+        tree.File("elsewhere/" + name + "/Old/gone", "decoy");
+        Saw(name + "/Old/gone");
+        Saw(name + "/keep");
+        vanished.push_back(name + "/Old");
+        kept.insert(kept.end(), {name + "/", name + "/Old/", name + "/Old/gone"});
+    }
+    Writes(vanished);
+
+    EXPECT_EQ(RunInTarget(), "");
+    std::set<std::string> expected;
+    for (const std::string& name : names)
+        expected.insert({name + "/", name + "/keep"});
+    EXPECT_EQ(ListTree(tree, "target"), expected);
+    EXPECT_EQ(ListTree(tree, "elsewhere"), std::set<std::string>(kept.begin(), kept.end()));
+}
+
+TEST_P(ShellScriptRunTest, AScriptStartedAsDashSomethingFindsItsOwnFolder)
+{
+    // Started from its parent as "-/RemoveFiles.sh": its folder is named "-".
+    snapshot = CDeclaredTable(tree.Text("-").Str());
+    tree.File("-/gone.txt", "gone");
+    tree.File("-/keep.txt", "keep");
+    tree.File("elsewhere/gone.txt", "decoy");
+    Saw("gone.txt");
+    Saw("keep.txt");
+    Writes({"gone.txt"});
+
+    EXPECT_EQ(Run("-", ".", "-/RemoveFiles.sh"), "");
+    EXPECT_THAT(ListTree(tree, "-"), UnorderedElementsAre("keep.txt"));
+    EXPECT_THAT(ListTree(tree, "elsewhere"), UnorderedElementsAre("gone.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ShellScriptRunTest, ::testing::Values("dash", "bash", "busybox sh"),
+                         [](const ::testing::TestParamInfo<const char*>& shell) {
+                             return std::string(shell.param).substr(0, std::string(shell.param).find(' '));
+                         });
 
 }  // namespace

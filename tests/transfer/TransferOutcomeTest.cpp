@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/TempTree.h"
 #include "transfer/TransferOutcome.h"
 
 namespace {
@@ -150,6 +151,55 @@ TEST(TransferOutcomeTest, EachEndSaysWhetherAndWhereTheTransferIsApplied)
         const bool targetNamed = c.apply == ApplyTarget::Posix || c.apply == ApplyTarget::Windows;
         EXPECT_EQ(outcome.target, targetNamed ? worker.GetSnapshotPath() : CString()) << c.what;
     }
+}
+
+// An updated snapshot counts on the transfer it was updated for: the outcome
+// says when that transfer may still be on its way, and when this copy
+// replaced it unapplied (the update then waits, so that the backup stays the
+// way back).
+TEST(TransferOutcomeTest, AnUpdatedSnapshotCountsOnTheEarlierTransfer)
+{
+    const struct {
+        const char* what;
+        bool updatedSnapshot;  // a backup beside it, and it holds the source's folder
+        TransferFolderState earlier;
+        int copied;
+        EarlierTransfer expected;
+        UpdateBlock block;
+    } cases[] = {
+        {"a snapshot of the target", false, TransferFolderState::Pending, 3, EarlierTransfer::None, UpdateBlock::None},
+        {"updated, a fresh folder", true, TransferFolderState::NoTransfer, 3, EarlierTransfer::MaybePending,
+         UpdateBlock::None},
+        {"updated, nothing new", true, TransferFolderState::NoTransfer, 0, EarlierTransfer::MaybePending,
+         UpdateBlock::NothingChanged},
+        {"updated, the earlier transfer applied", true, TransferFolderState::Applied, 0, EarlierTransfer::None,
+         UpdateBlock::NothingChanged},
+        {"updated, the earlier transfer replaced", true, TransferFolderState::Pending, 3, EarlierTransfer::Replaced,
+         UpdateBlock::EarlierReplaced},
+        {"updated, replaced by nothing", true, TransferFolderState::Pending, 0, EarlierTransfer::Replaced,
+         UpdateBlock::EarlierReplaced},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        tree.File("snap.fsi");
+        if (c.updatedSnapshot)
+            tree.File("~snap.fsi");
+        CWorker worker;
+        CopiedThree(worker).m_nCopied = c.copied;
+        worker.m_Snapshot.m_strPath = c.updatedSnapshot ? u"/src" : u"/target";
+        TransferFacts facts;
+        facts.earlier = c.earlier;
+        facts.snapshotFile = tree.Text("snap.fsi");
+        const TransferOutcome outcome = DecideTransferOutcome(worker, facts);
+        EXPECT_EQ(outcome.earlier, c.expected);
+        EXPECT_EQ(outcome.update, c.block);
+        EXPECT_EQ(outcome.snapshotFile, facts.snapshotFile);
+    }
+    CWorker worker;
+    CopiedThree(worker).m_Snapshot.m_strPath = u"/src";
+    EXPECT_FALSE(SnapshotFromUpdate(worker, {})) << "a folder's snapshot has no file";
+    EXPECT_FALSE(SnapshotFromUpdate(worker, u"/nowhere/snap.fsi")) << "no backup beside it";
 }
 
 TEST(TransferOutcomeTest, TheCopysOwnLinesNeverCallAnIncompleteCopyComplete)

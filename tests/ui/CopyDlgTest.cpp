@@ -219,6 +219,41 @@ private slots:
         QVERIFY(!tree.Exists("source/inside"));
     }
 
+    // A transfer in the chosen folder that was not applied goes only when
+    // the user says so: "Нет" keeps it and the dialog, "Да" replaces it.
+    void APendingTransferInTheFolderIsReplacedOnlyWhenTheUserSaysSo()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 1);
+        tree.File("transfer/RemoveFiles.tarvik-manifest", "an earlier transfer, never applied");
+        CWorker worker;
+        Compare(worker, tree);
+        CCopyGate clock(false);
+        CScriptedPrompts prompts;
+        prompts.AnswerFolder(tree.Text("transfer"));
+        prompts.AnswerMessage(IDNO);
+        prompts.AnswerMessage(IDYES);
+        const auto dialog = OpenCopyDialog(worker);
+        ClickControl(*dialog, IDOK);
+        QCOMPARE(prompts.Questions().size(), size_t{2});
+        const auto& box = prompts.Questions()[1];
+        QCOMPARE(box.m_nType, MB_YESNO | MB_ICONWARNING);
+        QCOMPARE(box.m_strTitle, ProgramName());
+        QVERIFY(ToQString(box.m_strText).contains(ToQString(tree.Text("transfer")) + " лежит передача, которая ещё не применена"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
+        QVERIFY(!worker.m_pThread || !worker.IsRunning());
+        QCOMPARE(tree.Read("transfer/RemoveFiles.tarvik-manifest"), std::string("an earlier transfer, never applied"));
+
+        ClickControl(*dialog, IDOK);
+        QVERIFY(WaitForClose(*dialog));
+        QCOMPARE(prompts.Questions().size(), size_t{3});
+        QCOMPARE(prompts.Unexpected(), 0);
+        QVERIFY(!worker.m_bCopyRefused);
+        QCOMPARE(worker.GetCount(9), 1);
+        QCOMPARE(tree.Read("transfer/d0/f0.txt"), tree.Read(SourceFile(0)));
+    }
+
     void TheDeletionScriptBoxKeepsItsStateForTheNextCopy()
     {
         TempTree tree;

@@ -2,6 +2,8 @@
 // words: the time a snapshot took, the file name proposed for it, and the
 // line that tells how a transfer reaches the target.
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "ui/QtText.h"
@@ -81,6 +83,40 @@ private slots:
             QVERIFY2(applyLines[0].startsWith(line), qPrintable(applyLines[0]));
             QVERIFY(applyLines[0].endsWith("tarvik-cli apply '/out' '/target'"));
         }
+    }
+
+    // After an update the log says which transfer the snapshot counts on,
+    // never "in step" while that transfer may be on its way.
+    void anUpdatedSnapshotSaysWhichTransferItCountsOn()
+    {
+        QTemporaryDir folder;
+        for (const char* name : {"/snap.fsi", "/~snap.fsi"}) {
+            QFile file(folder.path() + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        CWorker worker;
+        worker.m_Snapshot.m_strPath = u"/src";
+        worker.m_Source.m_strPath = u"/src";
+        worker.m_strPath = u"/out";
+        TransferFacts facts;
+        facts.snapshotFile = FromQString(folder.path() + "/snap.fsi");
+        const auto logText = [&] {
+            QString text;
+            for (const OutcomeLogLine& line : TransferOutcomeLogLines(DecideTransferOutcome(worker, facts), {}))
+                text += ToQString(line.text) + "\n";
+            return text;
+        };
+        QString text = logText();
+        QVERIFY2(text.contains("Снимок уже обновлён прежним копированием") && !text.contains("уже совпадает"),
+                 qPrintable(text));
+        facts.earlier = TransferFolderState::Applied;
+        text = logText();
+        QVERIFY2(text.contains("целевая папка уже совпадает с источником"), qPrintable(text));
+        facts.earlier = TransferFolderState::Pending;
+        text = logText();
+        QVERIFY2(text.contains("Прежняя передача в папке /out удалена, не будучи применённой") &&
+                     text.contains(folder.path() + "/~snap.fsi вместо " + folder.path() + "/snap.fsi"),
+                 qPrintable(text));
     }
 };
 

@@ -116,6 +116,28 @@ private slots:
         QCOMPARE(result, IDCANCEL);
         QVERIFY(open.GetPathName().IsEmpty());
     }
+
+    // Last: once the program is ending, it asks nothing for the rest of the process.
+    void whenTheProgramEndsTheOpenQuestionClosesAndNoneFollows()
+    {
+        const auto [found, answer] = Answer<QMessageBox>([] { return MessageBox(u"Обновить снимок ?", MB_YESNO); },
+                                                         [](QMessageBox*) { EndUserPrompts(); });
+        QVERIFY(found);
+        QCOMPARE(answer, IDNO);
+
+        bool asked = false;
+        QTimer::singleShot(0, [&] { asked = QApplication::activeModalWidget() != nullptr; });
+        const struct {
+            unsigned type;
+            int answer;
+        } kQuestions[] = {{MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}, {MB_OKCANCEL, IDCANCEL}, {MB_OK, IDOK}};
+        for (const auto& question : kQuestions)
+            QCOMPARE(MessageBox(u"?", question.type), question.answer);
+        QVERIFY(UserPrompts().ChooseFolder(nullptr, u"Выбор директории", {}).IsEmpty());
+        QVERIFY(UserPrompts().ChooseFile(nullptr, FileChoice{}).IsEmpty());
+        QTest::qWait(20);
+        QVERIFY(!asked);
+    }
 };
 
 QTEST_MAIN(UserPromptsTest)

@@ -1,0 +1,105 @@
+#include "transfer/AppliedMark.h"
+
+#include <cerrno>
+#include <string>
+
+#include "engine/platform/CFile.h"
+#include "engine/platform/FileReplace.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/platform/SystemError.h"
+#include "store/FileDigest.h"
+#include "transfer/Manifest.h"
+#include "transfer/ReservedNames.h"
+
+namespace {
+
+constexpr size_t kMarkMaxBytes = 256;
+
+CString InFolder(const CString& folder, std::u16string_view name) { return folder + PATH_SEPARATOR + CString(name); }
+
+// The mark's text for a manifest, or empty when the manifest cannot be read.
+std::string MarkText(const CString& manifest)
+{
+    unsigned char digest[16];
+    if (!GetFileDigest(manifest, digest))
+        return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text = "tarvik-applied 1\nmanifest-md5 ";
+    for (const unsigned char byte : digest) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    }
+    return text + "\n";
+}
+
+// False when the file cannot be read or is longer than any mark.
+bool ReadSmallFile(const CString& path, std::string& text)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return false;
+    try {
+        text.resize(kMarkMaxBytes + 1);
+        size_t got = 0;
+        while (got < text.size()) {
+            const size_t part = file.Read(text.data() + got, text.size() - got);
+            if (part == 0)
+                break;
+            got += part;
+        }
+        text.resize(got);
+    } catch (const CFileException&) {
+        return false;
+    }
+    return text.size() <= kMarkMaxBytes;
+}
+
+}  // namespace
+
+TransferFolderState FindTransferFolderState(const CString& folder)
+{
+    const CString manifest = InFolder(folder, MANIFEST_NAME);
+    if (!PathFileExists(manifest))
+        return TransferFolderState::NoTransfer;
+    std::string mark;
+    if (ReadSmallFile(InFolder(folder, APPLIED_MARK_NAME), mark) && (mark.empty() || mark == MarkText(manifest)))
+        return TransferFolderState::Applied;
+    // A transfer of nothing (a copy that found no change) holds nothing to lose.
+    Manifest listed;
+    CString problem;
+    if (ReadManifestFile(manifest, listed, problem) && listed.entries.empty() && listed.records.empty())
+        return TransferFolderState::NoTransfer;
+    return TransferFolderState::Pending;
+}
+
+int MarkTransferApplied(const CString& folder)
+{
+    const std::string text = MarkText(InFolder(folder, MANIFEST_NAME));
+    if (text.empty())
+        return GetLastError();
+    const CString mark = InFolder(folder, APPLIED_MARK_NAME);
+    const CString temporary = InFolder(folder, TemporaryName(APPLIED_MARK_NAME).Str());
+    CFile file;
+    if (!file.Open(temporary, CFile::modeCreate | CFile::modeWrite))
+        return GetLastError();
+    try {
+        file.Write(text.data(), text.size());
+        file.Close();
+    } catch (const CFileException& error) {
+        file.Abort();
+        RemoveFile(temporary);
+        return error.m_nError;
+    }
+    if (ReplaceFile(temporary, mark))
+        return 0;
+    const int error = GetLastError();
+    RemoveFile(temporary);
+    return error;
+}
+
+int RemoveAppliedMark(const CString& folder)
+{
+    if (RemoveFile(InFolder(folder, APPLIED_MARK_NAME)) || GetLastError() == ENOENT)
+        return 0;
+    return GetLastError();
+}
