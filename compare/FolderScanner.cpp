@@ -1,10 +1,10 @@
 #include "compare/FolderScanner.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/Worker.h"
 #include "engine/platform/JobThread.h"
-#include "engine/platform/SystemError.h"
 #include "store/ParallelDigests.h"
 
 CFolderScanner::CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
@@ -13,14 +13,14 @@ CFolderScanner::CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary
       m_table(table),
       m_summary(summary),
       m_nReportKind(reportKind),
-      m_nListingHelpers(listingHelpers),
-      m_nDigestThreads(digestThreads)
+      m_nDigestThreads(digestThreads),
+      m_lister(
+          listingHelpers, [this] { return m_worker.StopRequested(); }, [this](int listed) { PostCount(listed); })
 {
 }
 
 unsigned CFolderScanner::DefaultListingHelpers()
 {
-    // The walk's own thread appends; helpers list ahead where there are cores for them.
     return std::min(MAX_LISTING_HELPERS, AvailableProcessors() - 1);
 }
 
@@ -30,23 +30,20 @@ int CFolderScanner::Run(bool withDigests)
     m_summary = FolderSummary{};
     m_summary.m_strPath = m_worker.m_strPath;
     m_clock.Renew();
-    if (m_nListingHelpers > 0)
-        m_prefetcher = std::make_unique<CListingPrefetcher>(m_nListingHelpers, [this] { m_worker.HoldWhilePaused(); });
-
-    bool finished = ListRoot();
-    // The table is its own queue: it grows behind i while the walk goes on.
-    for (int i = 0; finished && i < m_table.GetSize(); ++i) {
-        if (!m_table[i].IsFolder())
-            continue;
-        m_table[i].m_nFirstChild = m_table.GetSize();
-        if (!m_cycles.contains(i))
-            finished = ListFolder(m_table[i].GetPath(), i);
-    }
-    m_prefetcher.reset();
+    CListedFolder root;
+    root.path = m_summary.m_strPath;
+    const bool listed = m_lister.ListTree(root);
+    const bool finished = Assemble(root) && listed;
     if (finished && withDigests)
         HashFiles();
     m_worker.Post(WM_WORKER_COUNT, -1, m_nReportKind);
     return Found();
+}
+
+void CFolderScanner::PostCount(int listed)
+{
+    if (m_clock.Due(PACE_COUNT_MS))
+        m_worker.Post(WM_WORKER_COUNT, listed, m_nReportKind);
 }
 
 void CFolderScanner::NoteFailure(std::u16string_view path, int error, int index, bool listing)
@@ -54,72 +51,54 @@ void CFolderScanner::NoteFailure(std::u16string_view path, int error, int index,
     m_summary.m_Failures.push_back({CString(path), error, index, listing});
 }
 
-bool CFolderScanner::ListRoot()
+bool CFolderScanner::Assemble(CListedFolder& root)
 {
-    CDirectoryListing listing;
-    if (!listing.Open(m_summary.m_strPath)) {
-        NoteFailure(m_summary.m_strPath, GetLastError(), -1, true);
-        return true;
+    m_table.Reserve(m_lister.Listed());
+    // The folders in table order, with their rows: the table is its own queue.
+    std::vector<std::pair<CListedFolder*, int>> folders{{&root, -1}};
+    bool complete = true;
+    for (size_t next = 0; complete && next < folders.size(); ++next) {
+        auto [folder, index] = folders[next];
+        if (index >= 0)
+            m_table[index].m_nFirstChild = m_table.GetSize();
+        if (folder->ownAncestor)
+            continue;
+        if (folder->listing.GetError() != 0)
+            NoteFailure(folder->path.Str(), folder->listing.GetError(), index, true);
+        AppendEntries(*folder, index, folders);
+        // What a stopped listing found is kept; nothing after it is.
+        complete = folder->listed && !m_worker.StopRequested();
     }
-    m_folderIdentities.emplace(-1, listing.GetIdentity());
-    while (listing.Next(m_entry)) {
-        if (!Append(m_summary.m_strPath, m_entry.name.Str(), -1))
-            return false;
-    }
-    if (listing.GetError() != 0)
-        NoteFailure(m_summary.m_strPath, listing.GetError(), -1, true);
-    return true;
+    // Deepest first, so that no folder is freed with folders still in it.
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        std::vector<CListedFolder>().swap(folder->first->children);
+    return complete;
 }
 
-bool CFolderScanner::ListFolder(const CString& path, int index)
+void CFolderScanner::AppendEntries(CListedFolder& folder, int index, std::vector<std::pair<CListedFolder*, int>>& folders)
 {
-    if (!m_prefetcher)
-        m_listing.List(path, {});
-    const CFolderListing& listing = m_prefetcher ? m_prefetcher->Take() : m_listing;
-    if (listing.GetError() != 0)
-        NoteFailure(path, listing.GetError(), index, true);
+    CFolderListing& listing = folder.listing;
+    const std::u16string_view path = folder.path.Str();
+    auto child = folder.children.begin();
     for (size_t k = 0; k < listing.Size(); ++k) {
         listing.Get(k, m_entry);
-        if (!Append(path, listing.Name(k), index))
-            return false;
+        const std::u16string_view name = listing.Name(k);
+        if (m_entry.error != 0) {
+            // Exists, but unseen: not in the table.
+            NoteFailure(std::u16string(path) + PATH_SEPARATOR + std::u16string(name), m_entry.error, index, false);
+            continue;
+        }
+        const int row = AddFoundItem(m_table, path, name, m_entry, index);
+        if (m_entry.attrib & FILE_ATTRIBUTE_DIRECTORY) {
+            ++m_summary.m_nFolders;
+            if (child != folder.children.end())  // none when the listing was stopped
+                folders.emplace_back(&*child++, row);
+        } else {
+            m_nTotalSize += m_entry.size;
+            ++m_summary.m_nFiles;
+        }
     }
-    return true;
-}
-
-bool CFolderScanner::Append(const CString& folderPath, std::u16string_view name, int parent)
-{
-    if (m_entry.error != 0) {
-        // Exists, but unseen: not in the table.
-        NoteFailure(folderPath.Str() + PATH_SEPARATOR + std::u16string(name), m_entry.error, parent, false);
-    } else if (m_entry.attrib & FILE_ATTRIBUTE_DIRECTORY) {
-        const int index = AddFoundItem(m_table, folderPath.Str(), name, m_entry, parent);
-        m_folderIdentities.emplace(index, m_entry.identity);
-        if (IsOwnAncestor(index))
-            m_cycles.insert(index);  // listed, never walked into
-        else if (m_prefetcher)
-            m_prefetcher->Enqueue(m_table[index].GetPath());
-        ++m_summary.m_nFolders;
-    } else {
-        AddFoundItem(m_table, folderPath.Str(), name, m_entry, parent);
-        m_nTotalSize += m_entry.size;
-        ++m_summary.m_nFiles;
-    }
-    if (m_worker.StopRequested())
-        return false;
-    if (m_clock.Due(PACE_COUNT_MS))
-        m_worker.Post(WM_WORKER_COUNT, Found(), m_nReportKind);
-    return true;
-}
-
-bool CFolderScanner::IsOwnAncestor(int index) const
-{
-    const FileIdentity& identity = m_folderIdentities.at(index);
-    for (int parent = m_table[index].m_nParent;; parent = m_table[parent].m_nParent) {
-        if (m_folderIdentities.at(parent) == identity)
-            return true;
-        if (parent < 0)
-            return false;
-    }
+    listing.Release();
 }
 
 void CFolderScanner::HashFiles()

@@ -20,7 +20,8 @@ packages=(
   xvfb xauth                     # a screenshot of the main window under a real X server in the tests
   shared-mime-info desktop-file-utils  # update-mime-database, update-desktop-database, desktop-file-validate
   xdg-utils libfile-mimeinfo-perl libglib2.0-bin  # xdg-mime (its type query reads the MIME database through File::MimeInfo), gio: checks of the file type
-  dosfstools fusefat fuse3       # mkfs.vfat and a FAT volume through FUSE: the snapshot update where no hard links exist
+  exfatprogs dosfstools ntfs-3g  # mkfs.exfat, mkfs.vfat, mkfs.ntfs (and ntfs-3g's FUSE driver): the exFAT, FAT32 and NTFS media of the transfer tests, and the snapshot update where no hard links exist
+  exfat-fuse fusefat fuse3       # FUSE drivers that mount those images on a loop device as a root test run can (no kernel module needed)
   dpkg-dev file                  # dpkg-shlibdeps and file, for the dependencies of the Debian package (scripts/package.sh)
 )
 if [[ "${1:-}" == "--bench" ]]; then

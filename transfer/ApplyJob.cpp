@@ -438,8 +438,7 @@ bool CApplyJob::MatchesIncoming(const CString& path, const ManifestEntry& entry,
         return TimeTellsApart(entry) || HoldsIncomingContent(path, entry);
     }
     CString here;
-    CString incoming;
-    return m_target.ReadLink(path, here) && m_transfer.ReadLink(entry.transferPath, incoming) && here == incoming;
+    return m_target.ReadLink(path, here) && here == entry.linkTarget;
 }
 
 // False for a change that kept size and last-write time (found by content):

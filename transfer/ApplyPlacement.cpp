@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
@@ -19,29 +20,32 @@ CString TemporaryPathOf(const CString& path)
     return path.Left(slash + 1) + TemporaryNameOf(path.Mid(slash + 1));
 }
 
-// Moves the file's bytes to the open temporary file; empty when all arrived whole.
-CString CopyBytes(const PlacementContext& context, const ManifestEntry& entry, CRootedFile& input,
-                  CRootedFile& output, bool& stopped)
+// Moves the file's bytes (its parts joined) to the open temporary file;
+// empty when all arrived whole and of the manifest's digest.
+CString CopyBytes(const PlacementContext& context, const ManifestEntry& entry, CRootedFile& output, bool& stopped)
 {
     const auto buffer = std::make_unique<unsigned char[]>(kBlock);
     CMd5 md5;
     uint64_t copied = 0;
-    for (;;) {
-        size_t got = 0;
-        if (!input.Read(buffer.get(), kBlock, got))
-            return context.transferShown + PATH_SEPARATOR + entry.transferPath + u" - " + FormatSystemError();
-        if (entry.hasDigest)
-            md5.Update(buffer.get(), got);
-        if (!output.Write(buffer.get(), got))
-            return context.targetShown + PATH_SEPARATOR + entry.path + u" - " + FormatSystemError();
-        copied += got;
-        if (context.copied)
-            context.copied(got);
-        if (got < kBlock)
-            break;
-        if (context.stop && context.stop()) {
-            stopped = true;
-            return {};
+    for (const CString& held : HeldPaths(entry)) {
+        const CString shownHeld = context.transferShown + PATH_SEPARATOR + held;
+        CRootedFile input;
+        if (!input.OpenRead(context.transfer, held))
+            return shownHeld + u" - " + FormatSystemError();
+        for (size_t got = kBlock; got == kBlock;) {
+            if (!input.Read(buffer.get(), kBlock, got))
+                return shownHeld + u" - " + FormatSystemError();
+            if (entry.hasDigest)
+                md5.Update(buffer.get(), got);
+            if (!output.Write(buffer.get(), got))
+                return context.targetShown + PATH_SEPARATOR + entry.path + u" - " + FormatSystemError();
+            copied += got;
+            if (context.copied)
+                context.copied(got);
+            if (context.stop && context.stop()) {
+                stopped = true;
+                return {};
+            }
         }
     }
     unsigned char digest[16];
@@ -70,18 +74,13 @@ Placement PlaceFile(const PlacementContext& context, const ManifestEntry& entry,
     const CString temporary = TemporaryPathOf(entry.path);
     const CString shown = context.targetShown + PATH_SEPARATOR + entry.path;
     context.target.Remove(temporary, false);  // a leftover of an interrupted run, whatever it is
-    CRootedFile input;
     CRootedFile output;
-    if (!input.OpenRead(context.transfer, entry.transferPath)) {
-        failure = context.transferShown + PATH_SEPARATOR + entry.transferPath + u" - " + FormatSystemError();
-        return Placement::Failed;
-    }
     if (!output.Create(context.target, temporary)) {
         failure = shown + u" - " + FormatSystemError();
         return Placement::Failed;
     }
     bool stopped = false;
-    failure = CopyBytes(context, entry, input, output, stopped);
+    failure = CopyBytes(context, entry, output, stopped);
     if (failure.IsEmpty() && !stopped) {
         if (output.Finish(entry.permissions, entry.modifiedSeconds, entry.modifiedNanoseconds) &&
             context.target.Rename(temporary, entry.path, true))
@@ -95,14 +94,10 @@ Placement PlaceFile(const PlacementContext& context, const ManifestEntry& entry,
 
 Placement PlaceLink(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
 {
-    CString target;
-    if (!context.transfer.ReadLink(entry.transferPath, target)) {
-        failure = context.transferShown + PATH_SEPARATOR + entry.transferPath + u" - " + FormatSystemError();
-        return Placement::Failed;
-    }
+    // The manifest's text: a medium without links holds none.
     const CString temporary = TemporaryPathOf(entry.path);
     context.target.Remove(temporary, false);
-    if (context.target.MakeLink(target, temporary, entry.modifiedSeconds, entry.modifiedNanoseconds) &&
+    if (context.target.MakeLink(entry.linkTarget, temporary, entry.modifiedSeconds, entry.modifiedNanoseconds) &&
         context.target.Rename(temporary, entry.path, true))
         return Placement::Placed;
     failure = context.targetShown + PATH_SEPARATOR + entry.path + u" - " + FormatSystemError();

@@ -11,28 +11,56 @@
 
 namespace {
 
-bool KindListed(ManifestKind kind, EntryKind held)
+CString HoldsBytes(uint64_t held, uint64_t listed)
 {
-    return (kind == ManifestKind::File && held == EntryKind::File) ||
-           (kind == ManifestKind::Link && held == EntryKind::Link);
+    return CString::FromUtf8("holds " + std::to_string(held) + " bytes, the manifest lists " + std::to_string(listed));
+}
+
+// Empty when the file at `path` is there with `size` bytes.
+CString SizeProblemOf(const CRootedFolder& transfer, const CString& path, uint64_t size)
+{
+    EntryStatus status;
+    if (!transfer.Describe(path, status))
+        return u"listed in the manifest, not in the transfer: " + FormatSystemError();
+    if (status.kind != EntryKind::File)
+        return u"not of the kind the manifest lists";
+    return status.size == size ? CString() : HoldsBytes(status.size, size);
+}
+
+// Every part there, each but the last as large as the first, all together the file's size.
+CString PartsProblemOf(const CRootedFolder& transfer, const ManifestEntry& entry)
+{
+    uint64_t total = 0;
+    uint64_t first = 0;
+    for (uint64_t part = 1; part <= entry.parts; ++part) {
+        const CString path = PartPath(entry.transferPath, part);
+        EntryStatus status;
+        if (!transfer.Describe(path, status) || status.kind != EntryKind::File)
+            return u"part " + path + u" is not in the transfer: " + FormatSystemError();
+        if (part == 1)
+            first = status.size;
+        else if (part < entry.parts && status.size != first)
+            return u"part " + path + u" is not as large as the first";
+        total += status.size;
+    }
+    return total == entry.size ? CString() : u"its parts together " + HoldsBytes(total, entry.size);
 }
 
 // Empty when the entry is as listed; ECANCELED as the last error when stopped.
+// A link is made from the manifest's text: what the medium holds of it is not checked.
 CString ProblemOf(const CRootedFolder& transfer, const ManifestEntry& entry, bool digests,
                   const std::function<bool()>& stop)
 {
-    EntryStatus status;
-    if (!transfer.Describe(entry.transferPath, status))
-        return u"listed in the manifest, not in the transfer: " + FormatSystemError();
-    if (!KindListed(entry.kind, status.kind))
-        return u"not of the kind the manifest lists";
-    if (status.size != entry.size)
-        return CString::FromUtf8("holds " + std::to_string(status.size) + " bytes, the manifest lists " +
-                                 std::to_string(entry.size));
-    if (!entry.hasDigest || !(digests || entry.kind == ManifestKind::Link))
+    if (entry.kind != ManifestKind::File)
+        return {};
+    if (entry.parts != 0)
+        return PartsProblemOf(transfer, entry);  // their digest is checked as they are joined
+    if (const CString problem = SizeProblemOf(transfer, entry.transferPath, entry.size); !problem.IsEmpty())
+        return problem;
+    if (!entry.hasDigest || !digests)
         return {};
     unsigned char digest[16];
-    if (!ReadEntryDigest(transfer, entry.transferPath, entry.kind == ManifestKind::Link, digest, stop))
+    if (!ReadEntryDigest(transfer, entry.transferPath, false, digest, stop))
         return FormatSystemError();
     if (std::memcmp(digest, entry.digest, sizeof digest) != 0)
         return u"damaged: its content is not what the copy wrote";
@@ -52,8 +80,6 @@ TransferState CheckTransferFolder(const CRootedFolder& transfer, const CString& 
     for (const ManifestEntry& entry : manifest.entries) {
         if (stop && stop())
             return TransferState::Stopped;
-        if (entry.kind == ManifestKind::Folder)
-            continue;  // made on the target; the transfer need not hold it
         const CString problem = ProblemOf(transfer, entry, digests, stop);
         if (problem.IsEmpty())
             continue;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/Worker.h"
+#include "engine/platform/BirthTime.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
@@ -12,8 +13,9 @@
 #include "transfer/BlockHasher.h"
 #include "transfer/CopyLeftovers.h"
 #include "transfer/ManifestOfCopy.h"
-#include "transfer/ReservedNames.h"
+#include "transfer/NewFolders.h"
 #include "transfer/RootPath.h"
+#include "transfer/ReservedNames.h"
 #include "transfer/TransferChecks.h"
 #include "transfer/WriteBackQueue.h"
 
@@ -39,25 +41,13 @@ CString FolderCreationText(int code)
 namespace {
 
 constexpr uint32_t kSpecialBits = 0x04;
+constexpr uint32_t kFolderOrLinkBits = 0x10 | 0x400;
 // Reads of a file that changes while it is read, before it is given up.
 constexpr int kReadAttempts = 3;
 constexpr std::u16string_view kChangedWhileReadText = u"изменялся во время копирования";
 constexpr std::u16string_view kChangedKindText = u"изменил тип во время копирования";
 // The longest a read waits for its file's last change to lie a clock tick behind.
 constexpr int64_t kLongestSettle = 50'000'000;  // ns
-constexpr uint32_t kFolderOrLinkBits = 0x10 | 0x400;
-
-// `path` (the path of an entry at or below `staged`) with the name of
-// `staged` exchanged for its staging name.
-CString StagedPath(const CString& path, const CAttributes& staged)
-{
-    const std::u16string_view stagedPath = staged.PathView();
-    const std::u16string_view name = staged.NameView();
-    if (name.empty() || !stagedPath.ends_with(name) || !path.StartsWith(stagedPath))
-        return path;
-    const std::u16string_view parent = stagedPath.substr(0, stagedPath.size() - name.size());
-    return CString(parent) + StagingName(name) + path.Mid(static_cast<int>(stagedPath.size()));
-}
 
 // The temporary name of `destination` in its folder. A name near the longest
 // one allowed has no room for the prefix; its beginning then serves (one
@@ -117,6 +107,11 @@ int CCopyJob::Run()
     }
     RemoveTemporaryLeftovers(m_worker.m_strPath, m_worker.m_Errors);
     RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors);
+    m_traits = ProbeMedium(m_worker.m_strPath);
+    m_names.Assign(m_worker.m_SourceItems, m_traits);
+    m_newFolders = NewSourceFolders(m_worker);
+    if (m_traits.largestFile != 0)
+        m_nPartBlocks = std::max<uint64_t>(PartSize(m_traits.largestFile) / COPY_BLOCK, 1);
     m_progressClock.Renew();
     m_nameClock.Renew();
     m_bDigests = m_worker.m_bChecksums;
@@ -124,10 +119,13 @@ int CCopyJob::Run()
     // a file that changed since the walk is hashed whatever the setting.
     m_pBuffers = std::make_unique<unsigned char[]>(2 * COPY_BLOCK);
     m_pWriteBack = std::make_unique<CWriteBackQueue>();
+    m_folderReady.assign(static_cast<size_t>(m_worker.m_SourceItems.GetSize()), false);
+    m_folderTried.assign(m_folderReady.size(), false);
     PrepareTotals();
     m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
     const bool complete = OpenTransfer() && CopyAll();
+    MakeNewFolders();
     ApplyFolderPermissions();
     m_pWriteBack.reset();
     m_pHasher.reset();
@@ -137,7 +135,7 @@ int CCopyJob::Run()
     if (m_worker.m_bDeleteScript)
         m_worker.WriteDeleteScript();
     // A copy with error lines is marked incomplete: the apply on the target then removes nothing.
-    if (!WriteCopyManifest(m_worker, m_arrived, [this](int index) { return DestinationOf(index); },
+    if (!WriteCopyManifest(m_worker, m_arrived, m_newFolders, [this](int index) { return DestinationOf(index); },
                            complete && m_worker.m_Errors.IsEmpty()))
         AddError(m_worker.m_strPath + PATH_SEPARATOR + MANIFEST_NAME + u" - " + FormatSystemError());
     if (!hold.Flush())
@@ -165,10 +163,7 @@ bool CCopyJob::CopyAll()
     bool arrived = true;
     int k = 0;
     while (k < count && !m_worker.StopRequested()) {
-        const bool entryArrived = CopyListed(k);
-        if (entryArrived && CopiedEntry(m_worker, k))
-            m_arrived.push_back(m_worker.m_CopyList[k]);
-        arrived = entryArrived && arrived;
+        arrived = CopyListed(k) && arrived;
         ++k;
         if (m_worker.StopRequested())
             break;
@@ -195,14 +190,12 @@ bool CCopyJob::CopyListed(int position)
     Place place;
     place.source = m_worker.GetCopyPath(position);
     place.destination = DestinationOf(index);
-    const int slash = place.destination.ReverseFind(PATH_SEPARATOR);
-    if (slash <= 0) {
+    place.slash = place.destination.ReverseFind(PATH_SEPARATOR);
+    if (place.slash <= 0) {
         AddError(place.destination + u" - неправильный путь к файлу");
         return false;
     }
     place.sourceRelative = PathBelowRoot(place.source, m_worker.m_Source.m_strPath);
-    place.relative = PathBelowRoot(place.destination, m_worker.m_strPath);
-    place.temporary = PathBelowRoot(TemporaryPathOf(place.destination, slash), m_worker.m_strPath);
     EntryStatus status;
     // The source root is opened with the first entry: a root that cannot be is named with each.
     const bool rooted = m_sourceTree.IsOpen() || m_sourceTree.Open(m_worker.m_Source.m_strPath);
@@ -235,61 +228,39 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
 {
     CAttributes& item = m_worker.m_SourceItems[index];
     CFile input;
-    FileVersion before;
+    FileVersion version;
     // Never through a link that took the file's place since it was described.
     if (!input.Open(m_sourceTree, place.sourceRelative, place.source, CFile::modeRead | CFile::modeNoFollow) ||
-        !input.Describe(before)) {
+        !input.Describe(version)) {
         AddError(place.source + u" " + FormatSystemError());
         return BlockEnd::ReadFailed;
     }
-    WaitUntilSettled(before);
+    WaitUntilSettled(version);
     std::optional<CMd5> digest;
-    if (NeedsDigest(item, before))
+    if (NeedsDigest(item, version))
         digest.emplace();
     if (!MakeFolderOf(index, place))
         return BlockEnd::WriteFailed;
-    CFile output;
-    if (!output.Open(m_transferTree, place.temporary, m_worker.m_strPath + PATH_SEPARATOR + place.temporary,
-                     CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow)) {
-        AddError(place.destination + u" - " + FormatSystemError());
-        return BlockEnd::WriteFailed;
-    }
-    int error = 0;
-    FileVersion after;
-    BlockEnd end = CopyBlocks(input, output, item, digest ? &*digest : nullptr, error);
-    if (end == BlockEnd::Whole)
-        end = FinishVersion(input, output, before, after, error);
-    if (end != BlockEnd::Whole) {
-        output.Abort();
-        DropTemporary(end, error, place);
+    uint64_t parts = 0;
+    const BlockEnd end = WriteFileOrParts(input, place, version, item, digest ? &*digest : nullptr, parts);
+    if (end != BlockEnd::Whole)
         return end;
-    }
-    if (!PutInPlace(place))
-        return BlockEnd::WriteFailed;
-    m_pWriteBack->Add(place.destination);
     ++m_worker.m_nCopied;
-    item.m_nSize = after.size;
-    item.m_tModified = after.modifiedSeconds;
+    // The table describes the version carried, whatever the walk saw.
+    item.m_nSize = version.size;
+    item.m_tModified = version.modifiedSeconds;
     if (digest)
         digest->Final(item.m_Digest);
-    return BlockEnd::Whole;
-}
-
-CCopyJob::BlockEnd CCopyJob::FinishVersion(CFile& source, CFile& target, const FileVersion& before,
-                                           FileVersion& after, int& error)
-{
-    if (!source.Describe(after)) {
-        error = GetLastError();
-        return BlockEnd::ReadFailed;
-    }
-    if (after != before)
-        return BlockEnd::Changed;
-    try {
-        target.Close(after.permissions, after.modifiedSeconds, after.modifiedNanoseconds);
-    } catch (const CFileException& failure) {
-        error = failure.m_nError;
-        return BlockEnd::WriteFailed;
-    }
+    ManifestEntry facts;
+    facts.kind = ManifestKind::File;
+    facts.size = version.size;
+    facts.modifiedSeconds = version.modifiedSeconds;
+    facts.modifiedNanoseconds = version.modifiedNanoseconds;
+    facts.createdSeconds = version.createdSeconds;
+    facts.createdNanoseconds = version.createdNanoseconds;
+    facts.permissions = version.permissions;
+    facts.parts = parts;
+    AddArrived(index, std::move(facts));
     return BlockEnd::Whole;
 }
 
@@ -300,6 +271,74 @@ bool CCopyJob::NeedsDigest(const CAttributes& item, const FileVersion& version) 
     return item.HasDigest() ? !seen : m_bDigests;
 }
 
+CCopyJob::BlockEnd CCopyJob::WriteFileOrParts(CFile& input, const Place& place, FileVersion& version,
+                                              CAttributes& item, CMd5* digest, uint64_t& parts)
+{
+    m_nBlockLimit = 0;
+    if (PartCount(version.size, m_traits.largestFile) == 0)
+        return WriteOne(input, place.destination, place.slash, version, item, digest);
+    m_nBlockLimit = m_nPartBlocks;
+    // Too large for the medium: parts of whole blocks, which apply joins.
+    BlockEnd end;
+    do {
+        ++parts;
+        end = WriteOne(input, PartPath(place.destination, parts), place.slash, version, item, digest);
+    } while (end == BlockEnd::PartFull);
+    if (end != BlockEnd::Whole) {
+        for (uint64_t part = 1; part < parts; ++part)
+            m_transferTree.Remove(BelowTransfer(PartPath(place.destination, part)), false);
+    }
+    return end;
+}
+
+CCopyJob::BlockEnd CCopyJob::WriteOne(CFile& input, const CString& destination, int slash, FileVersion& version,
+                                      const CAttributes& item, CMd5* digest)
+{
+    const CString temporary = TemporaryPathOf(destination, slash);
+    CFile output;
+    if (!output.Open(m_transferTree, BelowTransfer(temporary), temporary,
+                     CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow)) {
+        AddError(destination + u" - " + FormatSystemError());
+        return BlockEnd::WriteFailed;
+    }
+    int error = 0;
+    const BlockEnd end = FinishCopy(input, output, CopyBlocks(input, output, item, digest, error), version, error);
+    if (end != BlockEnd::Whole && end != BlockEnd::PartFull) {
+        output.Abort();
+        DropTemporary(end, error, input.GetFilePath(), destination, temporary);
+        return end;
+    }
+    if (!PutInPlace(temporary, destination))
+        return BlockEnd::WriteFailed;
+    m_pWriteBack->Add(destination);
+    return end;
+}
+
+CCopyJob::BlockEnd CCopyJob::FinishCopy(CFile& source, CFile& target, BlockEnd end, FileVersion& version,
+                                        int& error)
+{
+    if (end != BlockEnd::Whole && end != BlockEnd::PartFull)
+        return end;
+    FileVersion now;
+    if (end == BlockEnd::Whole && !source.Describe(now)) {
+        error = GetLastError();
+        return BlockEnd::ReadFailed;
+    }
+    if (end == BlockEnd::Whole && now != version)
+        return BlockEnd::Changed;
+    try {
+        const std::optional<uint32_t> permissions =
+            m_traits.holdsModes ? std::optional(version.permissions) : std::nullopt;
+        target.Close(permissions, version.modifiedSeconds, version.modifiedNanoseconds);
+    } catch (const CFileException& failure) {
+        error = failure.m_nError;
+        return BlockEnd::WriteFailed;
+    }
+    return end;
+}
+
+void CCopyJob::AddArrived(int index, ManifestEntry facts) { m_arrived.push_back({index, std::move(facts)}); }
+
 bool CCopyJob::CopyLink(int index, const Place& place, const EntryStatus& status)
 {
     CAttributes& item = m_worker.m_SourceItems[index];
@@ -309,15 +348,20 @@ bool CCopyJob::CopyLink(int index, const Place& place, const EntryStatus& status
         return false;
     }
     StartFileReports(place.source);
-    if (!MakeFolderOf(index, place))
-        return false;
-    if (!m_transferTree.MakeLink(target, place.temporary, status.modifiedSeconds, status.modifiedNanoseconds)) {
-        AddError(place.destination + u" - " + FormatSystemError());
-        m_transferTree.Remove(place.temporary, false);  // made, but without its time
-        return false;
+    // A medium without links carries the link in the manifest alone.
+    if (m_traits.holdsLinks) {
+        if (!MakeFolderOf(index, place))
+            return false;
+        const CString temporary = TemporaryPathOf(place.destination, place.slash);
+        if (!m_transferTree.MakeLink(target, BelowTransfer(temporary), status.modifiedSeconds,
+                                     status.modifiedNanoseconds)) {
+            AddError(place.destination + u" - " + FormatSystemError());
+            m_transferTree.Remove(BelowTransfer(temporary), false);  // made, but without its time
+            return false;
+        }
+        if (!PutInPlace(temporary, place.destination))
+            return false;
     }
-    if (!PutInPlace(place))
-        return false;
     ++m_worker.m_nCopied;
     const std::string text = target.ToFileName();
     AddProgress(item, text.size());
@@ -328,21 +372,42 @@ bool CCopyJob::CopyLink(int index, const Place& place, const EntryStatus& status
         md5.Update(text.data(), text.size());
         md5.Final(item.m_Digest);
     }
+    ManifestEntry facts;
+    facts.kind = ManifestKind::Link;
+    facts.size = text.size();
+    facts.modifiedSeconds = status.modifiedSeconds;
+    facts.modifiedNanoseconds = status.modifiedNanoseconds;
+    facts.linkTarget = target;
+    if (m_traits.holdsLinks)
+        facts.transferPath = place.destination;  // held on the medium too
+    // Where the system keeps none, the creation time stays unknown.
+    ReadBirthTime(place.source, facts.createdSeconds, facts.createdNanoseconds);
+    AddArrived(index, std::move(facts));
     return true;
 }
 
+// Each name on the way is the medium's: a transfer name where it cannot
+// hold the entry's own, the staging name of an entry that changes kind.
 CString CCopyJob::DestinationOf(int index) const
 {
     const CItemTable& items = m_worker.m_SourceItems;
-    int staged = -1;
+    if (!IsBelowRoot(items[index].PathView(), m_worker.m_Source.m_strPath.Str()))
+        return items[index].GetPath();  // a table of another root: refused by the caller
+    std::vector<CString> names;
     for (int entry = index; entry >= 0; entry = ParentOf(entry)) {
-        if (items[entry].m_bChanged == CHANGED_KIND)
-            staged = entry;
+        if (const CString* name = m_names.NameOf(entry))
+            names.push_back(*name);
+        else if (items[entry].m_bChanged == CHANGED_KIND)
+            names.push_back(StagingName(items[entry].NameView()));
+        else
+            names.push_back(items[entry].GetName());
     }
-    CString path = items[index].GetPath();
-    if (staged >= 0)
-        path = StagedPath(path, items[staged]);
-    return ExchangeRoot(path, m_worker.m_Source.m_strPath, m_worker.m_strPath);
+    CString path = m_worker.m_strPath;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        path += PATH_SEPARATOR;
+        path += *name;
+    }
+    return path;
 }
 
 void CCopyJob::StartFileReports(const CString& source)
@@ -369,6 +434,11 @@ void CCopyJob::PostPendingName()
     m_pendingName = CString();
 }
 
+CString CCopyJob::BelowTransfer(const CString& destination) const
+{
+    return PathBelowRoot(destination, m_worker.m_strPath);
+}
+
 int CCopyJob::ParentOf(int index) const
 {
     const int parent = m_worker.m_SourceItems[index].m_nParent;
@@ -377,62 +447,88 @@ int CCopyJob::ParentOf(int index) const
 
 bool CCopyJob::MakeFolderOf(int index, const Place& place)
 {
-    const int slash = place.relative.ReverseFind(PATH_SEPARATOR);
-    const CString folder = slash > 0 ? place.relative.Left(slash) : CString();
-    if (m_readyFolder == folder)
+    // The folders on the way that this job has not yet seen in place, innermost first.
+    std::vector<int> unseen;
+    for (int parent = ParentOf(index); parent >= 0 && !m_folderReady[parent]; parent = ParentOf(parent)) {
+        unseen.push_back(parent);
+        m_folderTried[parent] = true;
+    }
+    if (unseen.empty())
         return true;
-    m_readyFolder.reset();
+    // A link on the way (an earlier copy carried a link where the source now
+    // has a folder, or something swapped one in) is replaced, never followed.
+    const CString folder = place.destination.Left(place.slash);
     int made = 0;
-    if (!m_transferTree.MakeFolders(folder, made)) {
-        const int code = FolderCreationCode(GetLastError());
-        AddError(place.destination.Left(place.destination.ReverseFind(PATH_SEPARATOR)) + u" - " +
-                 FolderCreationText(code));
+    if (!m_transferTree.MakeFolders(BelowTransfer(folder), made)) {
+        AddError(folder + u" - " + FolderCreationText(FolderCreationCode(GetLastError())));
         return false;
     }
-    m_readyFolder = folder;
-    // The folders made are the innermost ones on the way; to be given their
-    // sources' permissions at the end, parents first.
-    std::vector<int> folders;
-    for (int parent = ParentOf(index); parent >= 0 && made > 0; parent = ParentOf(parent), --made)
-        folders.push_back(parent);
-    m_createdFolders.insert(m_createdFolders.end(), folders.rbegin(), folders.rend());
+    // The folders made are the innermost ones; to be given their sources' permissions at the end.
+    const size_t madeHere = std::min<size_t>(static_cast<size_t>(made), unseen.size());
+    m_createdFolders.insert(m_createdFolders.end(), unseen.rend() - static_cast<long>(madeHere), unseen.rend());
+    for (const int parent : unseen)
+        m_folderReady[parent] = true;
     return true;
+}
+
+// After the files: what is left to make are the folders that hold no
+// file that travels, empty ones above all, which travel as well.
+void CCopyJob::MakeNewFolders()
+{
+    for (const int k : m_newFolders) {
+        if (m_worker.StopRequested())
+            return;
+        if (m_folderReady[k] || m_folderTried[k])
+            continue;  // in place, or its failure named already
+        const CString folder = DestinationOf(k);
+        m_folderReady[k] = true;
+        int made = 0;
+        if (!m_transferTree.MakeFolders(BelowTransfer(folder), made))
+            AddError(folder + u" - " + FolderCreationText(FolderCreationCode(GetLastError())));
+        else if (made > 0)
+            m_createdFolders.push_back(k);
+    }
 }
 
 // At the end, children before parents: a folder without write permission
 // must not refuse the files that go into it.
 void CCopyJob::ApplyFolderPermissions()
 {
+    if (!m_traits.holdsModes) {
+        m_createdFolders.clear();  // the manifest carries them
+        return;
+    }
     for (auto folder = m_createdFolders.rbegin(); folder != m_createdFolders.rend(); ++folder) {
         EntryStatus status;
         const CString source = PathBelowRoot(m_worker.m_SourceItems[*folder].GetPath(), m_worker.m_Source.m_strPath);
         if (!m_sourceTree.Describe(source, status) || status.kind != EntryKind::Folder)
             continue;  // gone or changed since: the folder keeps what it was given
         const CString destination = DestinationOf(*folder);
-        if (!m_transferTree.SetFolderPermissions(PathBelowRoot(destination, m_worker.m_strPath), status.permissions))
+        if (!m_transferTree.SetFolderPermissions(BelowTransfer(destination), status.permissions))
             AddError(destination + u" - " + FormatSystemError());
     }
     m_createdFolders.clear();
 }
 
-bool CCopyJob::PutInPlace(const Place& place)
+bool CCopyJob::PutInPlace(const CString& temporary, const CString& destination)
 {
-    if (m_transferTree.Rename(place.temporary, place.relative, true))
+    if (m_transferTree.Rename(BelowTransfer(temporary), BelowTransfer(destination), true))
         return true;
-    AddError(place.destination + u" - " + FormatSystemError());
-    if (!m_transferTree.Remove(place.temporary, false))
-        AddError(m_worker.m_strPath + PATH_SEPARATOR + place.temporary + u" - " + FormatSystemError());
+    AddError(destination + u" - " + FormatSystemError());
+    if (!m_transferTree.Remove(BelowTransfer(temporary), false))
+        AddError(temporary + u" - " + FormatSystemError());
     return false;
 }
 
-void CCopyJob::DropTemporary(BlockEnd end, int error, const Place& place)
+void CCopyJob::DropTemporary(BlockEnd end, int error, const CString& source, const CString& destination,
+                             const CString& temporary)
 {
     if (end == BlockEnd::ReadFailed)
-        AddError(place.source + u" - " + FormatSystemError(error));
+        AddError(source + u" - " + FormatSystemError(error));
     else if (end == BlockEnd::WriteFailed)
-        AddError(place.destination + u" - " + FormatSystemError(error));
-    if (!m_transferTree.Remove(place.temporary, false))
-        AddError(m_worker.m_strPath + PATH_SEPARATOR + place.temporary + u" - " + FormatSystemError());
+        AddError(destination + u" - " + FormatSystemError(error));
+    if (!m_transferTree.Remove(BelowTransfer(temporary), false))
+        AddError(temporary + u" - " + FormatSystemError());
 }
 
 CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest,
@@ -450,6 +546,7 @@ CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAtt
     // Without a digest the bytes need not pass through this process.
     bool inKernel = digest == nullptr;
     int current = 0;
+    uint64_t blocks = 0;
     for (;;) {
         unsigned char* const buffer = m_pBuffers.get() + current * COPY_BLOCK;
         size_t got = 0;
@@ -467,6 +564,8 @@ CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAtt
         AddProgress(item, got);
         if (atEnd)
             return BlockEnd::Whole;
+        if (m_nBlockLimit != 0 && ++blocks == m_nBlockLimit)
+            return BlockEnd::PartFull;
     }
 }
 

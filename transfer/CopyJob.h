@@ -10,8 +10,8 @@
 // An entry that is no longer of the kind listed is an error, never read.
 // A file is carried as one version that existed: when it changes while it
 // is read it is read again, a few times at most, and then it is an error.
-// The table's record of a file that arrived holds the size, last-write time
-// and digest of the version carried.
+// The table's record and the manifest's entry of a file that arrived hold
+// the size, times and digest of the version carried.
 //
 // Without a digest a block moves inside the system (no pass through this
 // process); with one, the hasher works on a block on its own thread while
@@ -41,6 +41,9 @@
 #include "engine/platform/CFile.h"
 #include "engine/platform/CString.h"
 #include "engine/platform/RootedFolder.h"
+#include "transfer/ManifestOfCopy.h"
+#include "transfer/MediumTraits.h"
+#include "transfer/TransferNames.h"
 
 class CAttributes;
 class CBlockHasher;
@@ -67,16 +70,16 @@ public:
     int Run();
 
 private:
-    // How the block loop ended for one file; Changed: the source changed while it was read.
-    enum class BlockEnd { Whole, Stopped, ReadFailed, WriteFailed, Changed };
-    // One listed entry on both sides: full paths for the texts, and paths
-    // below SOURCE and TRANSFER for the reads and writes.
+    // How the block loop ended for one file (or one part: PartFull when
+    // the part took its last block and more may follow; Changed: the
+    // source changed while it was read).
+    enum class BlockEnd { Whole, PartFull, Stopped, ReadFailed, WriteFailed, Changed };
+    // One listed entry: full paths for the texts, and the source's path below its root.
     struct Place {
         CString source;
-        CString destination;
         CString sourceRelative;
-        CString relative;
-        CString temporary;  // below TRANSFER
+        CString destination;
+        int slash = 0;  // of `destination`
     };
 
     // The destination's root, opened once; false with an error line when it cannot be.
@@ -87,28 +90,43 @@ private:
     // Each returns true when the entry arrived.
     bool CopyListed(int position);
     bool CopyFile(int index, const Place& place);
-    bool CopyLink(int index, const Place& place, const EntryStatus& status);
-    // One read of the source file into its temporary copy, moved into place
-    // when the source stayed the same version throughout.
+    // One read of the source file into its copy, kept when the source
+    // stayed the same version throughout.
     BlockEnd CarryVersion(int index, const Place& place);
+    // Writes the file's bytes to `destination`, or in parts beside it when
+    // the medium takes no file that large; `parts` gets their number (0: whole).
+    BlockEnd WriteFileOrParts(CFile& input, const Place& place, FileVersion& version, CAttributes& item, CMd5* digest,
+                              uint64_t& parts);
+    BlockEnd WriteOne(CFile& input, const CString& destination, int slash, FileVersion& version,
+                      const CAttributes& item, CMd5* digest);
+    // Whether the copy hashes this version of the file.
+    bool NeedsDigest(const CAttributes& item, const FileVersion& version) const;
+    // Notes an entry that arrived, with the source's values of it.
+    void AddArrived(int index, ManifestEntry facts);
+    // Makes the new folders of the source in the transfer, empty ones too.
+    void MakeNewFolders();
+    bool CopyLink(int index, const Place& place, const EntryStatus& status);
     // Where source entry `index` goes.
     CString DestinationOf(int index) const;
+    // A destination path below the destination's root.
+    CString BelowTransfer(const CString& destination) const;
     // The folder of entry `index` in the source table, -1 at the root.
     int ParentOf(int index) const;
     bool MakeFolderOf(int index, const Place& place);
     void ApplyFolderPermissions();
-    // Whether the copy hashes this version of the file.
-    bool NeedsDigest(const CAttributes& item, const FileVersion& version) const;
     BlockEnd CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest, int& error);
     // One block, inside the system while it takes it; a failure ends the file.
     std::optional<BlockEnd> MoveBlock(CFile& source, CFile& target, unsigned char* buffer, bool& inKernel,
                                       size_t& got, int& error);
-    // The version read, unless it changed meanwhile: the temporary copy then gets its times and permissions.
-    BlockEnd FinishVersion(CFile& source, CFile& target, const FileVersion& before, FileVersion& after, int& error);
-    // Names why the file did not arrive and removes its temporary copy.
-    void DropTemporary(BlockEnd end, int error, const Place& place);
-    // Moves the finished temporary entry over its destination; removes it when that fails.
-    bool PutInPlace(const Place& place);
+    // Closes the written copy with the version's times and permissions; at
+    // the end of the file, unless the source changed since `version`, which
+    // then gets what the source is now.
+    BlockEnd FinishCopy(CFile& source, CFile& target, BlockEnd end, FileVersion& version, int& error);
+    // Names why the copy did not arrive and removes its temporary entry.
+    void DropTemporary(BlockEnd end, int error, const CString& source, const CString& destination,
+                       const CString& temporary);
+    // Moves the finished temporary entry over the destination; removes it when that fails.
+    bool PutInPlace(const CString& temporary, const CString& destination);
     CBlockHasher& Hasher();
     void StartFileReports(const CString& source);
     // A file read again counts from its start again.
@@ -134,12 +152,22 @@ private:
     CProgressValue m_totalValue;
     // Source folders whose destination folders this job made, parents first.
     std::vector<int> m_createdFolders;
-    // Source indices of the listed entries that arrived, for the manifest.
-    std::vector<int> m_arrived;
+    // The listed entries that arrived, for the manifest.
+    std::vector<ArrivedEntry> m_arrived;
+    // What the destination holds, and the names of what it cannot hold as it is.
+    MediumTraits m_traits;
+    CTransferNames m_names;
+    // The source folders the target lacks, parents first.
+    std::vector<int> m_newFolders;
+    // Blocks of one part of a file too large for the medium; 0: no parts.
+    uint64_t m_nPartBlocks = 0;
+    uint64_t m_nBlockLimit = 0;  // of the file in progress
+    // By source index: the folder's destination folder is known to stand in place.
+    std::vector<bool> m_folderReady;
+    // By source index: the copy has tried to make the folder's destination folder.
+    std::vector<bool> m_folderTried;
     // Both sides are reached only from their roots, folder by folder, with
     // the folders on the way kept open from one entry to the next.
     CRootedFolder m_sourceTree;
     CRootedFolder m_transferTree;
-    // The destination folder that the last entry found in place, below the destination.
-    std::optional<CString> m_readyFolder;
 };

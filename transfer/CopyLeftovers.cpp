@@ -44,32 +44,36 @@ void AddParents(const CString& path, std::vector<CString>& folders)
         folders.push_back(path.Left(slash));
 }
 
-}  // namespace
-
-void RemovePreviousTransfer(const CString& root, CStringList& errors)
+// The manifest (or plan) `name` in `root`; false when there is none. A
+// file that cannot be read gives a line in `errors` (when given).
+bool ReadListing(const CString& root, const char16_t* name, Manifest& listing, CStringList* errors)
 {
-    // First, so that a kill on the way leaves the earlier transfer pending rather than this one applied.
-    if (const int error = RemoveAppliedMark(root))
-        errors.Add(root + PATH_SEPARATOR + APPLIED_MARK_NAME + u" - " + FormatSystemError(error));
-    const CString file = root + PATH_SEPARATOR + MANIFEST_NAME;
+    const CString file = root + PATH_SEPARATOR + name;
     if (!PathFileExists(file))
-        return;
-    Manifest previous;
+        return false;
     CString problem;
+    if (ReadManifestFile(file, listing, problem))
+        return true;
+    if (errors)
+        errors->Add(file + u" - манифест прежней передачи не прочитан, её файлы остались в папке: " + problem);
+    return false;
+}
+
+void RemoveListed(const CString& root, const char16_t* name, CStringList& errors)
+{
+    Manifest previous;
     CRootedFolder tree;
-    if (!ReadManifestFile(file, previous, problem)) {
-        errors.Add(file + u" - манифест прежней передачи не прочитан, её файлы остались в папке: " + problem);
+    if (!ReadListing(root, name, previous, &errors))
         return;
-    }
     if (!tree.Open(root))
         return;  // the copy's own checks name a destination it cannot open
     std::vector<CString> folders;
     for (const ManifestEntry& entry : previous.entries) {
-        if (entry.kind == ManifestKind::Folder) {
+        if (entry.kind == ManifestKind::Folder)
             folders.push_back(entry.transferPath);
-        } else if (!tree.Remove(entry.transferPath, false) && GetLastError() != ENOENT) {
-            errors.Add(root + PATH_SEPARATOR + entry.transferPath + u" - " + FormatSystemError());
-            continue;
+        for (const CString& held : HeldPaths(entry)) {
+            if (!tree.Remove(held, false) && GetLastError() != ENOENT)
+                errors.Add(root + PATH_SEPARATOR + held + u" - " + FormatSystemError());
         }
         AddParents(entry.transferPath, folders);
     }
@@ -80,5 +84,41 @@ void RemovePreviousTransfer(const CString& root, CStringList& errors)
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     for (const CString& folder : folders)
         tree.Remove(folder, true);
-    RemoveFile(file);
+    RemoveFile(root + PATH_SEPARATOR + name);
+}
+
+uint64_t BlocksOf(uint64_t bytes, uint64_t blockSize) { return (bytes + blockSize - 1) / blockSize * blockSize; }
+
+uint64_t BytesListed(const CString& root, const char16_t* name, uint64_t blockSize)
+{
+    Manifest listing;
+    if (!ReadListing(root, name, listing, nullptr))
+        return 0;
+    uint64_t bytes = 0;
+    for (const ManifestEntry& entry : listing.entries) {
+        if (entry.kind == ManifestKind::Folder)
+            bytes += blockSize;
+        else if (!entry.transferPath.IsEmpty())
+            bytes += BlocksOf(entry.size, blockSize) + (entry.parts > 1 ? (entry.parts - 1) * blockSize : 0);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void RemovePreviousTransfer(const CString& root, CStringList& errors)
+{
+    // First, so that a kill on the way leaves the earlier transfer pending rather than this one applied.
+    if (const int error = RemoveAppliedMark(root))
+        errors.Add(root + PATH_SEPARATOR + APPLIED_MARK_NAME + u" - " + FormatSystemError(error));
+    RemoveListed(root, MANIFEST_NAME, errors);
+}
+
+void RemoveUnfinishedTransfer(const CString& root, CStringList& errors) { RemoveListed(root, PLAN_NAME, errors); }
+
+uint64_t BytesOfEarlierTransfers(const CString& root, uint64_t blockSize)
+{
+    // Both are seldom there at once (a copy removes the manifest before it
+    // writes its plan); where they are, they name much the same files.
+    return std::max(BytesListed(root, MANIFEST_NAME, blockSize), BytesListed(root, PLAN_NAME, blockSize));
 }

@@ -21,3 +21,13 @@ void RemoveTemporaryLeftovers(const CString& root, CStringList& errors);
 // apply. A manifest that cannot be read gives one line in `errors`, and
 // nothing else is removed.
 void RemovePreviousTransfer(const CString& root, CStringList& errors);
+
+// A copy that never reached its end (killed, or the machine went down)
+// left its plan, PLAN_NAME: removes what the plan names, as above, and the
+// plan.
+void RemoveUnfinishedTransfer(const CString& root, CStringList& errors);
+
+// The bytes that RemovePreviousTransfer and RemoveUnfinishedTransfer would
+// free on a file system of `blockSize` blocks: the room a reused transfer
+// folder gives back before the copy writes.
+uint64_t BytesOfEarlierTransfers(const CString& root, uint64_t blockSize);

@@ -210,27 +210,59 @@ bool IsTransferPathOf(std::u16string_view transferPath, std::u16string_view path
     if (held.size() != names.size() || IsRootReservedName(held.front()))
         return false;
     for (size_t k = 0; k < names.size(); ++k) {
-        if (held[k] != names[k] && held[k] != StagingName(names[k]).Str())
+        if (held[k] != names[k] && held[k] != StagingName(names[k]).Str() &&
+            !held[k].starts_with(TRANSFER_NAME_PREFIX))
             return false;
     }
     return true;
 }
 
+// A link's text: any bytes but NUL, never empty.
+bool ParseLinkTarget(std::string_view field, ManifestKind kind, CString& target)
+{
+    if (kind != ManifestKind::Link)
+        return field.empty();
+    std::optional<CString> text = Unescaped(field);
+    if (!text || text->IsEmpty())
+        return false;
+    target = std::move(*text);
+    return true;
+}
+
+// Empty for an entry the medium does not hold: only a link may be held nowhere.
+bool ParseTransferPath(std::string_view field, const ManifestEntry& entry, CString& transferPath)
+{
+    if (field.empty())
+        return entry.kind == ManifestKind::Link;
+    auto path = ParsePath(field);
+    if (!path || !IsTransferPathOf(path->Str(), entry.path.Str()))
+        return false;
+    transferPath = std::move(*path);
+    return true;
+}
+
+bool ParseNanoseconds(std::string_view field, int64_t& value)
+{
+    constexpr int64_t kNanosecondsPerSecond = 1000000000;
+    return ParseNumber(field, value) && value >= 0 && value < kNanosecondsPerSecond;
+}
+
 bool ParseEntry(const std::vector<std::string_view>& fields, ManifestEntry& entry)
 {
-    if (fields.size() != 9 || !ParseKind(fields[1], entry.kind))
+    if (fields.size() != 13 || !ParseKind(fields[1], entry.kind))
         return false;
     auto path = ParsePath(fields[2]);
-    auto transferPath = ParsePath(fields[3]);
-    if (!path || !transferPath || !IsTransferPathOf(transferPath->Str(), path->Str()))
+    if (!path)
         return false;
     entry.path = std::move(*path);
-    entry.transferPath = std::move(*transferPath);
-    constexpr int64_t kNanosecondsPerSecond = 1000000000;
+    if (!ParseTransferPath(fields[3], entry, entry.transferPath))
+        return false;
     return ParseNumber(fields[4], entry.size) && ParseNumber(fields[5], entry.modifiedSeconds) &&
-           ParseNumber(fields[6], entry.modifiedNanoseconds) && entry.modifiedNanoseconds >= 0 &&
-           entry.modifiedNanoseconds < kNanosecondsPerSecond && ParseNumber(fields[7], entry.permissions, 8) &&
-           entry.permissions <= 07777 && ParseDigest(fields[8], entry.hasDigest, entry.digest, 16);
+           ParseNanoseconds(fields[6], entry.modifiedNanoseconds) && ParseNumber(fields[7], entry.permissions, 8) &&
+           entry.permissions <= 07777 && ParseDigest(fields[8], entry.hasDigest, entry.digest, 16) &&
+           ParseNumber(fields[9], entry.createdSeconds) && ParseNanoseconds(fields[10], entry.createdNanoseconds) &&
+           ParseNumber(fields[11], entry.parts) && (entry.parts == 0 || entry.kind == ManifestKind::File) &&
+           ParseLinkTarget(fields[12], entry.kind, entry.linkTarget);
 }
 
 bool ParseRecord(const std::vector<std::string_view>& fields, ManifestRecord& record)
@@ -255,7 +287,7 @@ bool LeadsOutOfTheRoot(const std::vector<std::string_view>& fields)
         return false;
     for (size_t k = 2; k < (entry ? 4u : 3u); ++k) {
         const std::optional<CString> path = Unescaped(fields[k]);
-        if (path && !IsPathBelowRoot(path->Str()))
+        if (path && !path->IsEmpty() && !IsPathBelowRoot(path->Str()))
             return true;
     }
     return false;
@@ -367,8 +399,10 @@ private:
             if (parent.empty())
                 continue;
             const size_t folder = entries.Find(parent);
+            // A link the manifest alone carries has no place in the transfer.
+            const CString held = entries[k].transferPath;
             if (folder == entries.npos || entries[folder].kind != ManifestKind::Folder ||
-                !entries[k].transferPath.StartsWith((entries[folder].transferPath + PATH_SEPARATOR).Str()))
+                (!held.IsEmpty() && !held.StartsWith((entries[folder].transferPath + PATH_SEPARATOR).Str())))
                 return Fail(u"a folder on the way is not listed as a folder of the transfer: " +
                             CString::FromFileName(parent));
         }
@@ -444,6 +478,23 @@ size_t ManifestTable<Item>::Find(std::string_view path) const
 template class ManifestTable<ManifestEntry>;
 template class ManifestTable<ManifestRecord>;
 
+CString PartPath(const CString& transferPath, uint64_t part)
+{
+    return transferPath + u'.' + CString::FromUtf8(std::to_string(part));
+}
+
+std::vector<CString> HeldPaths(const ManifestEntry& entry)
+{
+    if (entry.transferPath.IsEmpty() || entry.kind == ManifestKind::Folder)
+        return {};
+    if (entry.parts == 0)
+        return {entry.transferPath};
+    std::vector<CString> paths;
+    for (uint64_t part = 1; part <= entry.parts; ++part)
+        paths.push_back(PartPath(entry.transferPath, part));
+    return paths;
+}
+
 bool IsPathBelowRoot(std::u16string_view path)
 {
     if (path.empty() || path.find(u'\0') != path.npos)
@@ -464,7 +515,8 @@ std::string EncodeManifest(const Manifest& manifest)
         AppendLine(out, std::string("N"), std::string(1, static_cast<char>(entry.kind)), Escaped(entry.path),
                    Escaped(entry.transferPath), std::to_string(entry.size), std::to_string(entry.modifiedSeconds),
                    std::to_string(entry.modifiedNanoseconds), Octal(entry.permissions),
-                   DigestField(entry.hasDigest, entry.digest, 16));
+                   DigestField(entry.hasDigest, entry.digest, 16), std::to_string(entry.createdSeconds),
+                   std::to_string(entry.createdNanoseconds), std::to_string(entry.parts), Escaped(entry.linkTarget));
     }
     for (const ManifestRecord& record : manifest.records) {
         AppendLine(out, std::string("O"), std::string(1, static_cast<char>(record.kind)), Escaped(record.path),

@@ -6,14 +6,24 @@
 // the snapshot saw it from one that changed since.
 //
 // A UTF-8 text of TAB-separated lines:
-//   tarvik-manifest  2
+//   tarvik-manifest  3
 //   complete         1 | 0
 //   N  kind  path  transfer-path  size  seconds  nanoseconds  mode  md5 | -
+//      created-seconds  created-nanoseconds  parts  link-target
 //   O  kind  path  size  seconds  attributes  digest | -
 //   end  N-count  O-count
-// kind is f (file), l (link) or d (a folder). Every folder on the way of an
-// entry is itself an entry, so that the apply knows each folder's mode;
-// paths are below the root with '/' between names, their
+// (an N line is one line). Every value of an N line is the source's, of
+// the version carried: the medium holds only the bytes, with names, modes
+// and times as far as it can. kind is f (file), l (link) or d (a folder:
+// a new one, empty or not, one that replaces an entry of another kind, or
+// one on the way of an entry). Every folder on the way of an entry is
+// itself an entry, so that the apply knows each folder's mode.
+// transfer-path is where the medium holds the entry: its own path, or with
+// names exchanged for staging or transfer names; empty for a link the
+// medium cannot hold (the manifest alone carries it). parts is 0 for a
+// file held whole, else the number of parts it travels in, at
+// transfer-path + ".1", ".2", ...; link-target is the link's text, empty
+// for any other kind. Paths are below the root with '/' between names, their
 // bytes as the file system has them with backslash, control bytes and DEL
 // written as \\ \t \n \r \xHH, so that any name has one spelling and no
 // name can break a line. mode is octal, attributes hex, the digests hex
@@ -34,7 +44,7 @@
 
 #include "engine/platform/CString.h"
 
-inline constexpr int MANIFEST_VERSION = 2;
+inline constexpr int MANIFEST_VERSION = 3;
 // A manifest larger than this is taken for damaged rather than read into memory.
 inline constexpr uint64_t MANIFEST_MAX_BYTES = uint64_t{1} << 31;
 inline constexpr int RECORD_DIGEST_SIZE = 4;
@@ -45,14 +55,25 @@ enum class ManifestKind : char { File = 'f', Link = 'l', Folder = 'd' };
 struct ManifestEntry {
     ManifestKind kind = ManifestKind::File;
     CString path;          // its final path below the root
-    CString transferPath;  // where the transfer holds it (a staging name on the way for a kind change)
+    CString transferPath;  // where the medium holds it; empty: nowhere (a link the manifest carries)
     uint64_t size = 0;     // a link: the length of its target text
     int64_t modifiedSeconds = 0;
     int64_t modifiedNanoseconds = 0;
     uint32_t permissions = 0;
     bool hasDigest = false;
     unsigned char digest[16] = {};
+    int64_t createdSeconds = 0;  // 0 with 0: not known
+    int64_t createdNanoseconds = 0;
+    uint32_t parts = 0;    // 0: held whole at transferPath
+    CString linkTarget;    // a link's text
 };
+
+// Where part `part` (1-based) of a file held at `transferPath` lies.
+CString PartPath(const CString& transferPath, uint64_t part);
+// What the medium holds of the entry, in order: its one file or link, the
+// parts of a file in parts, or nothing (a folder, a link the manifest
+// alone carries).
+std::vector<CString> HeldPaths(const ManifestEntry& entry);
 
 // The snapshot's record of a target entry that the transfer replaces or removes.
 struct ManifestRecord {
@@ -89,12 +110,16 @@ struct ManifestRowOf<ManifestEntry> {
     static constexpr uint32_t kSamePath = static_cast<uint32_t>(-1);
 
     struct Row {
-        const char* path;
+        const char* path;  // the path's bytes, then the transfer path's (unless the same), then the link's text
         uint32_t pathLength;
         uint32_t transferLength;
+        uint32_t linkLength;
+        uint32_t parts;
         uint64_t size;
         int64_t seconds;
+        int64_t createdSeconds;
         uint32_t nanoseconds;
+        uint32_t createdNanoseconds;
         uint16_t permissions;
         ManifestKind kind;
         bool hasDigest;
@@ -104,14 +129,20 @@ struct ManifestRowOf<ManifestEntry> {
     static Row Pack(const ManifestEntry& entry, CManifestBytes& bytes)
     {
         const std::string path = entry.path.ToFileName();
+        const std::string link = entry.linkTarget.ToFileName();
         const bool same = entry.transferPath == entry.path;
-        const std::string_view kept = bytes.Keep(same ? path : path + entry.transferPath.ToFileName());
+        const std::string transfer = same ? std::string() : entry.transferPath.ToFileName();
+        const std::string_view kept = bytes.Keep(path + transfer + link);
         Row row{kept.data(),
                 static_cast<uint32_t>(path.size()),
-                same ? kSamePath : static_cast<uint32_t>(kept.size() - path.size()),
+                same ? kSamePath : static_cast<uint32_t>(transfer.size()),
+                static_cast<uint32_t>(link.size()),
+                entry.parts,
                 entry.size,
                 entry.modifiedSeconds,
+                entry.createdSeconds,
                 static_cast<uint32_t>(entry.modifiedNanoseconds),
+                static_cast<uint32_t>(entry.createdNanoseconds),
                 static_cast<uint16_t>(entry.permissions),
                 entry.kind,
                 entry.hasDigest,
@@ -125,9 +156,14 @@ struct ManifestRowOf<ManifestEntry> {
         ManifestEntry entry;
         entry.kind = row.kind;
         entry.path = CString::FromFileName(Path(row));
+        const uint32_t transferLength = row.transferLength == kSamePath ? 0 : row.transferLength;
         entry.transferPath = row.transferLength == kSamePath
                                  ? entry.path
-                                 : CString::FromFileName({row.path + row.pathLength, row.transferLength});
+                                 : CString::FromFileName({row.path + row.pathLength, transferLength});
+        entry.linkTarget = CString::FromFileName({row.path + row.pathLength + transferLength, row.linkLength});
+        entry.parts = row.parts;
+        entry.createdSeconds = row.createdSeconds;
+        entry.createdNanoseconds = row.createdNanoseconds;
         entry.size = row.size;
         entry.modifiedSeconds = row.seconds;
         entry.modifiedNanoseconds = row.nanoseconds;

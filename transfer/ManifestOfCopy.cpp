@@ -1,11 +1,11 @@
 #include "transfer/ManifestOfCopy.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "engine/Worker.h"
 #include "engine/platform/FileMetadata.h"
-#include "engine/platform/RootedFolder.h"
 #include "transfer/Manifest.h"
 #include "transfer/ReservedNames.h"
 #include "transfer/RootPath.h"
@@ -42,29 +42,31 @@ public:
     CManifestBuilder(const CWorker& worker, const std::function<CString(int)>& destinationOf)
         : m_worker(worker), m_destinationOf(destinationOf)
     {
-        m_transfer.Open(worker.m_strPath);
     }
 
-    void AddArrived(int index)
+    void AddArrived(const ArrivedEntry& arrived)
     {
-        const CAttributes& item = m_worker.m_SourceItems[index];
-        ManifestEntry entry;
-        EntryStatus status;
-        if (!Locate(index, entry) || !m_transfer.Describe(entry.transferPath, status))
+        const CAttributes& item = m_worker.m_SourceItems[arrived.index];
+        ManifestEntry entry = arrived.facts;
+        const bool held = !entry.transferPath.IsEmpty() || entry.kind != ManifestKind::Link;
+        if (!Locate(arrived.index, entry))
             return;
-        entry.kind = status.kind == EntryKind::Link ? ManifestKind::Link : ManifestKind::File;
-        entry.size = status.size;
-        entry.modifiedSeconds = status.modifiedSeconds;
-        entry.modifiedNanoseconds = status.modifiedNanoseconds;
-        entry.permissions = status.permissions;
-        entry.hasDigest = item.HasDigest();
-        std::copy(std::begin(item.m_Digest), std::end(item.m_Digest), entry.digest);
+        if (!held) {
+            // Its folders still lie where the medium would have held it.
+            m_carriedWay.emplace(entry.path, ParentOf(entry.transferPath));
+            entry.transferPath.Empty();
+        }
+        if (!entry.hasDigest && item.HasDigest()) {
+            entry.hasDigest = true;
+            std::copy(std::begin(item.m_Digest), std::end(item.m_Digest), entry.digest);
+        }
         Replaces(entry.path);
         m_manifest.entries.push_back(std::move(entry));
     }
 
-    // A folder that takes the place of an entry of another kind.
-    void AddStagedFolder(int index)
+    // A folder the transfer makes: a new one (empty ones too), or one that
+    // takes the place of an entry of another kind.
+    void AddFolder(int index)
     {
         ManifestEntry entry;
         if (!Locate(index, entry))
@@ -87,7 +89,7 @@ public:
         std::vector<ManifestEntry> folders;
         for (const ManifestEntry& entry : m_manifest.entries) {
             CString path = ParentOf(entry.path);
-            CString transferPath = ParentOf(entry.transferPath);
+            CString transferPath = WayOf(entry);
             for (; !path.IsEmpty() && listed.insert(path).second;
                  path = ParentOf(path), transferPath = ParentOf(transferPath))
                 folders.push_back(SourceFolder(path, transferPath));
@@ -131,6 +133,15 @@ public:
     }
 
 private:
+    // The transfer folder that holds the entry, or would hold it.
+    CString WayOf(const ManifestEntry& entry) const
+    {
+        if (!entry.transferPath.IsEmpty())
+            return ParentOf(entry.transferPath);
+        const auto carried = m_carriedWay.find(entry.path);
+        return carried == m_carriedWay.end() ? CString() : carried->second;
+    }
+
     static CString ParentOf(const CString& path)
     {
         const int slash = path.ReverseFind(PATH_SEPARATOR);
@@ -198,7 +209,7 @@ private:
 
     const CWorker& m_worker;
     const std::function<CString(int)>& m_destinationOf;
-    CRootedFolder m_transfer;
+    std::map<CString, CString> m_carriedWay;  // links the manifest alone carries: their transfer folder
     std::set<std::u16string, std::less<>> m_replaced;
     std::set<int> m_recorded;
     Manifest m_manifest;
@@ -206,17 +217,15 @@ private:
 
 }  // namespace
 
-bool WriteCopyManifest(const CWorker& worker, const std::vector<int>& arrived,
-                       const std::function<CString(int)>& destinationOf, bool complete)
+bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& arrived,
+                       const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,
+                       bool complete)
 {
     CManifestBuilder builder(worker, destinationOf);
-    for (const int index : arrived)
-        builder.AddArrived(index);
-    for (int k = 0; k < worker.m_SourceItems.GetSize(); ++k) {
-        const CAttributes& item = worker.m_SourceItems[k];
-        if (item.m_bChanged == CHANGED_KIND && item.IsFolder())
-            builder.AddStagedFolder(k);
-    }
+    for (const ArrivedEntry& entry : arrived)
+        builder.AddArrived(entry);
+    for (const int folder : newFolders)
+        builder.AddFolder(folder);
     builder.AddFoldersOnTheWay();
     builder.AddReplaced();
     for (const int index : worker.m_DeleteList) {

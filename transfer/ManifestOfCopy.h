@@ -6,14 +6,26 @@
 #include <vector>
 
 #include "engine/platform/CString.h"
+#include "transfer/Manifest.h"
 
 class CWorker;
 
-// Describes the entries of the source table that arrived (`arrived`, source
-// indices; `destinationOf` gives where each one went), the staging folders of
-// kind changes, and the snapshot's records of every target entry that they
-// replace or that the deletion list removes, whole vanished folders
-// included. Writes it as MANIFEST_NAME into the destination; false, last
-// error set, when that fails.
-bool WriteCopyManifest(const CWorker& worker, const std::vector<int>& arrived,
-                       const std::function<CString(int)>& destinationOf, bool complete);
+// An entry that arrived: its source index, and the source's values of the
+// version carried as the copy read them (everything but the paths; a
+// digest that the entry of the table holds is taken from there). An empty
+// `facts.transferPath` marks a link that the medium does not hold.
+struct ArrivedEntry {
+    int index = -1;
+    ManifestEntry facts;
+};
+
+// Describes the entries of the source table that arrived (`destinationOf`
+// gives where each one went), the folders the transfer makes (`newFolders`,
+// source indices: new ones, empty ones included, and those that replace an
+// entry of another kind), with their source's values, and the snapshot's records of every target
+// entry that they replace or that the deletion list removes, whole
+// vanished folders included. Writes it as MANIFEST_NAME into the
+// destination; false, last error set, when that fails.
+bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& arrived,
+                       const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,
+                       bool complete);

@@ -12,12 +12,21 @@
 inline constexpr char16_t BATCH_SCRIPT_NAME[] = u"RemoveFiles.bat";
 inline constexpr char16_t SHELL_SCRIPT_NAME[] = u"RemoveFiles.sh";
 inline constexpr char16_t MANIFEST_NAME[] = u"RemoveFiles.tarvik-manifest";
+// While a copy runs: the manifest it would write if everything arrived. It
+// names what a killed copy may have left (the next copy removes that), and
+// its room is the room of the manifest written in its place at the end.
+inline constexpr char16_t PLAN_NAME[] = u"RemoveFiles.tarvik-plan";
 // Beside the manifest once its transfer was applied (transfer/AppliedMark.h).
 inline constexpr char16_t APPLIED_MARK_NAME[] = u"RemoveFiles.tarvik-applied";
 // A destination file is written as TEMP_PREFIX + name beside its final place.
 inline constexpr char16_t TEMP_PREFIX[] = u".~tarvik-part.";
 // An entry that replaces one of another kind travels as STAGING_PREFIX + name.
 inline constexpr char16_t STAGING_PREFIX[] = u".~tarvik-new.";
+
+// An entry whose name the medium cannot hold travels as
+// TRANSFER_NAME_PREFIX + number + "." + what of its name the medium holds;
+// the manifest gives its real name.
+inline constexpr char16_t TRANSFER_NAME_PREFIX[] = u".~tarvik-name.";
 
 inline CString TemporaryName(std::u16string_view name) { return CString(TEMP_PREFIX) + name; }
 inline CString StagingName(std::u16string_view name) { return CString(STAGING_PREFIX) + name; }
@@ -44,10 +53,12 @@ inline bool EqualsIgnoringCase(std::u16string_view name, std::u16string_view res
 inline bool IsRootReservedName(std::u16string_view name)
 {
     return EqualsIgnoringCase(name, BATCH_SCRIPT_NAME) || EqualsIgnoringCase(name, SHELL_SCRIPT_NAME) ||
-           EqualsIgnoringCase(name, MANIFEST_NAME) || EqualsIgnoringCase(name, APPLIED_MARK_NAME);
+           EqualsIgnoringCase(name, MANIFEST_NAME) || EqualsIgnoringCase(name, PLAN_NAME) ||
+           EqualsIgnoringCase(name, APPLIED_MARK_NAME);
 }
 // True for a name, anywhere, of the temporary or staging pattern.
 inline bool IsPatternReservedName(std::u16string_view name)
 {
-    return StartsWithIgnoringCase(name, TEMP_PREFIX) || StartsWithIgnoringCase(name, STAGING_PREFIX);
+    return StartsWithIgnoringCase(name, TEMP_PREFIX) || StartsWithIgnoringCase(name, STAGING_PREFIX) ||
+           StartsWithIgnoringCase(name, TRANSFER_NAME_PREFIX);
 }

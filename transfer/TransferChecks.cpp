@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <unordered_set>
 
 #include "engine/Worker.h"
 #include "engine/platform/FileSystem.h"
@@ -10,6 +11,8 @@
 #include "engine/platform/SystemError.h"
 #include "transfer/AppliedMark.h"
 #include "transfer/CopyJob.h"
+#include "transfer/CopyLeftovers.h"
+#include "transfer/NewFolders.h"
 #include "transfer/ReservedNames.h"
 
 namespace {
@@ -84,16 +87,19 @@ Refusal CheckPendingTransfer(const CWorker& worker, const CString& destination)
                          u"компьютере или замените её этой (прежняя будет удалена)";
 }
 
-// A file system that cannot tell its room is not refused on a guess.
+// A file system that cannot tell its room (no size at all, as fusefat
+// reports) is not refused on a guess: a write that fails then tells.
 Refusal CheckFreeSpace(const CWorker& worker, const CString& destination)
 {
     CString existing;
     RealPathAsFarAsItExists(destination, &existing);
     VolumeSpace space;
-    if (!GetVolumeSpace(existing, space))
+    if (!GetVolumeSpace(existing, space) || !space.sizeKnown)
         return std::nullopt;
-    const uint64_t needed = BytesToCopy(worker, space.blockSize);
-    if (needed <= space.freeBytes)
+    const uint64_t needed = RoomToCopy(worker, space.blockSize);
+    // A reused transfer folder gives back what the copy removes first.
+    const uint64_t freed = IsFolder(destination) ? BytesOfEarlierTransfers(destination, space.blockSize) : 0;
+    if (needed <= space.freeBytes + freed)
         return std::nullopt;
     return destination + u" - недостаточно места: нужно " + Number(needed) + u" байт, свободно " +
            Number(space.freeBytes) + u" байт";
@@ -135,6 +141,25 @@ uint64_t BytesToCopy(const CWorker& worker, uint64_t blockSize)
         }
     }
     return bytes;
+}
+
+uint64_t RoomToCopy(const CWorker& worker, uint64_t blockSize)
+{
+    // Every folder the transfer makes takes a block, as a file does: those
+    // on the way of the entries it carries, and the new ones.
+    std::unordered_set<int> folders;
+    const CItemTable& items = worker.m_SourceItems;
+    for (int k = 0; k < worker.m_CopyList.GetSize(); ++k) {
+        if (!CopiedEntry(worker, k))
+            continue;
+        int parent = items[worker.m_CopyList[k]].m_nParent;
+        // A parent stands before its entries; a damaged value ends the way.
+        while (parent >= 0 && parent < items.GetSize() && folders.insert(parent).second)
+            parent = items[parent].m_nParent < parent ? items[parent].m_nParent : -1;
+    }
+    for (const int folder : NewSourceFolders(worker))
+        folders.insert(folder);
+    return BytesToCopy(worker, blockSize) + folders.size() * blockSize;
 }
 
 std::optional<CString> FindCopyRefusal(const CWorker& worker, const CString& destination)

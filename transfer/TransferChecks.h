@@ -22,6 +22,8 @@ class CWorker;
 // Bytes that the listed entries of the copy will take on a file system whose
 // files take whole blocks of `blockSize` bytes.
 uint64_t BytesToCopy(const CWorker& worker, uint64_t blockSize);
+// What the copy takes on such a file system, its folders counted.
+uint64_t RoomToCopy(const CWorker& worker, uint64_t blockSize);
 
 // Every check but the lock, and the lock tried and let go again when the
 // destination exists: for a caller that wants to know before it starts the

@@ -341,7 +341,7 @@ void CFile::Write(const void* buffer, size_t count)
 bool CFile::Describe(FileVersion& version) const
 {
     struct statx st {};
-    if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_MODE, &st) != 0)
+    if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_MODE | STATX_BTIME, &st) != 0)
         return Fail(errno);
     version.size = st.stx_size;
     version.modifiedSeconds = st.stx_mtime.tv_sec;
@@ -349,10 +349,13 @@ bool CFile::Describe(FileVersion& version) const
     version.changedSeconds = st.stx_ctime.tv_sec;
     version.changedNanoseconds = st.stx_ctime.tv_nsec;
     version.permissions = st.stx_mode & (S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO);
+    const bool born = (st.stx_mask & STATX_BTIME) != 0;
+    version.createdSeconds = born ? st.stx_btime.tv_sec : 0;
+    version.createdNanoseconds = born ? st.stx_btime.tv_nsec : 0;
     return true;
 }
 
-void CFile::Close(uint32_t permissions, int64_t seconds, int64_t nanoseconds)
+void CFile::Close(std::optional<uint32_t> permissions, int64_t seconds, int64_t nanoseconds)
 {
     if (m_fd < 0)
         throw CFileException(EBADF, m_strPath);
@@ -363,7 +366,8 @@ void CFile::Close(uint32_t permissions, int64_t seconds, int64_t nanoseconds)
         throw;
     }
     const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
-    if (::fchmod(m_fd, permissions & (S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO)) != 0 || ::futimens(m_fd, times) != 0) {
+    const bool permitted = !permissions || ::fchmod(m_fd, *permissions & (S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO)) == 0;
+    if (!permitted || ::futimens(m_fd, times) != 0) {
         const int error = errno;
         Abort();
         throw CFileException(error, m_strPath);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/platform/CString.h"
@@ -37,6 +38,8 @@ struct FileVersion {
     int64_t changedSeconds = 0;
     int64_t changedNanoseconds = 0;
     uint32_t permissions = 0;  // as EntryMetadata carries them
+    int64_t createdSeconds = 0;  // 0 and 0 where the file system keeps no birth time
+    int64_t createdNanoseconds = 0;
     friend bool operator==(const FileVersion&, const FileVersion&) = default;
 };
 
@@ -89,9 +92,9 @@ public:
     bool Describe(FileVersion& version) const;
     // Flushes and closes; throws when the data could not be written.
     void Close();
-    // Flushes, gives the written file these permission bits and last-write
-    // time, and closes; throws as Close does.
-    void Close(uint32_t permissions, int64_t seconds, int64_t nanoseconds);
+    // Flushes, gives the written file these permission bits (none: it keeps
+    // what it has) and last-write time, and closes; throws as Close does.
+    void Close(std::optional<uint32_t> permissions, int64_t seconds, int64_t nanoseconds);
     // Closes, dropping unwritten data and errors.
     void Abort();
 

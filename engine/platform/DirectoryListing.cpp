@@ -50,7 +50,53 @@ void Fill(const struct statx& st, const char* name, CFindData& entry)
 
 }  // namespace
 
-bool CDirectoryListing::Open(const CString& folder, bool followLink)
+CFolderDescriptor::~CFolderDescriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CFolderDescriptor::Adopt(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        SetLastError(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_identity = {st.st_dev, st.st_ino};
+    return true;
+}
+
+bool CFolderDescriptor::OpenRoot(const CString& path)
+{
+    CLongPath at;
+    if (!at.Open(path))
+        return false;
+    const char* name = path.IsEmpty() ? "/" : at.Name();
+    return Adopt(::openat(at.Folder(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool CFolderDescriptor::OpenChild(const CFolderDescriptor& parent, const CString& name, const FileIdentity& listed)
+{
+    const std::string bytes = name.ToFileName();
+    if (bytes.find('\0') != std::string::npos || bytes.find('/') != std::string::npos) {
+        SetLastError(EINVAL);
+        return false;
+    }
+    if (!Adopt(::openat(parent.m_fd, bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)))
+        return false;
+    if (m_identity == listed)
+        return true;
+    ::close(m_fd);
+    m_fd = -1;
+    SetLastError(ESTALE);  // not the folder that was listed under that name
+    return false;
+}
+
+bool CDirectoryListing::Open(const CString& folder)
 {
     Close();
     faults::Note(faults::Op::List);
@@ -62,17 +108,35 @@ bool CDirectoryListing::Open(const CString& folder, bool followLink)
         return false;
     }
     const char* name = folder.IsEmpty() ? "/" : at.Name();
-    const int fd = ::openat(at.Folder(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    const int fd = ::openat(at.Folder(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         SetLastError(errno);
         return false;
     }
+    Start(fd, true, folder);
+    return true;
+}
+
+bool CDirectoryListing::Open(const CFolderDescriptor& folder, const CString& path)
+{
+    Close();
+    faults::Note(faults::Op::List);
+    if (const int error = faults::Find(faults::Op::List, path)) {
+        SetLastError(error);
+        return false;
+    }
+    Start(folder.m_fd, false, path);
+    return true;
+}
+
+void CDirectoryListing::Start(int fd, bool owned, const CString& path)
+{
     m_fd = fd;
+    m_bOwnsFd = owned;
     m_nError = 0;
     m_nBufferPos = m_nBufferEnd = 0;
     if (faults::Any())
-        m_strFolder = folder;
-    return true;
+        m_strFolder = path;
 }
 
 bool CDirectoryListing::Describe(const char* name, CFindData& entry)
@@ -136,7 +200,7 @@ FileIdentity CDirectoryListing::GetIdentity() const
 
 void CDirectoryListing::Close()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_bOwnsFd)
         ::close(m_fd);
     m_fd = -1;
 }

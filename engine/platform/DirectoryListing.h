@@ -11,6 +11,12 @@
 // An entry that exists but cannot be described comes with `error` set (the
 // errno value) and its name only; one that vanished since the system listed
 // it never comes. Folders of any depth can be listed.
+//
+// A walk holds each folder open by its descriptor (CFolderDescriptor) and
+// opens the folders in it relative to that descriptor, never by their path,
+// checking that each is still the folder its parent's listing described: a
+// folder swapped for a link, or for another folder, while the walk runs is
+// never walked into.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +47,31 @@ inline constexpr uint32_t FILE_ATTRIBUTE_SYSTEM = 0x04;
 inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 
+// One folder held open: the root of a walk, or a folder opened below one.
+class CFolderDescriptor {
+public:
+    CFolderDescriptor() = default;
+    ~CFolderDescriptor();
+    CFolderDescriptor(const CFolderDescriptor&) = delete;
+    CFolderDescriptor& operator=(const CFolderDescriptor&) = delete;
+
+    // The root of a walk, as its path names it (a link naming the root is
+    // the user's choice and followed). False, last error set, when it fails.
+    bool OpenRoot(const CString& path);
+    // The folder `name` of `parent`, only when it is the folder `listed`
+    // describes: a link or an entry of another kind there fails (ENOTDIR or
+    // ELOOP), and so does another folder under the name (ESTALE).
+    bool OpenChild(const CFolderDescriptor& parent, const CString& name, const FileIdentity& listed);
+    FileIdentity GetIdentity() const { return m_identity; }
+
+private:
+    friend class CDirectoryListing;
+    bool Adopt(int fd);  // takes `fd` and learns its identity
+
+    int m_fd = -1;
+    FileIdentity m_identity;
+};
+
 class CDirectoryListing {
 public:
     CDirectoryListing() = default;
@@ -49,10 +80,11 @@ public:
     CDirectoryListing& operator=(const CDirectoryListing&) = delete;
 
     // The empty path lists "/". False (last error set) when the folder cannot
-    // be listed. With `followLink` false a link at the path fails (ENOTDIR)
-    // instead of being listed: a folder found by a walk that has become a
-    // link since is never walked through.
-    bool Open(const CString& folder, bool followLink = true);
+    // be listed.
+    bool Open(const CString& folder);
+    // Lists an open folder through its descriptor, which must outlive the
+    // listing; `path` names it for injected faults.
+    bool Open(const CFolderDescriptor& folder, const CString& path);
     // False when there are no more entries, or the listing failed on the
     // way (GetError tells which). Reuses `entry`'s storage.
     bool Next(CFindData& entry);
@@ -68,7 +100,10 @@ private:
     bool Describe(const char* name, CFindData& entry);
     const void* NextRecord();  // the next raw entry of the system's listing, or null
 
+    void Start(int fd, bool owned, const CString& path);
+
     int m_fd = -1;
+    bool m_bOwnsFd = false;
     int m_nError = 0;
     CString m_strFolder;  // for injected faults
     std::unique_ptr<unsigned char[]> m_pBuffer;

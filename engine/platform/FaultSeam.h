@@ -16,11 +16,12 @@
 
 namespace faults {
 
-enum class Op { Open, Read, Write, List, Describe, CreateFolder, FreeSpace, Link, Rename };
+enum class Op { Open, Read, Write, List, Describe, CreateFolder, FreeSpace, Link, Rename, LargestFile };
 
 // For Read and Write: the call that would pass `afterBytes` bytes fails.
 // For FreeSpace: the folder's file system reports `afterBytes` bytes free
-// (any non-zero `error`).
+// (any non-zero `error`). For LargestFile: the folder's file system takes
+// files of at most `afterBytes` bytes (a FAT medium, modelled small).
 void Inject(Op op, const CString& path, int error, uint64_t afterBytes = 0);
 void ClearAll();
 

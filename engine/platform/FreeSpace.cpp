@@ -1,34 +1,104 @@
 #include "engine/platform/FreeSpace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/LongPath.h"
 #include "engine/platform/SystemError.h"
 
-bool GetVolumeSpace(const CString& folder, VolumeSpace& space)
+namespace {
+
+constexpr long kMsdosMagic = 0x4d44;
+constexpr uint64_t kFatLargestFile = 0xFFFFFFFFull;  // 4 GiB - 1
+
+// The type field of the mount whose device is `device`, from the mount
+// table: "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS] - TYPE SOURCE ...".
+std::string MountTypeOf(dev_t device)
+{
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers;
+        fields >> id >> parent >> numbers;
+        if (numbers != wanted)
+            continue;
+        // The optional tags end at "-"; the type follows.
+        std::string field;
+        while (fields >> field) {
+            if (field == "-")
+                return fields >> field ? field : std::string();
+        }
+        return {};
+    }
+    return {};
+}
+
+bool IsFat(long magic, const std::string& type)
+{
+    return magic == kMsdosMagic || type == "vfat" || type == "msdos" || type == "fuse.fusefat";
+}
+
+// Runs `ask` on a descriptor of the folder itself; false, last error set,
+// when the folder cannot be opened or `ask` fails.
+template <typename Ask>
+bool AskFolder(const CString& folder, Ask ask)
 {
     CLongPath at;
     if (!at.Open(folder))
         return false;
     const int fd = ::openat(at.Folder(), at.Name(), O_PATH | O_CLOEXEC);
-    struct statvfs volume {};
-    const bool asked = fd >= 0 && ::fstatvfs(fd, &volume) == 0;
+    const bool asked = fd >= 0 && ask(fd);
     const int error = errno;
     if (fd >= 0)
         ::close(fd);
-    if (!asked) {
+    if (!asked)
         SetLastError(error);
+    return asked;
+}
+
+}  // namespace
+
+bool GetVolumeSpace(const CString& folder, VolumeSpace& space)
+{
+    struct statvfs volume {};
+    if (!AskFolder(folder, [&](int fd) { return ::fstatvfs(fd, &volume) == 0; }))
         return false;
-    }
-    space.blockSize = volume.f_frsize != 0 ? volume.f_frsize : 1;
+    // The allocation unit: f_frsize where the driver fills it, f_bsize otherwise.
+    const uint64_t unit = volume.f_frsize != 0 ? volume.f_frsize : volume.f_bsize;
+    space.blockSize = unit != 0 ? unit : 1;
     space.freeBytes = static_cast<uint64_t>(volume.f_bavail) * space.blockSize;
+    space.sizeKnown = volume.f_blocks != 0;
     uint64_t injected = 0;
-    if (faults::Find(faults::Op::FreeSpace, folder, &injected) != 0)
+    if (faults::Find(faults::Op::FreeSpace, folder, &injected) != 0) {
         space.freeBytes = injected;
+        space.sizeKnown = true;
+    }
+    return true;
+}
+
+bool GetVolumeType(const CString& folder, VolumeType& type)
+{
+    struct stat st {};
+    struct statfs volume {};
+    if (!AskFolder(folder, [&](int fd) { return ::fstat(fd, &st) == 0 && ::fstatfs(fd, &volume) == 0; }))
+        return false;
+    const std::string name = MountTypeOf(st.st_dev);
+    type.name = CString::FromFileName(name);
+    type.largestFile = IsFat(static_cast<long>(volume.f_type), name) ? kFatLargestFile : 0;
+    uint64_t injected = 0;
+    if (faults::Find(faults::Op::LargestFile, folder, &injected) != 0)
+        type.largestFile = injected;
     return true;
 }

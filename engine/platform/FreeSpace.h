@@ -1,6 +1,7 @@
 #pragma once
-// Room on the file system of a folder, for a job that must know before it
-// writes whether its data can fit.
+// The file system of a folder: its room, for a job that must know before
+// it writes whether its data can fit, and its kind, for a copy that must
+// know what its destination can hold.
 
 #include <cstdint>
 
@@ -8,8 +9,22 @@
 
 struct VolumeSpace {
     uint64_t freeBytes = 0;  // what an unprivileged writer may still use
-    uint64_t blockSize = 1;  // every file takes a whole number of these
+    uint64_t blockSize = 1;  // every file and folder takes a whole number of these
+    // False for a driver that reports no size at all (fusefat): freeBytes
+    // then says nothing, and only a failing write tells a full medium.
+    bool sizeKnown = true;
 };
 
 // False, last error set, when the folder's file system cannot be asked.
 bool GetVolumeSpace(const CString& folder, VolumeSpace& space);
+
+struct VolumeType {
+    // The type as the mount table names it ("ext4", "vfat", "fuseblk",
+    // "fuse.fusefat"); empty when it cannot be found.
+    CString name;
+    // The largest file it takes, in bytes; 0 for no limit worth naming.
+    uint64_t largestFile = 0;
+};
+
+// False, last error set, when the folder cannot be reached.
+bool GetVolumeType(const CString& folder, VolumeType& type);

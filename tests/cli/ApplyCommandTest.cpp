@@ -176,7 +176,6 @@ TEST_F(ApplyCommandTest, ADamagedTransferIsRefusedAndTheTargetStaysAsItWas)
         {"a file missing", "rm D/b/after.txt"},
         {"a file cut short", "truncate -s 1000 D/a/big.bin"},
         {"a file of the right size with other bytes", "printf 'X' | dd of=D/New/deep/n.txt conv=notrunc 2>/dev/null"},
-        {"a link changed", "rm D/latest && ln -s v3 D/latest"},
         {"a folder of the transfer made a link", "mv D/New D/elsewhere && ln -s elsewhere D/New"},
         {"the manifest cut", "truncate -s 300 D/RemoveFiles.tarvik-manifest"},
         {"the manifest missing", "rm D/RemoveFiles.tarvik-manifest"},
@@ -253,7 +252,7 @@ TEST_F(ApplyCommandTest, ADryRunPrintsThePlanAndChangesNothing)
     const CliResult plan = Apply({"--dry-run"});
     EXPECT_EQ(plan.exitCode, 1) << plan.out << plan.err;
     for (const char* line : {"  replace Docs/report.txt", "  remove Old/sub/y.txt", "  remove Old/sub", "  remove Old",
-                             "  make folder New/deep", "  remove kind", "  place kind/inside.txt",
+                             "  place New/deep", "  remove kind", "  place kind/inside.txt",
                              "Conflicts to keep: 1"})
         EXPECT_TRUE(Contains(plan.out, line)) << line << "\n" << plan.out;
     EXPECT_EQ(State("TG"), before);
@@ -291,7 +290,7 @@ TEST_F(ApplyCommandTest, NothingOutsideTheTargetIsTouched)
 
     // A manifest that names paths out of the target is refused whole.
     tree.File("H/RemoveFiles.tarvik-manifest",
-              "tarvik-manifest\t2\ncomplete\t1\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\n"
+              "tarvik-manifest\t3\ncomplete\t1\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\t0\t0\t0\t\n"
               "O\tf\t../outside/z.txt\t7\t0\t0\t-\nend\t1\t1\n");
     tree.File("H/../outside/report.txt", "new");
     const std::string before = State("outside");

@@ -79,8 +79,48 @@ TEST(DirectoryListingTest, AFolderThatCannotBeListedFailsToOpen)
     EXPECT_TRUE(listing.Open(CString()));  // the empty path lists "/"
     tree.Link("alias", "locked");
     EXPECT_TRUE(listing.Open(tree.Text("alias")));
-    EXPECT_FALSE(listing.Open(tree.Text("alias"), false)) << "a link is never walked through";
-    EXPECT_EQ(GetLastError(), ENOTDIR);
+}
+
+TEST(DirectoryListingTest, AFolderIsOpenedBelowItsParentOnlyWhenItIsTheOneListed)
+{
+    TempTree tree;
+    tree.File("folder/inside", "x");
+    tree.Folder("other");
+    tree.File("file", "x");
+    tree.Link("alias", "folder");
+    CFolderDescriptor root;
+    ASSERT_TRUE(root.OpenRoot(tree.RootText()));
+    const auto entries = List(tree.RootText());
+    const FileIdentity folder = entries.at("folder").identity;
+    struct Case {
+        const char* name;
+        FileIdentity listed;
+        int error;  // 0: opened
+    };
+    const Case cases[] = {
+        {"folder", folder, 0},
+        {"alias", folder, ENOTDIR},  // a link is never walked through, whatever it points to
+        {"file", entries.at("file").identity, ENOTDIR},
+        {"other", folder, ESTALE},   // another folder under a listed name
+        {"missing", folder, ENOENT},
+        {"folder/inside", folder, EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFolderDescriptor child;
+        EXPECT_EQ(child.OpenChild(root, CString::FromFileName(c.name), c.listed), c.error == 0);
+        if (c.error != 0) {
+            EXPECT_EQ(GetLastError(), c.error);
+            continue;
+        }
+        EXPECT_EQ(child.GetIdentity(), folder);
+        CDirectoryListing listing;
+        ASSERT_TRUE(listing.Open(child, tree.Text(c.name)));
+        CFindData entry;
+        ASSERT_TRUE(listing.Next(entry));
+        EXPECT_EQ(entry.name.ToFileName(), "inside");
+        EXPECT_FALSE(listing.Next(entry));
+    }
 }
 
 TEST(DirectoryListingTest, AnEntryThatCannotBeDescribedComesWithItsError)

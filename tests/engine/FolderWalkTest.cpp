@@ -189,8 +189,8 @@ TEST(FolderWalkTest, AStopDuringTheListingKeepsWhatWasFound)
     ActingTarget target(worker, WM_WORKER_COUNT, 2, false);
     worker.Start(OP_SCAN_SNAPSHOT, &target, tree.RootText());
     worker.WaitForEnd();
-    // Stopped right after the third entry was appended.
-    EXPECT_EQ(worker.m_SnapshotItems.GetSize(), 3);
+    // Stopped right after the second entry was listed: what was listed is kept.
+    EXPECT_EQ(worker.m_SnapshotItems.GetSize(), 2);
     for (const CAttributes& item : worker.m_SnapshotItems) {
         EXPECT_EQ(item.m_nFirstChild, -1) << "no folder was reached";
         EXPECT_FALSE(item.HasDigest());

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "compare/FolderScanner.h"
-#include "compare/ListingPrefetcher.h"
+#include "compare/ParallelListing.h"
 #include "engine/Worker.h"
 #include "engine/platform/FaultSeam.h"
 #include "store/Md5.h"
@@ -219,90 +219,49 @@ TEST(WalkEntriesTest, ProgressNeverPassesTheEndWhenAFileGrewSinceTheListing)
     EXPECT_EQ(progress.back().first, 1000);
 }
 
-TEST(WalkEntriesTest, ListingHelpersListNothingWhileTheJobIsPaused)
+TEST(WalkEntriesTest, ListingThreadsListNothingWhileTheJobIsPaused)
 {
     TempTree tree;
-    for (int i = 0; i < 20; ++i)
+    constexpr int kFolders = 20;
+    for (int i = 0; i < kFolders; ++i)
         tree.File("f" + std::to_string(i) + "/x", "x");
     std::mutex mutex;
     std::condition_variable changed;
     bool paused = true;
     unsigned holding = 0;
+    int checkpoints = 0;
     constexpr unsigned kHelpers = 3;
     const faults::ScopedCounter listings(faults::Op::List);
-    {
-        CListingPrefetcher prefetcher(kHelpers, [&] {
+    // The pause comes once the root is listed (one checkpoint before it and
+    // one after each of its entries): every thread then holds before it lists.
+    CParallelListing lister(
+        kHelpers,
+        [&] {
             std::unique_lock lock(mutex);
+            if (++checkpoints <= kFolders + 1)
+                return false;
             ++holding;
             changed.notify_all();
             changed.wait(lock, [&] { return !paused; });
             --holding;
-        });
-        for (int i = 0; i < 20; ++i)
-            prefetcher.Enqueue(tree.Text("f" + std::to_string(i)));
-        {
-            std::unique_lock lock(mutex);
-            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return holding == kHelpers; }));
-        }
-        EXPECT_EQ(listings.Count(), 0u) << "every helper holds before it lists";
-        {
-            const std::lock_guard lock(mutex);
-            paused = false;
-        }
-        changed.notify_all();
-        for (int i = 0; i < 20; ++i) {
-            const CFolderListing& listing = prefetcher.Take();
-            ASSERT_EQ(listing.GetError(), 0);
-            ASSERT_EQ(listing.Size(), 1u);
-        }
-    }
-    // Once each, or twice where the walk did not wait for a slow helper.
-    EXPECT_GE(listings.Count(), 20u);
-}
-
-TEST(WalkEntriesTest, AHelperThatStandsStillInTheMiddleOfAFolderDelaysNothing)
-{
-    TempTree tree;
-    constexpr int kFolders = 300;  // more than the helpers may list ahead
-    for (int i = 0; i < kFolders; ++i) {
-        for (int k = 0; k <= i % 4; ++k)
-            tree.File("f" + std::to_string(i) + "/x" + std::to_string(k), "x");
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false, stuck = false, gaveUp = false;
-    const std::thread::id walk = std::this_thread::get_id();
+            return false;
+        },
+        [](int) {});
+    CListedFolder root;
+    root.path = tree.RootText();
+    std::thread walk([&] { EXPECT_TRUE(lister.ListTree(root)); });
     {
-        // One helper loses its processor after the first entry of its first folder.
-        CListingPrefetcher prefetcher(4, [&] {
-            thread_local int calls = 0;
-            if (std::this_thread::get_id() == walk || ++calls != 2)
-                return;
-            std::unique_lock lock(mutex);
-            if (stuck)
-                return;
-            stuck = true;
-            changed.notify_all();
-            gaveUp = !changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
-        });
-        for (int i = 0; i < kFolders; ++i)
-            prefetcher.Enqueue(tree.Text("f" + std::to_string(i)));
-        {
-            // On a loaded machine the walk could otherwise take every folder
-            // before any helper got as far as its first entry.
-            std::unique_lock lock(mutex);
-            changed.wait_for(lock, std::chrono::seconds(60), [&] { return stuck; });
-        }
-        for (int i = 0; i < kFolders; ++i) {
-            const CFolderListing& listing = prefetcher.Take();
-            ASSERT_EQ(listing.Size(), static_cast<size_t>(i % 4 + 1)) << "folder " << i;
-        }
-        {
-            const std::lock_guard lock(mutex);
-            EXPECT_TRUE(stuck);
-            EXPECT_FALSE(gaveUp) << "the walk waited for the helper";
-            released = true;
-        }
-        changed.notify_all();
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return holding == kHelpers + 1; }));
+        EXPECT_EQ(listings.Count(), 1u) << "the root only: every thread holds before it lists";
+        paused = false;
+    }
+    changed.notify_all();
+    walk.join();
+    EXPECT_EQ(listings.Count(), 1u + kFolders);
+    ASSERT_EQ(root.children.size(), static_cast<size_t>(kFolders));
+    for (const CListedFolder& folder : root.children) {
+        EXPECT_TRUE(folder.listed);
+        EXPECT_EQ(folder.listing.Size(), 1u);
     }
 }

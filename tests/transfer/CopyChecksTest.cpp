@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <functional>
 
@@ -203,6 +205,32 @@ TEST_F(CopyChecksTest, AMissingDestinationIsMadeEvenWithNothingToCopy)
 }
 
 }  // namespace
+
+TEST_F(CopyChecksTest, RoomCountsFoldersAndWhatAReusedTransferFolderGivesBack)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int k = 0; k < 40; ++k)
+        files.emplace_back("folder" + std::to_string(k) + "/one.txt", "x");
+    ScanAndList(files);
+    tree.Folder("out");
+    struct stat st {};
+    ASSERT_EQ(::stat(tree.Path("out").c_str(), &st), 0);
+    const uint64_t block = static_cast<uint64_t>(st.st_blksize);
+    // 40 one-block files in 40 folders of a block each: room for the files alone is not enough.
+    {
+        const faults::ScopedFault small(faults::Op::FreeSpace, tree.Text("out"), ENOSPC, 60 * block);
+        ExpectRefused(tree.Text("out"), tree.Path("out"), "недостаточно места");
+    }
+    // The first copy fits; a second one into the same folder is measured
+    // with the room that removing the first one's files gives back.
+    CopyTo();
+    ASSERT_THAT(Errors(), IsEmpty());
+    ASSERT_EQ(MarkTransferApplied(tree.Text("out")), 0);
+    const faults::ScopedFault small(faults::Op::FreeSpace, tree.Text("out"), ENOSPC, 10 * block);
+    CopyTo();
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_EQ(tree.Read("out/folder39/one.txt"), "x");
+}
 
 // The states of a transfer folder: its manifest is pending until a mark
 // for exactly that manifest (or one made by hand, empty) is beside it.

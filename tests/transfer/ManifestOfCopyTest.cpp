@@ -1,5 +1,5 @@
 // The manifest that the copy job leaves in its destination: what arrived,
-// with what the destination holds of it, and whether all of it arrived.
+// with the source's values of it, and whether all of it arrived.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ManifestOfCopyTest, ListsWhatArrivedAsTheDestinationHoldsIt)
+TEST_F(ManifestOfCopyTest, ListsWhatArrivedWithTheSourcesValues)
 {
     ScanAndList({{"a.txt", "alpha"}, {"sub/b.txt", "bravo!"}});
     SetModifiedExactly(tree, "src/sub/b.txt", 1234567890, 123456789);
@@ -33,6 +33,9 @@ TEST_F(ManifestOfCopyTest, ListsWhatArrivedAsTheDestinationHoldsIt)
     SetPermissions(tree, "src/sub", 0710);
     CopyTo();
     ASSERT_TRUE(Errors().empty());
+    // What the medium holds never describes an entry.
+    SetPermissions(tree, "out/sub/b.txt", 0600);
+    SetModifiedExactly(tree, "out/sub/b.txt", 5, 0);
 
     const Manifest manifest = Read();
     EXPECT_TRUE(manifest.complete);

@@ -41,8 +41,21 @@ Manifest Sample()
     file.hasDigest = true;
     for (int k = 0; k < 16; ++k)
         file.digest[k] = static_cast<unsigned char>(k * 17);
+    file.createdSeconds = 1600000000;
+    file.createdNanoseconds = 1;
     manifest.entries.push_back(file);
-    manifest.entries.push_back(Entry(ManifestKind::Link, "bad\xff\xfe utf8 \x7f", "bad\xff\xfe utf8 \x7f"));
+    // A link that the medium does not hold, under a name it refuses.
+    ManifestEntry carried = Entry(ManifestKind::Link, "a:b", "");
+    carried.linkTarget = CString::FromFileName("a:b/c");
+    manifest.entries.push_back(carried);
+    ManifestEntry link = Entry(ManifestKind::Link, "bad\xff\xfe utf8 \x7f", "bad\xff\xfe utf8 \x7f");
+    link.linkTarget = CString::FromFileName("../tab\tand\nnewline \xff");
+    manifest.entries.push_back(link);
+    // A file in parts under a transfer name.
+    manifest.entries.push_back(Entry(ManifestKind::Folder, "dir", "dir"));
+    ManifestEntry parts = Entry(ManifestKind::File, "dir/Big?.iso", "dir/.~tarvik-name.1.Big_.iso");
+    parts.parts = 3;
+    manifest.entries.push_back(parts);
     manifest.entries.push_back(Entry(ManifestKind::Folder, "Отчёт", "Отчёт"));
     manifest.entries.push_back(Entry(ManifestKind::Folder, "Отчёт/стало папкой", "Отчёт/.~tarvik-new.стало папкой"));
     ManifestRecord record;
@@ -63,7 +76,8 @@ auto FieldsOf(const ManifestEntry& e)
 {
     return std::make_tuple(static_cast<char>(e.kind), e.path.ToFileName(), e.transferPath.ToFileName(), e.size,
                            e.modifiedSeconds, e.modifiedNanoseconds, e.permissions, e.hasDigest,
-                           std::string(e.digest, e.digest + 16));
+                           std::string(e.digest, e.digest + 16), e.createdSeconds, e.createdNanoseconds, e.parts,
+                           e.linkTarget.ToFileName());
 }
 
 auto FieldsOf(const ManifestRecord& r)
@@ -87,12 +101,12 @@ void ExpectSame(const Manifest& read, const Manifest& written)
     ExpectSameItems(read.records, written.records);
 }
 
-const std::string kHead = "tarvik-manifest\t2\ncomplete\t1\n";
+const std::string kHead = "tarvik-manifest\t3\ncomplete\t1\n";
 const std::string kDigest = "00112233445566778899aabbccddeeff";
 
 std::string EntryLine(const std::string& path, const std::string& transferPath)
 {
-    return "N\tf\t" + path + "\t" + transferPath + "\t3\t100\t0\t644\t" + kDigest + "\n";
+    return "N\tf\t" + path + "\t" + transferPath + "\t3\t100\t0\t644\t" + kDigest + "\t0\t0\t0\t\n";
 }
 
 }  // namespace
@@ -101,8 +115,8 @@ TEST(ManifestTest, EveryNameAndFieldSurvivesTheRoundTripOnOneLineEach)
 {
     const Manifest written = Sample();
     const std::string text = EncodeManifest(written);
-    // Six entry and record lines, the head and the end: no name broke a line.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
+    // Nine entry and record lines, the head and the end: no name broke a line.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     Manifest read;
     CString problem;
@@ -127,7 +141,7 @@ TEST(ManifestTest, TheFileIsWrittenWholeAndReadBack)
 
 TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
 {
-    const std::string folder = "N\td\ta\ta\t0\t100\t0\t755\t-\n";
+    const std::string folder = "N\td\ta\ta\t0\t100\t0\t755\t-\t0\t0\t0\t\n";
     const std::string good = kHead + folder + EntryLine("a/b.txt", "a/b.txt") + "end\t2\t0\n";
     const struct {
         const char* what;
@@ -138,8 +152,13 @@ TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
         {"end line missing", kHead + folder + EntryLine("a/b.txt", "a/b.txt")},
         {"counts disagree", kHead + folder + EntryLine("a/b.txt", "a/b.txt") + "end\t3\t0\n"},
         {"text after the end", good + EntryLine("c", "c")},
-        {"the earlier version", "tarvik-manifest\t1\ncomplete\t1\nend\t0\t0\n"},
-        {"a later version", "tarvik-manifest\t3\ncomplete\t1\nend\t0\t0\n"},
+        {"an earlier version", "tarvik-manifest\t2\ncomplete\t1\nend\t0\t0\n"},
+        {"a later version", "tarvik-manifest\t4\ncomplete\t1\nend\t0\t0\n"},
+        {"a link without its text", kHead + "N\tl\tx\t\t3\t100\t0\t777\t-\t0\t0\t0\t\nend\t1\t0\n"},
+        {"a file with a link's text", kHead + "N\tf\tx\tx\t3\t100\t0\t644\t-\t0\t0\t0\tb\nend\t1\t0\n"},
+        {"a file the medium does not hold", kHead + "N\tf\tx\t\t3\t100\t0\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},
+        {"a link in parts", kHead + "N\tl\tx\tx\t1\t100\t0\t777\t-\t0\t0\t2\tb\nend\t1\t0\n"},
+        {"a line of an earlier version", kHead + "N\tf\tx\tx\t3\t100\t0\t644\t-\nend\t1\t0\n"},
         {"a folder on the way not listed", kHead + EntryLine("a/b.txt", "a/b.txt") + "end\t1\t0\n"},
         {"a folder on the way listed as a file", kHead + EntryLine("a", "a") + EntryLine("a/b.txt", "a/b.txt") + "end\t2\t0\n"},
         {"a folder held elsewhere than its entries",
@@ -156,11 +175,11 @@ TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
         {"a transfer path elsewhere", kHead + folder + EntryLine("a/b.txt", "c/b.txt") + "end\t2\t0\n"},
         {"a transfer path on a script", kHead + EntryLine("RemoveFiles.sh", "RemoveFiles.sh") + "end\t1\t0\n"},
         {"a path twice", kHead + EntryLine("a", "a") + EntryLine("a", "a") + "end\t2\t0\n"},
-        {"an unknown kind", kHead + "N\tx\ta\ta\t3\t100\t0\t644\t-\nend\t1\t0\n"},
-        {"a short digest", kHead + "N\tf\ta\ta\t3\t100\t0\t644\t0011\nend\t1\t0\n"},
-        {"nanoseconds beyond a second", kHead + "N\tf\ta\ta\t3\t100\t1000000000\t644\t-\nend\t1\t0\n"},
-        {"a size too large", kHead + "N\tf\ta\ta\t99999999999999999999\t100\t0\t644\t-\nend\t1\t0\n"},
-        {"a mode beyond its bits", kHead + "N\tf\ta\ta\t3\t100\t0\t17777\t-\nend\t1\t0\n"},
+        {"an unknown kind", kHead + "N\tx\ta\ta\t3\t100\t0\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},
+        {"a short digest", kHead + "N\tf\ta\ta\t3\t100\t0\t644\t0011\t0\t0\t0\t\nend\t1\t0\n"},
+        {"nanoseconds beyond a second", kHead + "N\tf\ta\ta\t3\t100\t1000000000\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},
+        {"a size too large", kHead + "N\tf\ta\ta\t99999999999999999999\t100\t0\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},
+        {"a mode beyond its bits", kHead + "N\tf\ta\ta\t3\t100\t0\t17777\t-\t0\t0\t0\t\nend\t1\t0\n"},
         {"a record size beyond 32 bits", kHead + "O\tf\ta\t4294967296\t100\t0\t-\nend\t0\t1\n"},
         {"a field missing", kHead + "O\tf\ta\t4\t100\t0\nend\t0\t1\n"},
     };
@@ -204,7 +223,9 @@ TEST(ManifestTest, RandomlyDamagedManifestsNeverCrashAndNeverLeaveTheRoot)
         ++accepted;
         for (const ManifestEntry& entry : manifest.entries) {
             EXPECT_TRUE(IsPathBelowRoot(entry.path.Str()));
-            EXPECT_TRUE(IsPathBelowRoot(entry.transferPath.Str()));
+            // Empty only for a link that the manifest alone carries.
+            EXPECT_TRUE(IsPathBelowRoot(entry.transferPath.Str()) ||
+                        (entry.transferPath.IsEmpty() && entry.kind == ManifestKind::Link));
         }
         for (const ManifestRecord& record : manifest.records)
             EXPECT_TRUE(IsPathBelowRoot(record.path.Str()));

@@ -1,0 +1,240 @@
+#include "compare/ParallelListing.h"
+
+#include <chrono>
+#include <utility>
+
+#include "engine/platform/SystemError.h"
+
+namespace {
+
+// How often the walk's thread looks up from waiting for the helpers.
+constexpr std::chrono::milliseconds kReportWait{50};
+
+bool IsOwnAncestor(const CListedFolder& folder)
+{
+    for (const CListedFolder* up = folder.parent; up; up = up->parent) {
+        if (up->identity == folder.identity)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CFolderListing::List(CDirectoryListing& lister, const CFolderDescriptor& folder, const CString& path,
+                          const std::function<bool(size_t)>& checkpoint)
+{
+    m_entries.clear();
+    m_names.clear();
+    m_nError = 0;
+    if (!lister.Open(folder, path)) {
+        m_nError = GetLastError();
+        return true;
+    }
+    CFindData entry;
+    bool stopped = false;
+    while (!stopped && lister.Next(entry)) {
+        m_names += entry.name.Str();
+        m_entries.push_back({entry.attrib, entry.error, entry.size, entry.time_create, entry.time_write,
+                             entry.identity, m_names.size()});
+        stopped = checkpoint(m_entries.size());
+    }
+    m_nError = lister.GetError();
+    lister.Close();
+    return !stopped;
+}
+
+void CFolderListing::Get(size_t k, CFindData& entry) const
+{
+    const Entry& found = m_entries[k];
+    entry.attrib = found.attrib;
+    entry.error = found.error;
+    entry.size = found.size;
+    entry.time_create = found.timeCreate;
+    entry.time_write = found.timeWrite;
+    entry.identity = found.identity;
+}
+
+std::u16string_view CFolderListing::Name(size_t k) const
+{
+    const size_t nameStart = k == 0 ? 0 : m_entries[k - 1].nameEnd;
+    return std::u16string_view(m_names).substr(nameStart, m_entries[k].nameEnd - nameStart);
+}
+
+bool CFolderListing::IsFolder(size_t k) const
+{
+    return m_entries[k].error == 0 && (m_entries[k].attrib & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void CFolderListing::Release()
+{
+    std::vector<Entry>().swap(m_entries);
+    std::u16string().swap(m_names);
+}
+
+CParallelListing::CParallelListing(unsigned helpers, std::function<bool()> checkpoint,
+                                   std::function<void(int)> onWalkThread, int maxHeld)
+    : m_nHelpers(helpers), m_nMaxHeld(maxHeld), m_checkpoint(std::move(checkpoint)), m_onWalkThread(std::move(onWalkThread))
+{
+}
+
+bool CParallelListing::ListTree(CListedFolder& root)
+{
+    if (Stopping())
+        return false;
+    auto descriptor = std::make_unique<CFolderDescriptor>();
+    root.listed = true;
+    if (!descriptor->OpenRoot(root.path)) {
+        root.listing.SetError(GetLastError());
+        return true;
+    }
+    root.identity = descriptor->GetIdentity();
+    m_root = Hold(std::move(descriptor));
+    CDirectoryListing lister;
+    std::vector<Task> found;
+    root.listed = false;
+    ListFolder(lister, {&root, nullptr}, [this](size_t here) { return ReportAndCheck(here); }, found);
+    m_tasks = std::move(found);
+    std::vector<std::thread> helpers;
+    for (unsigned i = 0; i < m_nHelpers && !m_tasks.empty(); ++i)
+        helpers.emplace_back([this] { Work(false); });
+    Work(true);
+    for (std::thread& helper : helpers)
+        helper.join();
+    m_tasks.clear();
+    m_root.reset();
+    return !m_bStopped;
+}
+
+void CParallelListing::Work(bool walkThread)
+{
+    CDirectoryListing lister;
+    std::vector<Task> found;
+    using Checkpoint = std::function<bool(size_t)>;
+    const Checkpoint checkpoint = walkThread ? Checkpoint([this](size_t here) { return ReportAndCheck(here); })
+                                             : Checkpoint([this](size_t) { return Stopping(); });
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        while (m_tasks.empty() && m_nBusy > 0 && !m_bStopped) {
+            if (!walkThread) {
+                m_changed.wait(lock);
+                continue;
+            }
+            m_changed.wait_for(lock, kReportWait);
+            lock.unlock();
+            m_onWalkThread(Listed());
+            lock.lock();
+        }
+        if (m_tasks.empty() || m_bStopped)
+            break;
+        Task task = std::move(m_tasks.back());
+        m_tasks.pop_back();
+        ++m_nBusy;
+        lock.unlock();
+        if (!Stopping())
+            ListFolder(lister, std::move(task), checkpoint, found);
+        lock.lock();
+        --m_nBusy;
+        const size_t wake = found.size();
+        for (Task& next : found)
+            m_tasks.push_back(std::move(next));
+        found.clear();
+        if (m_nBusy == 0 || wake > 1)
+            m_changed.notify_all();
+        else if (wake == 1)
+            m_changed.notify_one();
+    }
+    m_changed.notify_all();  // under the lock: no waiter misses the end
+}
+
+void CParallelListing::ListFolder(CDirectoryListing& lister, Task task, const std::function<bool(size_t)>& checkpoint,
+                                  std::vector<Task>& found)
+{
+    CListedFolder& folder = *task.folder;
+    auto descriptor = std::make_unique<CFolderDescriptor>();
+    const CFolderDescriptor* open = m_root.get();
+    if (folder.parent) {
+        const bool opened = task.parent ? descriptor->OpenChild(*task.parent, folder.Name(), folder.identity)
+                                        : OpenFromRoot(folder, *descriptor);
+        task.parent.reset();  // the parent stays open only while folders in it wait
+        if (!opened) {
+            folder.listing.SetError(GetLastError());
+            folder.listed = true;
+            return;
+        }
+        open = descriptor.get();
+    }
+    if (!folder.listing.List(lister, *open, folder.path, checkpoint))
+        return;  // stopped in the middle: left unlisted
+    m_nListed.fetch_add(static_cast<int>(folder.listing.Size()), std::memory_order_relaxed);
+    folder.listed = true;
+    AddChildren(folder, folder.parent ? Hold(std::move(descriptor)) : m_root, found);
+}
+
+bool CParallelListing::OpenFromRoot(const CListedFolder& folder, CFolderDescriptor& out) const
+{
+    std::vector<const CListedFolder*> way;
+    for (const CListedFolder* step = folder.parent; step->parent; step = step->parent)
+        way.push_back(step);
+    std::unique_ptr<CFolderDescriptor> at;
+    const CFolderDescriptor* parent = m_root.get();
+    for (auto step = way.rbegin(); step != way.rend(); ++step) {
+        auto next = std::make_unique<CFolderDescriptor>();
+        if (!next->OpenChild(*parent, (*step)->Name(), (*step)->identity))
+            return false;
+        at = std::move(next);
+        parent = at.get();
+    }
+    return out.OpenChild(*parent, folder.Name(), folder.identity);
+}
+
+void CParallelListing::AddChildren(CListedFolder& folder, Held held, std::vector<Task>& found)
+{
+    const CFolderListing& listing = folder.listing;
+    size_t folders = 0;
+    for (size_t k = 0; k < listing.Size(); ++k)
+        folders += listing.IsFolder(k) ? 1 : 0;
+    if (folders == 0)
+        return;
+    folder.children.resize(folders);
+    if (m_nHeld.load(std::memory_order_relaxed) > m_nMaxHeld && held != m_root)
+        held.reset();
+    auto child = folder.children.begin();
+    for (size_t k = 0; k < listing.Size(); ++k) {
+        if (!listing.IsFolder(k))
+            continue;
+        const std::u16string_view name = listing.Name(k);
+        child->path = folder.path.Str() + PATH_SEPARATOR + std::u16string(name);
+        child->nameLength = static_cast<int32_t>(name.size());
+        child->parent = &folder;
+        child->identity = listing.Identity(k);
+        child->ownAncestor = IsOwnAncestor(*child);
+        if (child->ownAncestor)
+            child->listed = true;  // listed as an entry, never walked into
+        else
+            found.push_back({&*child, held});
+        ++child;
+    }
+}
+
+CParallelListing::Held CParallelListing::Hold(std::unique_ptr<CFolderDescriptor> folder)
+{
+    m_nHeld.fetch_add(1, std::memory_order_relaxed);
+    return Held(folder.release(), [this](const CFolderDescriptor* held) {
+        delete held;
+        m_nHeld.fetch_sub(1, std::memory_order_relaxed);
+    });
+}
+
+bool CParallelListing::ReportAndCheck(size_t listedHere)
+{
+    m_onWalkThread(Listed() + static_cast<int>(listedHere));
+    return Stopping();
+}
+
+bool CParallelListing::Stopping()
+{
+    if (!m_bStopped.load(std::memory_order_relaxed) && m_checkpoint())
+        m_bStopped.store(true, std::memory_order_relaxed);
+    return m_bStopped.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,157 @@
+// The transfer on the media users carry: exFAT, FAT32 and NTFS images
+// mounted through FUSE. What each medium can hold is found by trying, and
+// a tree with modes, times, links, empty folders, names the medium refuses,
+// names that differ in case alone and a file too large for the medium goes
+// copy -> medium -> apply and arrives as the source has it.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/platform/FaultSeam.h"
+#include "tests/support/MountedMedium.h"
+#include "tests/transfer/CopyFixture.h"
+#include "transfer/ApplyJob.h"
+#include "transfer/Manifest.h"
+#include "transfer/MediumTraits.h"
+
+namespace {
+
+constexpr uint64_t kPartLimit = uint64_t{1} << 20;  // a FAT medium, modelled small
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (const char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Every entry below `folder`: kind, size, mode (not of links), last-write
+// time to the nanosecond (not of folders), link target, and file digests.
+std::string TreeState(const std::string& folder, const std::string& scratch)
+{
+    const std::string out = Quoted(scratch);
+    const std::string command = "cd " + Quoted(folder) +
+                                " && { find . -type d -printf '%p d %m\\n'; find . -type f -printf '%p f %s %m %T@\\n';"
+                                " find . -type l -printf '%p l %T@ %l\\n'; find . -type f -exec md5sum {} +; }"
+                                " | LC_ALL=C sort > " + out;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(scratch);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class MediumTransferTest : public CopyFixture, public ::testing::WithParamInterface<MediumKind> {
+protected:
+    // The tree a user's folder may well hold, with every case a medium lacks.
+    void MakeSource()
+    {
+        tree.File("src/plain.txt", "plain");
+        SetPermissions(tree, "src/plain.txt", 0640);
+        SetModifiedExactly(tree, "src/plain.txt", 1700000000, 123456789);
+        tree.File("src/run.sh", "#!/bin/sh\necho hi\n");
+        SetPermissions(tree, "src/run.sh", 0755);
+        SetModifiedExactly(tree, "src/run.sh", 1600000001, 1);
+        tree.File("src/v2.0", "two");
+        tree.Link("src/latest", "v2.0");
+        SetModifiedExactly(tree, "src/latest", 1500000000, 987654321);
+        tree.Link("src/dangling", "../nowhere/a:b");
+        tree.Folder("src/empty");
+        SetPermissions(tree, "src/empty", 0750);
+        tree.Folder("src/deep/er");
+        for (const char* name : {"a:b", "q?", "star*", "lt<", "gt>", "pipe|", "quote\"", "back\\slash", "dot.", "blank "})
+            tree.File(std::string("src/names/") + name, name);
+        tree.File("src/odd:folder./inside.txt", "inside");
+        tree.File("src/sub/Report.TXT", "upper");
+        tree.File("src/sub/report.txt", "lower case");
+        tree.Folder("src/sub/CASE");
+        tree.File("src/sub/case", "a file beside a folder of its name");
+        // Sparse: a hole, then bytes, larger than the medium's largest file.
+        const std::string big = tree.Path("src/big.bin");
+        ASSERT_EQ(std::system(("truncate -s 3M " + Quoted(big) + " && printf tail >> " + Quoted(big)).c_str()), 0);
+        SetModifiedExactly(tree, "src/big.bin", 1400000000, 5);
+        tree.Folder("TG");
+    }
+
+    CString Transfer() const { return CString::FromFileName(medium.Path("transfer")); }
+
+    ApplyOutcome Apply() const
+    {
+        ApplyOptions options;
+        options.date = u"2026-12-25";
+        return CApplyJob(Transfer(), tree.Text("TG"), options).Run();
+    }
+
+    MountedMedium medium{GetParam()};
+};
+
+std::string Lines(const std::vector<CString>& lines)
+{
+    std::string text;
+    for (const CString& line : lines)
+        text += line.ToFileName() + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST_P(MediumTransferTest, WhatTheMediumHoldsIsFoundByTrying)
+{
+    MEDIUM_OR_SKIP(medium);
+    const MediumTraits traits = ProbeMedium(CString::FromFileName(medium.Root()));
+    const bool fat = GetParam() != MediumKind::Ntfs;
+    EXPECT_FALSE(traits.holdsModes);
+    EXPECT_EQ(traits.holdsLinks, !fat);
+    EXPECT_EQ(traits.caseBlind, fat);
+    EXPECT_EQ(traits.refusedCharacters.find(u':') != std::u16string::npos, fat);
+    EXPECT_EQ(traits.refusedCharacters.find(u'\x01') != std::u16string::npos, fat);
+    EXPECT_EQ(traits.largestFile, GetParam() == MediumKind::Fat32 ? 0xFFFFFFFFu : 0u);
+    EXPECT_FALSE(traits.HoldsEverything());
+    // Nothing of the trying is left behind.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(medium.Root()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+}
+
+TEST_P(MediumTransferTest, TheTargetBecomesTheSourceThroughTheMedium)
+{
+    MEDIUM_OR_SKIP(medium);
+    MakeSource();
+    ScanSource();
+    {
+        faults::ScopedFault small(faults::Op::LargestFile, Transfer(), 1, kPartLimit);
+        CopyTo(Transfer());
+    }
+    ASSERT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    EXPECT_EQ(worker.m_nCopied, worker.m_CopyList.GetSize()) << "every file and link counted as it travels";
+    // The large file travels in parts of the medium's largest file at most.
+    Manifest manifest;
+    CString problem;
+    ASSERT_TRUE(ReadManifestFile(Transfer() + u"/RemoveFiles.tarvik-manifest", manifest, problem))
+        << problem.ToFileName();
+    for (const ManifestEntry& entry : manifest.entries) {
+        if (entry.path == u"big.bin")
+            EXPECT_EQ(entry.parts, 4u);
+    }
+
+    const ApplyOutcome outcome = Apply();
+    EXPECT_TRUE(outcome.Clean()) << Lines(outcome.errors) << Lines(outcome.conflicts) << Lines(outcome.kept);
+    EXPECT_EQ(TreeState(tree.Path("TG"), tree.Path("target.txt")), TreeState(tree.Path("src"), tree.Path("source.txt")));
+
+    const ApplyOutcome again = Apply();
+    EXPECT_TRUE(again.Clean()) << Lines(again.errors);
+    EXPECT_EQ(again.placed, 0) << "a second run finds everything in place";
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, MediumTransferTest,
+                         ::testing::Values(MediumKind::Exfat, MediumKind::Fat32, MediumKind::Ntfs),
+                         [](const auto& info) { return MediumName(info.param); });
