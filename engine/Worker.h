@@ -26,6 +26,7 @@ struct SnapshotFileResult {
     int m_nError = 0;        // errno of the failed open, read or write; 0 when none
     bool m_bDamaged = false; // load: not a file as the writer writes it
     int m_nRecordsRead = 0;  // load: whole records read from the file
+    bool m_bStopped = false; // save: stopped before the file was whole (m_nError ECANCELED); nothing replaced
 };
 
 // Options of the file decision beyond the default rules (command line only).

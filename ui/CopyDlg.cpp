@@ -5,6 +5,7 @@
 #include "engine/platform/FileSystem.h"
 #include "transfer/TransferChecks.h"
 #include "ui/BrowseForFolder.h"
+#include "ui/JobWait.h"
 #include "ui/UserPrompts.h"
 
 CCopyDlg::CCopyDlg(QWidget* parent) : CDialog(IDD_COPY_DIALOG, parent), m_strBrowseTitle(u"Выбор директории")
@@ -142,8 +143,7 @@ void CCopyDlg::StopAndClose()
 {
     if (m_bStarted && m_pWorker->IsRunning()) {
         m_pWorker->RequestStop();  // lifts a pause first
-        // No other job may start on this worker while the stopped one ends.
-        m_pWorker->WaitForEnd();
+        WaitForStoppedCopy();
         m_bStopped = !m_pWorker->m_bTransferComplete;
     }
     if (m_bStarted && !m_bStopped) {
@@ -152,6 +152,20 @@ void CCopyDlg::StopAndClose()
         return;
     }
     EndDialog(IDCANCEL);
+}
+
+// No other job may start on this worker while the stopped one ends, and
+// the job still writes its scripts and manifest and flushes the medium,
+// which on a USB stick takes long: the dialog keeps painting and says so.
+void CCopyDlg::WaitForStoppedCopy()
+{
+    m_bStopping = true;
+    for (const int id : {IDCANCEL, IDC_COPY_PAUSE})
+        GetDlgItem(id)->setEnabled(false);
+    m_strCurrentFile = u"Завершение записи на носитель...";
+    UpdateData(false);
+    WaitForJobWithEvents(*m_pWorker, this);
+    m_bStopping = false;
 }
 
 void CCopyDlg::OnClickedBrowse()
@@ -175,7 +189,7 @@ void CCopyDlg::CloseOnFinalReport()
     m_bFinished = true;
     // The job posts one more report after its final one and ends at once:
     // waited for, so that it never posts to a dialog that is gone.
-    m_pWorker->WaitForEnd();
+    WaitForJobWithEvents(*m_pWorker, this);
     CDialog::OnOK();
 }
 
@@ -183,8 +197,10 @@ void CCopyDlg::OnWorkerCount(const WorkerReport& report)
 {
     if (report.lParam != REPORT_COPY)
         return;
-    if (report.wParam < 0)
-        CloseOnFinalReport();
+    if (report.wParam < 0) {
+        if (!m_bStopping)  // a stopped copy closes once its thread has ended
+            CloseOnFinalReport();
+    }
     else
         m_TotalProgress->setValue(static_cast<int>(report.wParam));
 }
@@ -197,7 +213,7 @@ void CCopyDlg::OnWorkerProgress(const WorkerReport& report)
 
 void CCopyDlg::OnWorkerFile(const WorkerReport& report)
 {
-    if (report.wParam != REPORT_COPY || report.text.IsEmpty())
+    if (report.wParam != REPORT_COPY || report.text.IsEmpty() || m_bStopping)
         return;
     m_strCurrentFile = report.text;
     UpdateData(false);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "ui/AboutDlg.h"
+#include "ui/JobWait.h"
 #include "ui/LogLine.h"
 #include "ui/LogView.h"
 #include "ui/QtText.h"
@@ -162,8 +163,20 @@ void CTarvikDlg::EnableReadySet()
     for (const int id : {IDC_NEW_SNAPSHOT, IDC_OPEN_SNAPSHOT, IDC_BROWSE_SOURCE, IDC_VIEW_INFO, IDC_VIEW_SNAPSHOT,
                          IDC_VIEW_SOURCE, IDC_SOURCE_TREE, IDC_SNAPSHOT_TREE})
         GetDlgItem(id)->setEnabled(true);
-    if (m_Worker.GetCount(3) != 0 && m_Worker.GetCount(0) != 0)
+    if (CanCompare())
         GetDlgItem(IDC_COMPARE)->setEnabled(true);
+}
+
+void CTarvikDlg::EnableAllJobControls()
+{
+    for (const int id : JOB_CONTROLS)
+        GetDlgItem(id)->setEnabled(true);
+}
+
+bool CTarvikDlg::CanCompare() const
+{
+    const bool snapshot = m_Worker.GetCount(0) != 0 || !m_Worker.GetSnapshotPath().IsEmpty();
+    return !m_bSnapshotFailed && m_Worker.GetCount(3) != 0 && snapshot;
 }
 
 void CTarvikDlg::SetStage(int stage)
@@ -177,8 +190,7 @@ void CTarvikDlg::SetStage(int stage)
         EnableReadySet();
         break;
     case JobControls::AllEnabled:
-        for (const int id : JOB_CONTROLS)
-            GetDlgItem(id)->setEnabled(true);
+        EnableAllJobControls();
         break;
     }
     AddLogLine(entry.m_pszText, true, IMG_INFO);
@@ -201,9 +213,16 @@ void CTarvikDlg::OnOK()
 
 void CTarvikDlg::OnCancel()
 {
+    if (m_bClosing)
+        return;  // already waiting for the job
     if (m_Worker.IsRunning()) {
+        m_bClosing = true;
+        if (!m_strUpdatingSnapshot.IsEmpty())
+            AddLogLine(u"Окно закрывается: сохранение обновлённого снимка прерывается...", true, IMG_WARNING);
         m_Worker.RequestStop();
-        m_Worker.WaitForEnd();
+        // The window keeps painting while the job ends; its end is still
+        // handled, so that an update says what became of the snapshot.
+        WaitForJobWithEvents(m_Worker, this);
     }
     CDialog::OnCancel();
 }
