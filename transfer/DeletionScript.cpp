@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
@@ -23,22 +24,26 @@ class CScripts {
 public:
     explicit CScripts(bool posixRoot) : m_batch(posixRoot), m_bPosixRoot(posixRoot) {}
 
-    // False when the script of the target cannot name it.
-    template <typename Item>
-    bool Add(const Item& item)
+    // False when the script of the target cannot name it; the snapshot
+    // indexes of entries inside it that it cannot name go to `unnamed`.
+    bool Add(const Removal& removal, std::vector<int>& unnamed)
     {
-        const bool inBatch = AddTo(m_batch, item);
-        return m_bPosixRoot ? AddTo(m_shell, item) : inBatch;
+        std::vector<int> unnamedInBatch;
+        const bool inBatch = m_batch.Add(removal, unnamedInBatch);
+        if (m_bPosixRoot)
+            return m_shell.Add(removal);
+        unnamed = std::move(unnamedInBatch);
+        return inBatch;
+    }
+    bool Add(const Placement& placement)
+    {
+        const bool inBatch = m_batch.AddPlacement(placement);
+        return m_bPosixRoot ? m_shell.AddPlacement(placement) : inBatch;
     }
 
     void Write(CStringList& errors, const CString& folder) const;
 
 private:
-    template <typename Script>
-    static bool AddTo(Script& script, const Removal& removal) { return script.Add(removal); }
-    template <typename Script>
-    static bool AddTo(Script& script, const Placement& placement) { return script.AddPlacement(placement); }
-
     CBatchScript m_batch;
     CShellScript m_shell;
     bool m_bPosixRoot;
@@ -89,8 +94,11 @@ void CWorker::WriteDeleteScript()
                 continue;  // a list left from another table names nothing here
             const char16_t* failure = UNNAMEABLE;
             const auto removal = planner.Plan(index, failure);
-            if (!removal || !scripts.Add(*removal))
+            std::vector<int> unnamed;
+            if (!removal || !scripts.Add(*removal, unnamed))
                 m_Errors.Add(m_SnapshotItems[index].GetPath() + failure);
+            for (const int inside : unnamed)
+                m_Errors.Add(m_SnapshotItems[inside].GetPath() + UNNAMEABLE);
         }
         // After the deletions, which free the names.
         for (int index = 0; index < m_SourceItems.GetSize(); ++index) {
