@@ -98,6 +98,9 @@ int CCopyJob::Run()
     m_worker.m_nCopied = 0;
     m_worker.m_bCopyRefused = false;
     m_worker.m_bTransferComplete = false;
+    m_worker.m_nApplyOnly = 0;
+    m_worker.m_TransferNames.clear();
+    m_worker.m_EmptyFolders.clear();
     CDestinationHold hold;
     if (const auto refusal = hold.Acquire(m_worker, m_worker.m_strPath)) {
         AddError(*refusal);
@@ -132,6 +135,7 @@ int CCopyJob::Run()
     m_pBuffers.reset();
     // Set before the scripts: an incomplete transfer holds back their deletions.
     m_worker.m_bTransferComplete = complete;
+    NoteForScripts();
     if (m_worker.m_bDeleteScript)
         m_worker.WriteDeleteScript();
     // A copy with error lines is marked incomplete: the apply on the target then removes nothing.
@@ -195,7 +199,7 @@ bool CCopyJob::CopyListed(int position)
         AddError(place.destination + u" - неправильный путь к файлу");
         return false;
     }
-    place.sourceRelative = PathBelowRoot(place.source, m_worker.m_Source.m_strPath);
+    place.sourceRelative = PathBelowRoot(index);
     EntryStatus status;
     // The source root is opened with the first entry: a root that cannot be is named with each.
     const bool rooted = m_sourceTree.IsOpen() || m_sourceTree.Open(m_worker.m_Source.m_strPath);
@@ -436,7 +440,7 @@ void CCopyJob::PostPendingName()
 
 CString CCopyJob::BelowTransfer(const CString& destination) const
 {
-    return PathBelowRoot(destination, m_worker.m_strPath);
+    return ::PathBelowRoot(destination, m_worker.m_strPath);
 }
 
 int CCopyJob::ParentOf(int index) const
@@ -471,6 +475,41 @@ bool CCopyJob::MakeFolderOf(int index, const Place& place)
     return true;
 }
 
+CString CCopyJob::PathBelowRoot(int index) const
+{
+    const CString& root = m_worker.m_Source.m_strPath;
+    return m_worker.m_SourceItems[index].GetPath().Mid(root.GetLength() + 1);
+}
+
+void CCopyJob::NoteForScripts()
+{
+    const CItemTable& items = m_worker.m_SourceItems;
+    m_worker.m_TransferNames.clear();
+    m_worker.m_EmptyFolders.clear();
+    std::vector<int> renamed;
+    for (int k = 0; k < items.GetSize(); ++k) {
+        // A file in parts is joined by apply alone.
+        if (m_names.NameOf(k) && (items[k].IsFolder() || PartCount(items[k].m_nSize, m_traits.largestFile) == 0))
+            renamed.push_back(k);
+    }
+    for (const int k : renamed) {
+        const CString path = PathBelowRoot(k);
+        const int slash = path.ReverseFind(PATH_SEPARATOR);
+        m_worker.m_TransferNames.emplace_back(path, path.Left(slash + 1) + *m_names.NameOf(k));
+    }
+    for (const int k : m_newFolders) {
+        if (!InGroup(items, items[k].m_nFirstChild, items.GetSize(), k))
+            m_worker.m_EmptyFolders.push_back(PathBelowRoot(k));
+    }
+    // Where the medium keeps no modes, every entry needs apply; else the
+    // links it cannot hold and the files in parts.
+    int applyOnly = 0;
+    for (const ArrivedEntry& entry : m_arrived)
+        applyOnly += !m_traits.holdsModes || entry.facts.parts != 0 || (entry.facts.kind == ManifestKind::Link &&
+                                                                          entry.facts.transferPath.IsEmpty());
+    m_worker.m_nApplyOnly = applyOnly + (m_traits.holdsModes ? 0 : static_cast<int>(m_newFolders.size()));
+}
+
 // After the files: what is left to make are the folders that hold no
 // file that travels, empty ones above all, which travel as well.
 void CCopyJob::MakeNewFolders()
@@ -500,8 +539,7 @@ void CCopyJob::ApplyFolderPermissions()
     }
     for (auto folder = m_createdFolders.rbegin(); folder != m_createdFolders.rend(); ++folder) {
         EntryStatus status;
-        const CString source = PathBelowRoot(m_worker.m_SourceItems[*folder].GetPath(), m_worker.m_Source.m_strPath);
-        if (!m_sourceTree.Describe(source, status) || status.kind != EntryKind::Folder)
+        if (!m_sourceTree.Describe(PathBelowRoot(*folder), status) || status.kind != EntryKind::Folder)
             continue;  // gone or changed since: the folder keeps what it was given
         const CString destination = DestinationOf(*folder);
         if (!m_transferTree.SetFolderPermissions(BelowTransfer(destination), status.permissions))

@@ -105,6 +105,11 @@ private:
     void AddArrived(int index, ManifestEntry facts);
     // Makes the new folders of the source in the transfer, empty ones too.
     void MakeNewFolders();
+    // What the scripts and the outcome need to know of the transfer's names
+    // and of what only apply restores.
+    void NoteForScripts();
+    // Source entry `index`'s path below the source root.
+    CString PathBelowRoot(int index) const;
     bool CopyLink(int index, const Place& place, const EntryStatus& status);
     // Where source entry `index` goes.
     CString DestinationOf(int index) const;

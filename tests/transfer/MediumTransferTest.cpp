@@ -83,6 +83,18 @@ protected:
 
     CString Transfer() const { return CString::FromFileName(medium.Path("transfer")); }
 
+    // The whole source, onto a medium whose largest file is small.
+    void CopySourceToTheMedium()
+    {
+        MakeSource();
+        ScanSource();
+        {
+            faults::ScopedFault small(faults::Op::LargestFile, Transfer(), 1, kPartLimit);
+            CopyTo(Transfer());
+        }
+        ASSERT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    }
+
     ApplyOutcome Apply() const
     {
         ApplyOptions options;
@@ -125,13 +137,7 @@ TEST_P(MediumTransferTest, WhatTheMediumHoldsIsFoundByTrying)
 TEST_P(MediumTransferTest, TheTargetBecomesTheSourceThroughTheMedium)
 {
     MEDIUM_OR_SKIP(medium);
-    MakeSource();
-    ScanSource();
-    {
-        faults::ScopedFault small(faults::Op::LargestFile, Transfer(), 1, kPartLimit);
-        CopyTo(Transfer());
-    }
-    ASSERT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    ASSERT_NO_FATAL_FAILURE(CopySourceToTheMedium());
     EXPECT_EQ(worker.m_nCopied, worker.m_CopyList.GetSize()) << "every file and link counted as it travels";
     // The large file travels in parts of the medium's largest file at most.
     Manifest manifest;
@@ -150,6 +156,35 @@ TEST_P(MediumTransferTest, TheTargetBecomesTheSourceThroughTheMedium)
     const ApplyOutcome again = Apply();
     EXPECT_TRUE(again.Clean()) << Lines(again.errors);
     EXPECT_EQ(again.placed, 0) << "a second run finds everything in place";
+}
+
+// By hand: the transfer's content over the target, then the deletion
+// script there. It puts every name the medium refused in place and makes
+// the empty folders; the outcome counts what only apply restores.
+TEST_P(MediumTransferTest, TheByHandRouteDoesWhatTheOutcomePromises)
+{
+    MEDIUM_OR_SKIP(medium);
+    ASSERT_NO_FATAL_FAILURE(CopySourceToTheMedium());
+    // No medium here keeps modes: every entry that travels needs apply to be exact.
+    EXPECT_GE(worker.m_nApplyOnly, worker.m_CopyList.GetSize());
+    const std::string target = tree.Path("TG");
+    ASSERT_EQ(std::system(("cp -a " + Quoted(medium.Path("transfer")) + "/. " + Quoted(target) + " && sh " +
+                           Quoted(target + "/RemoveFiles.sh") + " >/dev/null")
+                              .c_str()),
+              0);
+    for (const char* name : {"names/a:b", "names/q?", "names/star*", "names/quote\"", "names/dot.", "names/blank ",
+                             "odd:folder./inside.txt", "sub/Report.TXT", "sub/report.txt", "sub/case", "plain.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tree.Read(std::string("TG/") + name), tree.Read(std::string("src/") + name));
+    }
+    EXPECT_TRUE(FactsOf(tree, "TG/sub/CASE").folder);
+    EXPECT_TRUE(FactsOf(tree, "TG/empty").folder);
+    EXPECT_TRUE(FactsOf(tree, "TG/deep/er").folder);
+    EXPECT_FALSE(tree.Exists("TG/RemoveFiles.sh"));
+    // What is left under a transfer name is the file in parts, which only apply joins.
+    const std::string left = TreeState(target, tree.Path("left.txt"));
+    EXPECT_NE(left.find(".~tarvik-name."), std::string::npos);
+    EXPECT_FALSE(tree.Exists("TG/big.bin"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, MediumTransferTest,
