@@ -109,12 +109,14 @@ int CCopyJob::Run()
         return 0;
     }
     RemoveTemporaryLeftovers(m_worker.m_strPath, m_worker.m_Errors);
+    RemoveUnfinishedTransfer(m_worker.m_strPath, m_worker.m_Errors);
     RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors);
     m_traits = ProbeMedium(m_worker.m_strPath);
     m_names.Assign(m_worker.m_SourceItems, m_traits);
     m_newFolders = NewSourceFolders(m_worker);
     if (m_traits.largestFile != 0)
         m_nPartBlocks = std::max<uint64_t>(PartSize(m_traits.largestFile) / COPY_BLOCK, 1);
+    WritePlan();
     m_progressClock.Renew();
     m_nameClock.Renew();
     m_bDigests = m_worker.m_bChecksums;
@@ -136,11 +138,15 @@ int CCopyJob::Run()
     // Set before the scripts: an incomplete transfer holds back their deletions.
     m_worker.m_bTransferComplete = complete;
     NoteForScripts();
+    // The plan's room is the manifest's, on a medium that filled up too.
+    const CString plan = m_worker.m_strPath + PATH_SEPARATOR + PLAN_NAME;
+    if (PathFileExists(plan) && !RemoveFile(plan))
+        AddError(plan + u" - " + FormatSystemError());
     if (m_worker.m_bDeleteScript)
         m_worker.WriteDeleteScript();
     // A copy with error lines is marked incomplete: the apply on the target then removes nothing.
     if (!WriteCopyManifest(m_worker, m_arrived, m_newFolders, [this](int index) { return DestinationOf(index); },
-                           complete && m_worker.m_Errors.IsEmpty()))
+                           complete && m_worker.m_Errors.IsEmpty(), MANIFEST_NAME))
         AddError(m_worker.m_strPath + PATH_SEPARATOR + MANIFEST_NAME + u" - " + FormatSystemError());
     if (!hold.Flush())
         AddError(m_worker.m_strPath + u" - " + FormatSystemError());
@@ -473,6 +479,25 @@ bool CCopyJob::MakeFolderOf(int index, const Place& place)
     for (const int parent : unseen)
         m_folderReady[parent] = true;
     return true;
+}
+
+// Before the first file: the manifest as if everything arrives. A copy
+// killed on its way leaves it, and the next copy removes what it names.
+void CCopyJob::WritePlan()
+{
+    std::vector<ArrivedEntry> planned;
+    for (int k = 0; k < m_worker.m_CopyList.GetSize(); ++k) {
+        const CAttributes* item = CopiedEntry(m_worker, k);
+        if (!item || (item->IsLink() && !m_traits.holdsLinks))
+            continue;
+        ArrivedEntry entry{m_worker.m_CopyList[k], {}};
+        entry.facts.size = item->m_nSize;
+        entry.facts.parts = static_cast<uint32_t>(PartCount(item->m_nSize, m_traits.largestFile));
+        planned.push_back(std::move(entry));  // a file, for what removes it
+    }
+    if (!WriteCopyManifest(m_worker, planned, m_newFolders, [this](int index) { return DestinationOf(index); }, false,
+                           PLAN_NAME))
+        AddError(m_worker.m_strPath + PATH_SEPARATOR + PLAN_NAME + u" - " + FormatSystemError());
 }
 
 CString CCopyJob::PathBelowRoot(int index) const

@@ -108,6 +108,7 @@ private:
     // What the scripts and the outcome need to know of the transfer's names
     // and of what only apply restores.
     void NoteForScripts();
+    void WritePlan();
     // Source entry `index`'s path below the source root.
     CString PathBelowRoot(int index) const;
     bool CopyLink(int index, const Place& place, const EntryStatus& status);
