@@ -99,12 +99,10 @@ void CCopyJob::MakeNewFolders()
             continue;  // in place, or its failure named already
         const CString folder = DestinationOf(k);
         m_folderReady[k] = true;
-        if (PathFileExists(folder))
-            continue;
-        const int code = CreateDirectoryWithParents(folder);
-        if (code != ERROR_SUCCESS)
-            AddError(folder + u" - " + FolderCreationText(code));
-        else
+        int made = 0;
+        if (!m_transferTree.MakeFolders(BelowTransfer(folder), made))
+            AddError(folder + u" - " + FolderCreationText(FolderCreationCode(GetLastError())));
+        else if (made > 0)
             m_createdFolders.push_back(k);
     }
 }

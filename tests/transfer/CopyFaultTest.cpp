@@ -115,9 +115,9 @@ TEST_F(CopyFaultTest, AFileInTheWayOfTheDestinationFolder)
     ListForCopy("src/sub/deeper/x.txt");
     ListForCopy("src/sub/y.txt");
     CopyTo();
-    EXPECT_THAT(Errors(), ElementsAre(Out("sub/deeper") + " - The system cannot find the path pointed to by pszPath. "
-                                                          "The path may contain an invalid entry.",
-                                      Out("sub/y.txt") + " - " + SystemText(ENOTDIR)));
+    const std::string notFound = " - The system cannot find the path pointed to by pszPath. "
+                                 "The path may contain an invalid entry.";
+    EXPECT_THAT(Errors(), ElementsAre(Out("sub/deeper") + notFound, Out("sub") + notFound));
     EXPECT_EQ(tree.Read("out/sub"), "a file, not a folder");
     EXPECT_EQ(worker.m_nCopied, 0);
 }
