@@ -177,9 +177,18 @@ bool CBatchScript::AddPlacement(const Placement& placement)
     if (m_bPosixRoot && placement.m_bLink)
         return false;
     const RelativePath& path = placement.m_path;
-    const RelativePath staged = StagedPath(path);
+    const RelativePath staged = PlacedFrom(placement);
     CLines lines;
     if (!lines.Add("IF EXIST \"", staged, "\" IF NOT EXIST \"", path, "\" MOVE \"", staged, "\" \"", path, "\""))
+        return false;
+    m_text += lines.Text();
+    return true;
+}
+
+bool CBatchScript::AddFolder(const RelativePath& path)
+{
+    CLines lines;
+    if (!lines.Add("IF NOT EXIST \"", path, "\" MD \"", path, "\""))
         return false;
     m_text += lines.Text();
     return true;

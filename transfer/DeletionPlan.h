@@ -37,20 +37,30 @@ struct Removal {
     std::vector<Removal> m_inside;
 };
 
+// Where the copy put the new entry of a kind change that belongs at `path`.
+RelativePath StagedPath(RelativePath path);
+
 // An entry of the source that changed its kind: the copy staged it, the
-// scripts move it into place after the deletions.
+// scripts move it into place after the deletions. Or one that travels
+// under a transfer name: m_from names it (beside m_path, whose folders are
+// in place by then).
 struct Placement {
     RelativePath m_path;
     bool m_bLink = false;
+    RelativePath m_from;  // empty: the staged name, StagedPath(m_path)
 };
+
+// Where the placement's entry lies in the transfer.
+inline RelativePath PlacedFrom(const Placement& placement)
+{
+    return placement.m_from.empty() ? StagedPath(placement.m_path) : placement.m_from;
+}
 
 // Why a vanished entry gets no removal; the text follows its path in the
 // error line.
 inline constexpr char16_t OUTSIDE_ROOT[] = u" - путь вне папки снимка, не записан в скрипт удаления";
 inline constexpr char16_t INSIDE_LINK[] = u" - путь проходит через ссылку, не записан в скрипт удаления";
 
-// Where the copy put the new entry of a kind change that belongs at `path`.
-RelativePath StagedPath(RelativePath path);
 
 class CDeletionPlanner {
 public:

@@ -41,6 +41,13 @@ public:
         return m_bPosixRoot ? m_shell.AddPlacement(placement) : inBatch;
     }
 
+    void AddFolder(const RelativePath& path)
+    {
+        m_batch.AddFolder(path);
+        if (m_bPosixRoot)
+            m_shell.AddFolder(path);
+    }
+
     void Write(CStringList& errors, const CString& folder) const;
 
 private:
@@ -53,6 +60,8 @@ private:
 void WriteScriptFile(CStringList& errors, const CString& path, const std::string& bytes)
 {
     const CString failureLine = u"Ошибка при создании скрипта удаления: " + path + u" ";
+    // Made anew, not emptied: fusefat refuses writes into a file it has just emptied.
+    RemoveFile(path);
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
         errors.Add(failureLine + FormatSystemError());
@@ -76,6 +85,32 @@ void CScripts::Write(CStringList& errors, const CString& folder) const
 }
 
 bool ChangesKind(const CAttributes& entry) { return entry.m_bChanged == CHANGED_KIND; }
+
+RelativePath NamesOf(const CString& path)
+{
+    RelativePath names;
+    for (int start = 0;;) {
+        const int slash = path.Find(u'/', start);
+        names.push_back(path.Mid(start, slash < 0 ? path.GetLength() - start : slash - start).Str());
+        if (slash < 0)
+            return names;
+        start = slash + 1;
+    }
+}
+
+// What travels under a transfer name is renamed where a script can name it;
+// where neither can, only apply restores it, as the outcome says: no error.
+void AddTransferNames(CScripts& scripts, const CWorker& worker)
+{
+    for (const auto& [path, from] : worker.m_TransferNames)
+        scripts.Add(Placement{NamesOf(path), false, NamesOf(from)});
+}
+
+void AddEmptyFolders(CScripts& scripts, const CWorker& worker)
+{
+    for (const CString& folder : worker.m_EmptyFolders)
+        scripts.AddFolder(NamesOf(folder));
+}
 
 }  // namespace
 
@@ -109,5 +144,8 @@ void CWorker::WriteDeleteScript()
                 m_Errors.Add(m_SourceItems[index].GetPath() + UNNAMEABLE);
         }
     }
+    // After the kind changes, which put the folders on the way in place.
+    AddTransferNames(scripts, *this);
+    AddEmptyFolders(scripts, *this);
     scripts.Write(m_Errors, m_strPath);
 }

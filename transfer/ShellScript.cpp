@@ -98,8 +98,8 @@ kept() {
     printf '%s - папка не удалена, в ней то, чего не было в снимке: %s\n' "$1" "$left"
 }
 
-# place STAGED PATH: puts an entry that changed its kind in place; the
-# staged entry lies beside it.
+# place STAGED PATH: puts an entry that changed its kind, or one that
+# travelled under a transfer name, in place; it lies beside it.
 place() {
     staged=${1##*/}
     if ! enter 'не перемещено' "$2"; then
@@ -110,6 +110,14 @@ place() {
         printf '%s - не перемещено: это имя уже занято\n' "$2"
     else
         mv -- "$staged" "$leaf"
+    fi
+    cd -P -- "$root" || exit 1
+}
+# folder PATH: makes an empty folder that the transfer brings, where it is
+# missing.
+folder() {
+    if enter 'не создано' "$1" && ! [ -e "$leaf" ] && ! [ -L "$leaf" ]; then
+        mkdir -- "$leaf"
     fi
     cd -P -- "$root" || exit 1
 }
@@ -210,10 +218,19 @@ bool CShellScript::Add(const Removal& removal)
 bool CShellScript::AddPlacement(const Placement& placement)
 {
     const auto quotedPath = Quoted(placement.m_path);
-    const auto quotedStaged = Quoted(StagedPath(placement.m_path));
+    const auto quotedStaged = Quoted(PlacedFrom(placement));
     if (!quotedPath || !quotedStaged)
         return false;
     m_text += "place " + *quotedStaged + " " + *quotedPath + "\n";
+    return true;
+}
+
+bool CShellScript::AddFolder(const RelativePath& path)
+{
+    const auto quoted = Quoted(path);
+    if (!quoted)
+        return false;
+    m_text += "folder " + *quoted + "\n";
     return true;
 }
 
