@@ -95,8 +95,10 @@ bool CParallelListing::ListTree(CListedFolder& root)
     root.listed = false;
     ListFolder(lister, {&root, nullptr}, [this](size_t here) { return ReportAndCheck(here); }, found);
     m_tasks = std::move(found);
+    // Read before the first helper starts: from then on the tasks are theirs, under the lock.
+    const bool anyTask = !m_tasks.empty();
     std::vector<std::thread> helpers;
-    for (unsigned i = 0; i < m_nHelpers && !m_tasks.empty(); ++i)
+    for (unsigned i = 0; i < m_nHelpers && anyTask; ++i)
         helpers.emplace_back([this] { Work(false); });
     Work(true);
     for (std::thread& helper : helpers)
