@@ -96,7 +96,7 @@ TEST_P(CopyVersionTest, AFileChangedWhileReadIsReadAgain)
         worker.SetPaused(false);
     });
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_EQ(tree.Read("out/big.bin"), second);
+    EXPECT_TRUE(tree.Read("out/big.bin") == second);
     EXPECT_EQ(worker.m_SourceItems[IndexOf("src/big.bin")].m_tModified, 1'700'000'000);
     ExpectRecordsOfTheCarriedVersion();
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
@@ -136,7 +136,7 @@ TEST_P(CopyVersionTest, AFileRewrittenThroughoutIsOneVersionOrAnError)
             ASSERT_EQ(carried.size() % kBlock, 0u) << "round " << round;
         else
             ASSERT_EQ(carried.size(), kSize) << "round " << round;
-        EXPECT_EQ(carried, std::string(carried.size(), carried.empty() ? 0 : carried[0]))
+        EXPECT_TRUE(carried == std::string(carried.size(), carried.empty() ? 0 : carried[0]))
             << "a mix of passes, round " << round;
         ExpectRecordsOfTheCarriedVersion();
     }
