@@ -256,7 +256,8 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
     // The table describes the version carried, whatever the walk saw.
     item.m_nSize = version.size;
     item.m_tModified = version.modifiedSeconds;
-    if (digest)
+    // Without checksums only a digest that was there is brought up to date.
+    if (digest && (m_bDigests || item.HasDigest()))
         digest->Final(item.m_Digest);
     ManifestEntry facts;
     facts.kind = ManifestKind::File;
