@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/ChosenPath.h"
+#include "ui/FolderChooser.h"
 #include "ui/QtText.h"
 #include "ui/WindowIds.h"
 
@@ -48,7 +49,7 @@ int EndedAnswer(unsigned type)
 
 class CEndedPrompts final : public IUserPrompts {
 public:
-    CString ChooseFolder(QWidget*, const CString&, const CString&) override { return {}; }
+    CString ChooseFolder(QWidget*, const CString&, const CString&, bool) override { return {}; }
     CString ChooseFile(QWidget*, const FileChoice&) override { return {}; }
     int ShowMessage(QWidget*, const CString&, const CString&, unsigned type) override { return EndedAnswer(type); }
 };
@@ -89,14 +90,12 @@ class CQtPrompts final : public IUserPrompts {
 public:
     CQtPrompts() { KeepDialogHistoryOutOfTheUsersSettings(); }
 
-    CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder) override
+    CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder, bool newFolderAllowed) override
     {
-        CChosenPathDialog dialog(owner, ToQString(title), ToQString(startFolder));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (Ask(dialog) != QDialog::Accepted || g_bEnded || dialog.selectedFiles().isEmpty())
+        CFolderChooser dialog(owner, ToQString(title), ToQString(startFolder), newFolderAllowed);
+        if (Ask(dialog) != QDialog::Accepted || g_bEnded || dialog.ChosenFolder().isEmpty())
             return {};
-        return dialog.Chosen();
+        return ChosenPath(dialog.ChosenFolder());
     }
 
     CString ChooseFile(QWidget* owner, const FileChoice& choice) override
