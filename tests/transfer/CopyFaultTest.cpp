@@ -68,7 +68,7 @@ TEST_F(CopyFaultTest, FullDiskThroughTheFaultSeamDropsTheFileAndGoesOn)
     ScanBigThenSmall();
     faults::ScopedFault full(faults::Op::Write, tree.Text("out/.~tarvik-part.big.bin"), ENOSPC, 300000);
     CopyTo();
-    EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - " + SystemText(ENOSPC)));
+    EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - на носителе нет места: " + SystemText(ENOSPC)));
     ExpectBigDroppedSmallCopied();
 }
 
@@ -86,7 +86,7 @@ TEST_F(CopyFaultTest, FullDiskForRealDropsTheFileAndGoesOn)
     for (const bool checksums : {false, true}) {
         worker.m_bChecksums = checksums;
         CopyTo();
-        EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - " + SystemText(ENOSPC))) << checksums;
+        EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - на носителе нет места: " + SystemText(ENOSPC))) << checksums;
         ExpectBigDroppedSmallCopied();
     }
 }

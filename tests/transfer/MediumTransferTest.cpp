@@ -213,7 +213,8 @@ TEST_F(FullMediumTest, AMediumThatFillsLeavesATransferThatApplyPlacesWithoutRemo
     ScanSource();
     CopyTo(Transfer());
     ASSERT_EQ(Errors().size(), 1u) << ::testing::PrintToString(Errors());
-    EXPECT_NE(Errors()[0].find("c.bin"), std::string::npos) << Errors()[0];
+    // The cause as the user sees it, then the driver's own reason.
+    EXPECT_NE(Errors()[0].find("c.bin - на носителе нет места: "), std::string::npos) << Errors()[0];
     EXPECT_FALSE(std::filesystem::exists(medium.Path("transfer/RemoveFiles.tarvik-plan")));
 
     ApplyOptions options;
