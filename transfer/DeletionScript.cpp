@@ -60,6 +60,8 @@ private:
 void WriteScriptFile(CStringList& errors, const CString& path, const std::string& bytes)
 {
     const CString failureLine = u"Ошибка при создании скрипта удаления: " + path + u" ";
+    // Made anew, not emptied: fusefat refuses writes into a file it has just emptied.
+    RemoveFile(path);
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
         errors.Add(failureLine + FormatSystemError());

@@ -190,3 +190,64 @@ TEST_P(MediumTransferTest, TheByHandRouteDoesWhatTheOutcomePromises)
 INSTANTIATE_TEST_SUITE_P(Media, MediumTransferTest,
                          ::testing::Values(MediumKind::Exfat, MediumKind::Fat32, MediumKind::Ntfs),
                          [](const auto& info) { return MediumName(info.param); });
+
+namespace {
+
+class FullMediumTest : public CopyFixture {
+protected:
+    CString Transfer() const { return CString::FromFileName(medium.Path("transfer")); }
+
+    // fusefat reports no size: the copy starts, and the medium fills on its way.
+    MountedMedium medium{MediumKind::Fat32, 34};
+};
+
+}  // namespace
+
+TEST_F(FullMediumTest, AMediumThatFillsLeavesATransferThatApplyPlacesWithoutRemovingAnything)
+{
+    MEDIUM_OR_SKIP(medium);
+    tree.File("src/a.bin", std::string(12 << 20, 'a'));
+    tree.File("src/b.bin", std::string(12 << 20, 'b'));
+    tree.File("src/c.bin", std::string(12 << 20, 'c'));
+    tree.File("TG/old.txt", "stays: nothing is removed by a partial transfer");
+    ScanSource();
+    CopyTo(Transfer());
+    ASSERT_EQ(Errors().size(), 1u) << ::testing::PrintToString(Errors());
+    // The cause as the user sees it, then the driver's own reason.
+    EXPECT_NE(Errors()[0].find("c.bin - на носителе нет места: "), std::string::npos) << Errors()[0];
+    EXPECT_FALSE(std::filesystem::exists(medium.Path("transfer/RemoveFiles.tarvik-plan")));
+
+    ApplyOptions options;
+    options.date = u"2026-12-25";
+    const ApplyOutcome outcome = CApplyJob(Transfer(), tree.Text("TG"), options).Run();
+    EXPECT_EQ(outcome.end, ApplyOutcome::End::Done) << Lines(outcome.errors);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_EQ(outcome.placed, 2);
+    EXPECT_EQ(tree.Read("TG/b.bin"), tree.Read("src/b.bin"));
+    EXPECT_FALSE(tree.Exists("TG/c.bin"));
+    EXPECT_TRUE(tree.Exists("TG/old.txt"));
+}
+
+// A copy killed on its way leaves its plan and what arrived; the next copy
+// into the folder removes both, so that nothing of it travels unlisted.
+TEST_F(FullMediumTest, WhatAKilledCopyLeftIsRemovedByTheNextCopy)
+{
+    MEDIUM_OR_SKIP(medium);
+    tree.File("src/first/one.txt", "one");
+    tree.File("src/first/two.txt", "two");
+    ScanSource();
+    CopyTo(Transfer());
+    ASSERT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    // As a kill before the end leaves it: the plan, the files, no manifest.
+    std::filesystem::rename(medium.Path("transfer/RemoveFiles.tarvik-manifest"),
+                            medium.Path("transfer/RemoveFiles.tarvik-plan"));
+
+    tree.Remove("src/first");
+    tree.File("src/second.txt", "second");
+    ScanSource();
+    CopyTo(Transfer());
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+    EXPECT_FALSE(std::filesystem::exists(medium.Path("transfer/first")));
+    EXPECT_FALSE(std::filesystem::exists(medium.Path("transfer/RemoveFiles.tarvik-plan")));
+    EXPECT_TRUE(std::filesystem::exists(medium.Path("transfer/second.txt")));
+}
