@@ -303,7 +303,7 @@ TEST_F(CopyCommandTest, APendingTransferIsNeverThrownAway)
     EXPECT_EQ(tree.Read("snap.fsi"), snapshot);
     EXPECT_EQ(tree.Read("~snap.fsi"), backup);
 
-    const CliResult apply = RunCli({"apply", tree.Path("transfer"), tree.Path("target")});
+    const CliResult apply = RunCli({"apply", "--target-moved", tree.Path("transfer"), tree.Path("target")});
     ASSERT_EQ(apply.exitCode, 0) << apply.err << apply.out;
     EXPECT_TRUE(tree.Exists("transfer/RemoveFiles.tarvik-applied"));
     EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
