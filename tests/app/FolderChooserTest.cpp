@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 
 #include "app/QtTranslation.h"
 #include "tests/support/TempTree.h"
+#include "tests/ui/WindowTestSupport.h"
 #include "ui/FolderChooser.h"
 #include "ui/QtText.h"
 #include "ui/UserPrompts.h"
@@ -81,9 +81,7 @@ private slots:
             const QModelIndex folder = model->index(0, 0, view->rootIndex());
             QCOMPARE(folder.data().toString(), QString("Документы"));
             QCOMPARE(folder.siblingAtColumn(2).data().toString(), QString("Папка"));
-            const QString shots = qEnvironmentVariable("TARVIK_SCREENSHOTS", QDir::tempPath());
-            QVERIFY(QDir().mkpath(shots));
-            QVERIFY(chooser.grab().save(shots + "/folder-chooser-" + QGuiApplication::platformName() + ".png"));
+            QVERIFY(!SaveScreenshot(chooser, QStringLiteral("folder-chooser")).isEmpty());
             for (int column = 1; column < model->columnCount(); ++column) {
                 const int needed = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
                                             view->header()->sectionSizeHint(column));
