@@ -70,6 +70,8 @@ const CAttributes* CopiedEntry(const CWorker& worker, int position)
     return special ? nullptr : &item;
 }
 
+uint64_t CarriedBytes(const CAttributes& item) { return item.m_bChanged == CHANGED_MODE ? 0 : item.m_nSize; }
+
 CCopyJob::CCopyJob(CWorker& worker) : m_worker(worker) {}
 
 CCopyJob::~CCopyJob() = default;
@@ -149,7 +151,7 @@ void CCopyJob::PrepareTotals()
     m_totalValue.Reset();
     for (int k = 0; k < m_worker.m_CopyList.GetSize(); ++k) {
         if (const CAttributes* item = CopiedEntry(m_worker, k))
-            m_nTotal += item->m_nSize;
+            m_nTotal += CarriedBytes(*item);
     }
 }
 
@@ -172,9 +174,29 @@ bool CCopyJob::CopyListed(int position)
         AddError(source + u" " + FormatSystemError());
         return false;
     }
+    if (m_worker.m_SourceItems[index].m_bChanged == CHANGED_MODE)
+        return CarryMode(index, source, metadata);
     if (metadata.kind == EntryKind::Link)
         return CopyLink(index, source, destination, slash, metadata);
     return CopyFile(index, source, destination, slash, metadata);
+}
+
+// The target has the content: the manifest carries the mode alone.
+bool CCopyJob::CarryMode(int index, const CString& source, const EntryMetadata& metadata)
+{
+    if (metadata.kind != EntryKind::File) {
+        AddError(source + u" - изменился после сравнения: это уже не файл");
+        return false;
+    }
+    ++m_worker.m_nCopied;
+    ManifestEntry facts;
+    facts.kind = ManifestKind::Mode;
+    facts.size = m_worker.m_SourceItems[index].m_nSize;
+    facts.modifiedSeconds = metadata.modifiedSeconds;
+    facts.modifiedNanoseconds = metadata.modifiedNanoseconds;
+    facts.permissions = metadata.permissions;
+    AddArrived(index, std::move(facts), source);
+    return true;
 }
 
 bool CCopyJob::CopyFile(int index, const CString& source, const CString& destination, int slash,

@@ -51,6 +51,8 @@ CString FolderCreationText(int code);
 // stored index names no entry of the source table (a list left from another
 // table) or the entry is never copied (a FIFO, socket or device).
 const CAttributes* CopiedEntry(const CWorker& worker, int position);
+// The bytes the copy writes for a listed entry: none for a mode change.
+uint64_t CarriedBytes(const CAttributes& item);
 
 class CCopyJob {
 public:
@@ -82,6 +84,7 @@ private:
     void AddArrived(int index, ManifestEntry facts, const CString& source);
     // Makes the new folders of the source in the transfer, empty ones too.
     void MakeNewFolders();
+    bool CarryMode(int index, const CString& source, const EntryMetadata& metadata);
     bool CopyLink(int index, const CString& source, const CString& destination, int slash,
                   const EntryMetadata& metadata);
     // Where source entry `index` goes.

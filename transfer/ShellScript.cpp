@@ -1,5 +1,6 @@
 #include "transfer/ShellScript.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "transfer/ReservedNames.h"
@@ -16,7 +17,7 @@ namespace {
 // folder at a time, so that paths of any depth work.
 constexpr std::string_view kOpening = R"(#!/bin/sh
 unalias -a 2>/dev/null
-unset -f cd dirname pwd printf rm rmdir mv test '[' 2>/dev/null
+unset -f cd dirname pwd printf rm rmdir mv chmod test '[' 2>/dev/null
 unset CDPATH ENV BASH_ENV
 IFS=$(printf ' \t\n_')
 IFS=${IFS%_}
@@ -89,6 +90,17 @@ place() {
         printf '%s - не перемещено: это имя уже занято\n' "$2"
     else
         mv -- "$staged" "$leaf"
+    fi
+    cd -P -- "$root" || exit 1
+}
+
+# mode MODE PATH: gives a file (never a link or a folder) the source's
+# permission bits; its content is already on the target.
+mode() {
+    if ! enter 'права не изменены' "$2"; then
+        :
+    elif [ -f "$leaf" ] && ! [ -L "$leaf" ]; then
+        chmod -- "$1" "$leaf"
     fi
     cd -P -- "$root" || exit 1
 }
@@ -174,11 +186,23 @@ bool CShellScript::AddPlacement(const Placement& placement)
     return true;
 }
 
+bool CShellScript::AddModeChange(const RelativePath& path, uint32_t mode)
+{
+    const auto quoted = Quoted(path);
+    if (!quoted)
+        return false;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 01777));
+    m_text += std::string("mode ") + octal + " " + *quoted + "\n";
+    return true;
+}
+
 std::string CShellScript::Finish() const
 {
     std::string text = m_text;
     text += "rm -f --";
-    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME})
+    // The apply's mark, too, where the transfer folder was applied before it was copied over by hand.
+    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME, APPLIED_MARK_NAME})
         text += " " + *Quoted(RelativePath{std::u16string(name)});
     text += "\n";
     return text;
