@@ -221,8 +221,8 @@ bool CWorker::SaveTable(bool snapshot)
     std::optional<CParallelDigests> digests;
     if (checksums && std::any_of(table.begin(), table.end(), NeedsDigest)) {
         // The digest threads hold while paused and stop between blocks.
-        digests.emplace(table, DigestThreadCount(m_nDigestThreads), NeedsDigest, [this] { return StopRequested(); },
-                        nullptr);
+        digests.emplace(table, summary.m_strPath, DigestThreadCount(m_nDigestThreads), NeedsDigest,
+                        [this] { return StopRequested(); }, nullptr);
         digests->Start();
     }
     try {

@@ -15,7 +15,7 @@ namespace {
 // name (a folder name may end in a line end, which $(...) alone would
 // drop). Each line works from the folder that holds its entry, entered one
 // folder at a time, so that paths of any depth work.
-constexpr std::string_view kOpening = R"(#!/bin/sh
+constexpr std::string_view kOpening = R"sh(#!/bin/sh
 unalias -a 2>/dev/null
 unset -f cd dirname pwd printf rm rmdir mv chmod test '[' 2>/dev/null
 unset CDPATH ENV BASH_ENV
@@ -60,13 +60,14 @@ enter() {
 }
 
 # remove file|link|folder PATH: only an entry of that kind, so that a second
-# run leaves alone what a kind change has put in its place.
+# run leaves alone what a kind change has put in its place; a folder only
+# when it is empty.
 remove() {
     if ! enter 'не удалено' "$2"; then
         :
     elif [ "$1" = folder ]; then
-        if [ -d "$leaf" ] && ! [ -L "$leaf" ]; then
-            rm -rf -- "$leaf"
+        if [ -d "$leaf" ] && ! [ -L "$leaf" ] && ! rmdir -- "$leaf" 2>/dev/null; then
+            kept "$2"
         fi
     elif [ "$1" = link ]; then
         if [ -L "$leaf" ]; then
@@ -78,8 +79,28 @@ remove() {
     cd -P -- "$root" || exit 1
 }
 
-# place STAGED PATH: puts an entry that changed its kind in place; the
-# staged entry lies beside it.
+# kept PATH: names what stays in the folder $leaf: what the snapshot did not
+# record, or a folder that stayed for that reason. rmdir's own error when
+# the folder holds nothing.
+kept() {
+    left=
+    count=0
+    for entry in "./$leaf"/* "./$leaf"/.[!.]* "./$leaf"/..?*; do
+        if [ -e "$entry" ] || [ -L "$entry" ]; then
+            count=$((count + 1))
+            [ "$count" -gt 10 ] || left=${left:+$left, }${entry##*/}
+        fi
+    done
+    if [ "$count" -eq 0 ]; then
+        rmdir -- "$leaf"
+        return
+    fi
+    [ "$count" -le 10 ] || left="$left и ещё $((count - 10))"
+    printf '%s - папка не удалена, в ней то, чего не было в снимке: %s\n' "$1" "$left"
+}
+
+# place STAGED PATH: puts an entry that changed its kind, or one that
+# travelled under a transfer name, in place; it lies beside it.
 place() {
     staged=${1##*/}
     if ! enter 'не перемещено' "$2"; then
@@ -90,6 +111,14 @@ place() {
         printf '%s - не перемещено: это имя уже занято\n' "$2"
     else
         mv -- "$staged" "$leaf"
+    fi
+    cd -P -- "$root" || exit 1
+}
+# folder PATH: makes an empty folder that the transfer brings, where it is
+# missing.
+folder() {
+    if enter 'не создано' "$1" && ! [ -e "$leaf" ] && ! [ -L "$leaf" ]; then
+        mkdir -- "$leaf"
     fi
     cd -P -- "$root" || exit 1
 }
@@ -105,13 +134,24 @@ mode() {
     cd -P -- "$root" || exit 1
 }
 
-)";
+)sh";
 
 bool IsNameable(std::u16string_view name)
 {
     constexpr std::u16string_view kNotInAName(u"/\0", 2);
     return !name.empty() && name != u"." && name != u".." &&
            name.find_first_of(kNotInAName) == std::u16string_view::npos;
+}
+
+const char* KindWord(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::File: return "file";
+    case EntryKind::Folder: return "folder";
+    case EntryKind::Link:
+    case EntryKind::FolderLink: break;
+    }
+    return "link";
 }
 
 // The path's bytes in single quotes; a quote inside becomes '\''.
@@ -128,28 +168,36 @@ std::optional<std::string> Quoted(const RelativePath& path)
     return ShellQuoted(joined.ToFileName());
 }
 
-bool AddRemoval(std::string& text, const Removal& removal)
+// The lines that remove the entry as the snapshot recorded it, what it held first.
+bool AddRecorded(std::string& text, const Removal& removal)
 {
+    for (const Removal& inside : removal.m_contents) {
+        if (!AddRecorded(text, inside))
+            return false;
+    }
     const auto path = Quoted(removal.m_path);
     if (!path)
         return false;
+    text += "remove " + std::string(KindWord(removal.m_kind)) + " " + *path + "\n";
+    return true;
+}
+
+bool AddRemoval(std::string& text, const Removal& removal)
+{
     const bool folder = removal.m_kind == EntryKind::Folder;
-    const char* kind = folder ? "folder " : removal.m_kind == EntryKind::File ? "file " : "link ";
-    const std::string remove = "remove " + std::string(kind) + *path + "\n";
     // On a drive that ignores case (vfat, exFAT) a case rename is the entry
     // that the copy brought; such a drive holds no links.
     const bool caseRename =
         removal.m_partner && !removal.m_bPartnerLink && (folder || removal.m_kind == EntryKind::File);
-    if (!caseRename) {
-        text += remove;
-        return true;
-    }
+    if (!caseRename)
+        return AddRecorded(text, removal);
+    const auto path = Quoted(removal.m_path);
     const auto partner = Quoted(*removal.m_partner);
-    if (!partner)
+    if (!path || !partner)
         return false;
     const std::string sameEntry = "[ " + *path + " -ef " + *partner + " ]";
     if (!folder) {
-        text += sameEntry + " || " + remove;
+        text += sameEntry + " || remove file " + *path + "\n";
         return true;
     }
     text += "if " + sameEntry + "; then\n";
@@ -159,7 +207,10 @@ bool AddRemoval(std::string& text, const Removal& removal)
         if (!AddRemoval(text, inside))
             return false;
     }
-    text += "else\n" + remove + "fi\n";
+    text += "else\n";
+    if (!AddRecorded(text, removal))
+        return false;
+    text += "fi\n";
     return true;
 }
 
@@ -179,10 +230,19 @@ bool CShellScript::Add(const Removal& removal)
 bool CShellScript::AddPlacement(const Placement& placement)
 {
     const auto quotedPath = Quoted(placement.m_path);
-    const auto quotedStaged = Quoted(StagedPath(placement.m_path));
+    const auto quotedStaged = Quoted(PlacedFrom(placement));
     if (!quotedPath || !quotedStaged)
         return false;
     m_text += "place " + *quotedStaged + " " + *quotedPath + "\n";
+    return true;
+}
+
+bool CShellScript::AddFolder(const RelativePath& path)
+{
+    const auto quoted = Quoted(path);
+    if (!quoted)
+        return false;
+    m_text += "folder " + *quoted + "\n";
     return true;
 }
 

@@ -8,6 +8,16 @@
 #include "ui/JobWait.h"
 #include "ui/UserPrompts.h"
 
+namespace {
+
+// OK makes a transfer folder that is not there yet.
+constexpr bool kNewFolderAllowed = true;
+
+// What the whole copy's bar says while the copy is not held.
+const QString kCopyingText = QStringLiteral("Копирование %p%");
+
+}  // namespace
+
 CCopyDlg::CCopyDlg(QWidget* parent) : CDialog(IDD_COPY_DIALOG, parent), m_strBrowseTitle(u"Выбор директории")
 {
     DeclareMessageMap();
@@ -57,7 +67,7 @@ bool CCopyDlg::OnInitDialog()
     m_TotalProgress->setRange(0, 1000);
     if (!m_strDestFolder.IsEmpty())
         return true;
-    m_strDestFolder = BrowseForFolder(m_strBrowseTitle);
+    m_strDestFolder = BrowseForFolder(m_strBrowseTitle, kNewFolderAllowed);
     if (m_strDestFolder.IsEmpty()) {
         EndDialog(IDCANCEL);
         return true;
@@ -70,7 +80,7 @@ void CCopyDlg::OnClickedOk()
 {
     UpdateData(true);
     if (m_strDestFolder.IsEmpty()) {
-        m_strDestFolder = BrowseForFolder(m_strBrowseTitle);
+        m_strDestFolder = BrowseForFolder(m_strBrowseTitle, kNewFolderAllowed);
         if (m_strDestFolder.IsEmpty())
             return;
         UpdateData(false);
@@ -116,6 +126,8 @@ bool CCopyDlg::MayReplaceTransfer()
 
 void CCopyDlg::EnterCopyingState()
 {
+    m_TotalProgress->setFormat(kCopyingText);
+    m_TotalProgress->setTextVisible(true);
     GetDlgItem(IDC_COPY_PAUSE)->setEnabled(true);
     for (const int id : {IDOK, IDC_COPY_BROWSE, IDC_COPY_DEST_FOLDER, IDC_COPY_DELETE_SCRIPT, IDC_COPY_ONE_FILE,
                          IDC_COPY_COMPRESS})
@@ -171,7 +183,7 @@ void CCopyDlg::WaitForStoppedCopy()
 void CCopyDlg::OnClickedBrowse()
 {
     UpdateData(true);
-    m_strDestFolder = BrowseForFolder(m_strBrowseTitle);
+    m_strDestFolder = BrowseForFolder(m_strBrowseTitle, kNewFolderAllowed);
     UpdateData(false);
 }
 
@@ -180,6 +192,7 @@ void CCopyDlg::OnClickedPause()
     const bool paused = !m_pWorker->m_bPaused;
     m_pWorker->SetPaused(paused);
     GetItem<QAbstractButton>(IDC_COPY_PAUSE)->setText(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    m_TotalProgress->setFormat(paused ? QStringLiteral("Пауза") : kCopyingText);
 }
 
 void CCopyDlg::CloseOnFinalReport()

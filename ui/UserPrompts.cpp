@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "ui/FolderChooser.h"
 #include "ui/QtText.h"
 #include "ui/WindowIds.h"
 
@@ -45,7 +46,7 @@ int EndedAnswer(unsigned type)
 
 class CEndedPrompts final : public IUserPrompts {
 public:
-    CString ChooseFolder(QWidget*, const CString&, const CString&) override { return {}; }
+    CString ChooseFolder(QWidget*, const CString&, const CString&, bool) override { return {}; }
     CString ChooseFile(QWidget*, const FileChoice&) override { return {}; }
     int ShowMessage(QWidget*, const CString&, const CString&, unsigned type) override { return EndedAnswer(type); }
 };
@@ -70,14 +71,12 @@ int Ask(QDialog& question)
 
 class CQtPrompts final : public IUserPrompts {
 public:
-    CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder) override
+    CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder, bool newFolderAllowed) override
     {
-        QFileDialog dialog(owner, ToQString(title), ToQString(startFolder));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (Ask(dialog) != QDialog::Accepted || g_bEnded || dialog.selectedFiles().isEmpty())
+        CFolderChooser dialog(owner, ToQString(title), ToQString(startFolder), newFolderAllowed);
+        if (Ask(dialog) != QDialog::Accepted || g_bEnded || dialog.ChosenFolder().isEmpty())
             return {};
-        return FromQtPath(dialog.selectedFiles().constFirst());
+        return FromQtPath(dialog.ChosenFolder());
     }
 
     CString ChooseFile(QWidget* owner, const FileChoice& choice) override

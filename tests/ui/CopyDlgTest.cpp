@@ -113,6 +113,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QCOMPARE(prompts.Questions().size(), size_t{1});
         QCOMPARE(prompts.Questions()[0].m_strTitle, CString(u"Выбор директории"));
+        QVERIFY(prompts.Questions()[0].m_bNewFolderAllowed);  // OK makes it
         QCOMPARE(ControlText(*dialog, IDC_COPY_DEST_FOLDER), ToQString(tree.Text("transfer")));
         QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
         QVERIFY(dialog->GetItem<QCheckBox>(IDC_COPY_DELETE_SCRIPT)->isChecked());
@@ -315,8 +316,10 @@ private slots:
         ClickControl(*dialog, IDOK);
         QVERIFY(EnabledAreExactly(*dialog, kCopyingEnabled));
         QVERIFY(gate.WaitUntilHeld());
+        QCOMPARE(dialog->m_TotalProgress->text(), QStringLiteral("Копирование 0%"));
         ClickControl(*dialog, IDC_COPY_PAUSE);
         QCOMPARE(ControlText(*dialog, IDC_COPY_PAUSE), QStringLiteral("Продолжить"));
+        QCOMPARE(dialog->m_TotalProgress->text(), QStringLiteral("Пауза"));
         QVERIFY(worker.m_bPaused);
         // Let go, the copy holds at its next check point, before its first file.
         gate.Release();

@@ -77,7 +77,7 @@ private slots:
         TempTree tree;
         tree.Folder("start/inner");
         const auto [found, chosen] =
-            Answer<QFileDialog>([&] { return UserPrompts().ChooseFolder(nullptr, u"Выбор директории", tree.Text("start")); },
+            Answer<QFileDialog>([&] { return UserPrompts().ChooseFolder(nullptr, u"Выбор директории", tree.Text("start"), false); },
                                 [&](QFileDialog* dialog) {
                                     QCOMPARE(dialog->windowTitle(), QString("Выбор директории"));
                                     QCOMPARE(dialog->directory().absolutePath(), ToQString(tree.Text("start")));
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(ToQString(chosen), ToQString(tree.Text("start/inner")));
 
         const auto [cancelledFound, cancelled] = Answer<QFileDialog>(
-            [&] { return UserPrompts().ChooseFolder(nullptr, u"Выбор директории", {}); }, [](QFileDialog* dialog) { dialog->reject(); });
+            [&] { return UserPrompts().ChooseFolder(nullptr, u"Выбор директории", {}, false); }, [](QFileDialog* dialog) { dialog->reject(); });
         QVERIFY(cancelledFound);
         QVERIFY(cancelled.IsEmpty());
     }
@@ -133,7 +133,7 @@ private slots:
         } kQuestions[] = {{MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}, {MB_OKCANCEL, IDCANCEL}, {MB_OK, IDOK}};
         for (const auto& question : kQuestions)
             QCOMPARE(MessageBox(u"?", question.type), question.answer);
-        QVERIFY(UserPrompts().ChooseFolder(nullptr, u"Выбор директории", {}).IsEmpty());
+        QVERIFY(UserPrompts().ChooseFolder(nullptr, u"Выбор директории", {}, false).IsEmpty());
         QVERIFY(UserPrompts().ChooseFile(nullptr, FileChoice{}).IsEmpty());
         QTest::qWait(20);
         QVERIFY(!asked);
