@@ -128,9 +128,12 @@ private:
     std::optional<BlockEnd> MoveBlock(CFile& source, CFile& target, unsigned char* buffer, bool& inKernel,
                                       size_t& got, int& error);
     // Closes the written copy with the version's times and permissions; at
-    // the end of the file, unless the source changed since `version`, which
-    // then gets what the source is now.
-    BlockEnd FinishCopy(CFile& source, CFile& target, BlockEnd end, FileVersion& version, int& error);
+    // the end of the file, unless the source changed since `version` (or,
+    // changed of late, a second read does not give the digest of the first).
+    BlockEnd FinishCopy(CFile& source, CFile& target, BlockEnd end, const FileVersion& version, const CMd5* digest,
+                        int& error);
+    // Whether the source read from its start again gives `digest`; none when it cannot be read.
+    std::optional<bool> ReadsTheSame(CFile& source, CMd5 digest, int& error);
     // Names why the copy did not arrive and removes its temporary entry.
     void DropTemporary(BlockEnd end, int error, const CString& source, const CString& destination,
                        const CString& temporary);

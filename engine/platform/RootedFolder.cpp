@@ -214,6 +214,12 @@ bool CRootedFolder::ReadLink(const CString& relative, CString& target) const
 
 int CRootedFolder::OpenFolder(const CString& relative) const
 {
+    if (relative.IsEmpty()) {  // the root itself
+        const int fd = openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            SetLastError(errno);
+        return fd;
+    }
     const CParent parent(*this, relative);
     if (!parent.Ok())
         return -1;

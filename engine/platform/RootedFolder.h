@@ -46,7 +46,7 @@ public:
     // The entry itself; a link is described, not followed.
     bool Describe(const CString& relative, EntryStatus& status) const;
     bool ReadLink(const CString& relative, CString& target) const;
-    // The names in the folder, "." and ".." left out.
+    // The names in the folder (the root's with the empty path), "." and ".." left out.
     bool List(const CString& relative, std::vector<CString>& names) const;
 
     bool MakeFolder(const CString& relative) const;
