@@ -1,6 +1,8 @@
 #include "transfer/ShellScript.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "transfer/ReservedNames.h"
 
@@ -74,6 +76,24 @@ remove() {
         fi
     elif ! [ -L "$leaf" ] && ! [ -d "$leaf" ]; then
         rm -f -- "$leaf"
+    fi
+    cd -P -- "$root" || exit 1
+}
+
+# files FOLDER NAME...: removes the files NAME... of FOLDER with one rm, each
+# only when it is no folder and no link.
+files() {
+    if enter 'не удалено' "$1/"; then
+        shift
+        count=$#
+        while [ "$count" -gt 0 ]; do
+            if ! [ -L "$1" ] && ! [ -d "$1" ]; then
+                set -- "$@" "./$1"
+            fi
+            shift
+            count=$((count - 1))
+        done
+        [ "$#" -eq 0 ] || rm -f -- "$@"
     fi
     cd -P -- "$root" || exit 1
 }
@@ -156,12 +176,48 @@ std::optional<std::string> Quoted(const RelativePath& path)
     return ShellQuoted(joined.ToFileName());
 }
 
+// Files of one folder share a line, up to this many: one rm for them.
+constexpr size_t kFilesALine = 100;
+
+bool IsFileIn(const Removal& removal, const RelativePath& folder)
+{
+    const RelativePath& path = removal.m_path;
+    return removal.m_kind == EntryKind::File && path.size() == folder.size() + 1 &&
+           std::equal(folder.begin(), folder.end(), path.begin());
+}
+
+// The line for the files that start at contents[next], all in one folder;
+// `next` then names the entry after them.
+bool AddFilesOfAFolder(std::string& text, const std::vector<Removal>& contents, size_t& next)
+{
+    const RelativePath& first = contents[next].m_path;
+    const RelativePath folder(first.begin(), first.end() - 1);
+    const auto quotedFolder = Quoted(folder);
+    if (!quotedFolder)
+        return false;
+    std::string line = "files " + *quotedFolder;
+    for (size_t count = 0; next < contents.size() && count < kFilesALine && IsFileIn(contents[next], folder);
+         ++next, ++count) {
+        const auto name = Quoted(RelativePath{contents[next].m_path.back()});
+        if (!name)
+            return false;
+        line += " " + *name;
+    }
+    text += line + "\n";
+    return true;
+}
+
 // The lines that remove the entry as the snapshot recorded it, what it held first.
 bool AddRecorded(std::string& text, const Removal& removal)
 {
-    for (const Removal& inside : removal.m_contents) {
-        if (!AddRecorded(text, inside))
+    const std::vector<Removal>& contents = removal.m_contents;
+    for (size_t next = 0; next < contents.size();) {
+        if (contents[next].m_kind == EntryKind::File) {
+            if (!AddFilesOfAFolder(text, contents, next))
+                return false;
+        } else if (!AddRecorded(text, contents[next++])) {
             return false;
+        }
     }
     const auto path = Quoted(removal.m_path);
     if (!path)
