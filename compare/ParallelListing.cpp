@@ -36,7 +36,7 @@ bool CFolderListing::List(CDirectoryListing& lister, const CFolderDescriptor& fo
     while (!stopped && lister.Next(entry)) {
         m_names += entry.name.Str();
         m_entries.push_back({entry.attrib, entry.error, entry.size, entry.time_create, entry.time_write,
-                             entry.identity, m_names.size()});
+                             entry.identity, m_names.size(), entry.mode});
         stopped = checkpoint(m_entries.size());
     }
     m_nError = lister.GetError();
@@ -53,6 +53,7 @@ void CFolderListing::Get(size_t k, CFindData& entry) const
     entry.time_create = found.timeCreate;
     entry.time_write = found.timeWrite;
     entry.identity = found.identity;
+    entry.mode = found.mode;
 }
 
 std::u16string_view CFolderListing::Name(size_t k) const

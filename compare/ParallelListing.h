@@ -56,6 +56,7 @@ private:
         int64_t timeWrite;
         FileIdentity identity;
         size_t nameEnd;
+        uint16_t mode;
     };
     std::vector<Entry> m_entries;
     std::u16string m_names;
