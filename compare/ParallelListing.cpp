@@ -1,5 +1,6 @@
 #include "compare/ParallelListing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -116,11 +117,14 @@ void CParallelListing::Work(bool walkThread)
     std::unique_lock lock(m_mutex);
     for (;;) {
         while (m_tasks.empty() && m_nBusy > 0 && !m_bStopped) {
-            if (!walkThread) {
+            ++m_nSleeping;
+            if (walkThread)
+                m_changed.wait_for(lock, kReportWait);
+            else
                 m_changed.wait(lock);
+            --m_nSleeping;
+            if (!walkThread)
                 continue;
-            }
-            m_changed.wait_for(lock, kReportWait);
             lock.unlock();
             m_onWalkThread(Listed());
             lock.lock();
@@ -135,13 +139,14 @@ void CParallelListing::Work(bool walkThread)
             ListFolder(lister, std::move(task), checkpoint, found);
         lock.lock();
         --m_nBusy;
-        const size_t wake = found.size();
+        // This thread takes one of the new folders itself; sleepers get the others.
+        const size_t wake = std::min<size_t>(found.empty() ? 0 : found.size() - 1, m_nSleeping);
         for (Task& next : found)
             m_tasks.push_back(std::move(next));
         found.clear();
-        if (m_nBusy == 0 || wake > 1)
-            m_changed.notify_all();
-        else if (wake == 1)
+        if (m_nBusy == 0 && m_tasks.empty())
+            m_changed.notify_all();  // the end
+        for (size_t i = 0; i < wake; ++i)
             m_changed.notify_one();
     }
     m_changed.notify_all();  // under the lock: no waiter misses the end

@@ -129,6 +129,7 @@ private:
     std::condition_variable m_changed;
     std::vector<Task> m_tasks;  // a stack: the newest first, which keeps few folders open
     unsigned m_nBusy = 0;
+    unsigned m_nSleeping = 0;
     std::atomic<bool> m_bStopped{false};
     std::atomic<int> m_nListed{0};
     std::atomic<int> m_nHeld{0};
