@@ -143,8 +143,9 @@ TEST(WalkSwapTest, AFolderBelowIsOpenedFromItsListedParentOrNotAtAll)
         SCOPED_TRACE(c.what);
         const SwapTree tree;
         fs::remove_all(tree.Path("b"));
+        const CString source = tree.SourceText();
         CListedFolder root;
-        root.path = tree.SourceText();
+        root.path = source.Str();
         bool swapped = false;
         CParallelListing lister(
             0, [] { return false; },
