@@ -8,6 +8,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cstdio>
+
+#include "engine/platform/OthersWriteAccess.h"
+
 namespace {
 
 // The MIME package names the type's icon; the desktop entry names "tarvik".
@@ -83,6 +87,24 @@ void RunCacheTool(const QString& tool, const QString& folder)
 
 }  // namespace
 
+QString WhyNotRegistered(const QString& programPath)
+{
+    if (programPath.isEmpty())
+        return QStringLiteral("путь программы неизвестен");
+    const auto exposure = FindWriteByOthers(CString::FromFileName(QFile::encodeName(programPath).toStdString()));
+    if (!exposure)
+        return {};
+    const QString path = QFile::decodeName(QByteArray::fromStdString(exposure->path.ToFileName()));
+    switch (exposure->access) {
+    case OthersAccess::Unknown: return QStringLiteral("не удалось получить сведения о ") + path;
+    case OthersAccess::Link: return path + QStringLiteral(" - символическая ссылка");
+    case OthersAccess::ForeignOwner: return path + QStringLiteral(" принадлежит другому пользователю");
+    case OthersAccess::GroupWrite: return QStringLiteral("в ") + path + QStringLiteral(" может писать группа");
+    case OthersAccess::OtherWrite: return QStringLiteral("в ") + path + QStringLiteral(" может писать любой пользователь");
+    }
+    return {};
+}
+
 QString DesktopExecValue(const QString& programPath)
 {
     // A percent sign of the path is doubled, so that only %f is a field code.
@@ -112,14 +134,25 @@ void RegisterFileType(const QString& programPath, const QString& dataHome)
     if (!WriteWholeFile(mimeFolder + QStringLiteral("/packages/tarvik.xml"),
                         ResourceContent(QStringLiteral(":/desktop/tarvik.xml"))))
         return;
-    // Without its own path the program could not be started from the entry.
-    const bool entryWritten =
+    const bool iconsWritten =
         WriteWholeFile(iconFolder + QLatin1String(MIME_ICON_NAME) + QStringLiteral(".svg"), icon) &&
-        WriteWholeFile(iconFolder + QLatin1String(APP_ICON_NAME) + QStringLiteral(".svg"), icon) &&
-        !programPath.isEmpty() &&
-        WriteWholeFile(applicationsFolder + QStringLiteral("/tarvik.desktop"), DesktopEntry(programPath));
+        WriteWholeFile(iconFolder + QLatin1String(APP_ICON_NAME) + QStringLiteral(".svg"), icon);
+    const QString entryPath = applicationsFolder + QStringLiteral("/tarvik.desktop");
+    bool entryChanged = false;
+    if (iconsWritten) {
+        // An entry would start whatever another user put at the program's
+        // path; one left from an earlier start goes too.
+        const QString refusal = WhyNotRegistered(programPath);
+        if (refusal.isEmpty()) {
+            entryChanged = WriteWholeFile(entryPath, DesktopEntry(programPath));
+        } else {
+            std::fputs(("tarvik: программа не связана с файлами .fsi: " + refusal + u'\n').toUtf8().constData(),
+                       stderr);
+            entryChanged = QFile::remove(entryPath);
+        }
+    }
     RunCacheTool(QStringLiteral("update-mime-database"), mimeFolder);
-    if (entryWritten)
+    if (entryChanged)
         RunCacheTool(QStringLiteral("update-desktop-database"), applicationsFolder);
 }
 

@@ -100,15 +100,17 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {
         out.Flush();
-        // The save runs to its end: a signal now leaves the outcome as it is.
+        // A signal now stops the save between records; the snapshot stays as it was.
         updated = UpdateSnapshot(worker, request.snapshot);
         updateFailed = !updated;
     }
     PrintDeletionNotes(out, outcome, worker, request.source);
     const bool changed = outcome.copied > 0 || outcome.deletions > 0;
-    PrintUpdateLine(out, request, updateFailed ? "it could not be written" : noUpdate, updated, changed);
+    const bool interrupted = updateFailed && worker.m_SnapshotFile.m_bStopped;
+    const char* failure = interrupted ? "the update was interrupted" : "it could not be written";
+    PrintUpdateLine(out, request, updateFailed ? failure : noUpdate, updated, changed);
     PrintNextStep(out, outcome);
-    return ExitCode(worker, outcome, updateFailed);
+    return interrupted ? EXIT_INTERRUPTED : ExitCode(worker, outcome, updateFailed);
 }
 
 }  // namespace

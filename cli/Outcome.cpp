@@ -125,6 +125,15 @@ void PrintEarlierTransfer(COutput& out, const TransferOutcome& outcome)
              ", then run copy again.");
 }
 
+// The medium cannot hold everything: a copy by hand is not exact.
+void PrintApplyOnly(COutput& out, const TransferOutcome& outcome)
+{
+    if (outcome.applyOnly > 0)
+        out.Line(WithNumber("Only apply restores ", outcome.applyOnly,
+                            " entries of this transfer exactly: the medium holds no links, modes or exact times for "
+                            "them, or holds them in parts; a copy by hand leaves them as the medium holds them."));
+}
+
 }  // namespace
 
 void PrintNextStep(COutput& out, const TransferOutcome& outcome)
@@ -153,6 +162,7 @@ void PrintNextStep(COutput& out, const TransferOutcome& outcome)
             out.Line("Next: " + ApplyLine(outcome) + ".");
         break;
     }
+    PrintApplyOnly(out, outcome);
     // The manifest travels with the files; only the scripts would remove it.
     if (!outcome.deleteScript)
         out.Line("No deletion script was written: after copying the transfer by hand, delete " +

@@ -63,7 +63,7 @@ int RunSnapshotCommand(const Arguments& args)
     }
     CJobRunner(worker).Run(OP_SAVE_SNAPSHOT, file);
     if (!ReportSave(worker, file))
-        return EXIT_PROBLEMS;
+        return StopSignalled() ? EXIT_INTERRUPTED : EXIT_PROBLEMS;
     const bool failures = PrintWalkFailures(worker.m_Snapshot);
     COutput out;
     out.Line("Next: carry " + ShellQuoted(file.Str()) + " to the source computer and run: tarvik-cli compare " +

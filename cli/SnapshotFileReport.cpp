@@ -42,6 +42,9 @@ bool Report(const SnapshotFileProblem& problem, const CString& file)
     case SnapshotProblem::CannotWrite:
         PrintFileError("cannot write snapshot (an older file of that name is kept as it was)", file, problem.m_nError);
         break;
+    case SnapshotProblem::Stopped:
+        PrintError("interrupted: " + name + " was not written (an older file of that name is kept as it was)");
+        break;
     }
     return false;
 }

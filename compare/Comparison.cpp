@@ -124,7 +124,7 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
     const bool sourceSpecialBit = SpecialBit(m_Source);
     const bool snapshotSpecialBit = SpecialBit(m_Snapshot);
     const DecisionRules rules = RulesFor(m_CompareOptions, m_Source, m_Snapshot);
-    CDigestBatch digests;
+    CDigestBatch digests(m_Source.m_strPath);
     std::vector<PendingFile> pending;
     const auto listChanged = [this](int source, CAttributes& item, CAttributes& partner) {
         m_CopyList.Add(source);

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/platform/RootedFolder.h"
+#include "engine/platform/IoBuffer.h"
 #include "engine/platform/JobThread.h"
 #include "store/FileDigest.h"
+#include "transfer/RootPath.h"
 
 namespace {
 
@@ -29,12 +32,20 @@ void CDigestBatch::Compute(const std::function<void()>& hold, unsigned threads)
         hold();
         return true;  // the comparison runs to its end
     };
+    const std::function<bool(size_t)> afterBlock = [&](size_t got) { return got < DIGEST_BLOCK || betweenBlocks(); };
     std::atomic<size_t> next{0};
     const auto read = [&] {
+        const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
+        // Each reader its own tree: it keeps the folders of its last file open.
+        CRootedFolder tree;
+        tree.KeepFoldersOpen();
+        tree.Open(m_strRoot);  // a root that cannot be opened leaves every file unread
         for (size_t i; (i = next.fetch_add(1)) < m_files.size();) {
             hold();
             File& file = m_files[i];
-            file.error = GetEntryDigest(CString(*file.path), file.link, file.digest, betweenBlocks);
+            const CString path(*file.path);
+            file.error = GetEntryDigest(tree, PathBelowRoot(path, m_strRoot), path, file.link, file.digest, buffer.get(),
+                                        afterBlock);
         }
     };
     const size_t most = threads > 0 ? threads : std::min(MAX_READERS, AvailableProcessors());

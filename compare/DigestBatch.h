@@ -13,6 +13,9 @@
 
 class CDigestBatch {
 public:
+    // The files are read only below `root`, folder by folder, never through a link.
+    explicit CDigestBatch(CString root) : m_strRoot(std::move(root)) {}
+
     // Returns the slot that Get reads after Compute. `link`: the digest is
     // that of the link's target text.
     int Add(std::u16string_view path, bool link);
@@ -35,6 +38,7 @@ private:
     };
     const File& At(int slot) const { return m_files.at(static_cast<size_t>(slot)); }
 
+    CString m_strRoot;
     std::unordered_map<std::u16string, int> m_slotOf[2];  // [link]: a path listed twice is read once
     std::vector<File> m_files;
 };

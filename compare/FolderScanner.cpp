@@ -102,7 +102,7 @@ void CFolderScanner::HashFiles()
     m_worker.Post(WM_WORKER_COUNT, Found(), m_nReportKind);
     m_worker.Post(WM_WORKER_PROGRESS, 0, m_nReportKind);
     CParallelDigests digests(
-        m_table, m_nDigestThreads, HasContentDigest, [this] { return m_worker.StopRequested(); },
+        m_table, m_summary.m_strPath, m_nDigestThreads, HasContentDigest, [this] { return m_worker.StopRequested(); },
         [this](uint64_t hashed) {
             m_nHashed = hashed;
             if (m_clock.Due(PACE_DIGEST_MS))

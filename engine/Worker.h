@@ -26,6 +26,7 @@ struct SnapshotFileResult {
     int m_nError = 0;        // errno of the failed open, read or write; 0 when none
     bool m_bDamaged = false; // load: not a file as the writer writes it
     int m_nRecordsRead = 0;  // load: whole records read from the file
+    bool m_bStopped = false; // save: stopped before the file was whole (m_nError ECANCELED); nothing replaced
 };
 
 // Options of the file decision beyond the default rules (command line only).
@@ -85,6 +86,16 @@ public:
     // Set by the copy: false when it was stopped or a listed file did not
     // arrive. The scripts then hold back their deletions.
     bool m_bTransferComplete = true;
+    // Set by the copy for the scripts, paths below the root with '/' between
+    // names: each entry that travels under a transfer name (its path, then
+    // where it lies once its folders are in place), parents first, and the
+    // empty folders the transfer brings.
+    std::vector<std::pair<CString, CString>> m_TransferNames;
+    std::vector<CString> m_EmptyFolders;
+    // Set by the copy: entries that a copy of the transfer by hand cannot
+    // restore exactly, only apply (a link the medium cannot hold, a file in
+    // parts, a mode or time the medium does not keep).
+    int m_nApplyOnly = 0;
     // Set by the copy when it refused before changing anything (overlapping
     // folders, a locked destination, a reserved name, no room); m_Errors
     // holds the reason.

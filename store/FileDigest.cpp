@@ -5,17 +5,18 @@
 #include <string>
 
 #include "engine/platform/CFile.h"
-#include "engine/platform/FileSystem.h"
+#include "engine/platform/RootedFolder.h"
 #include "engine/platform/IoBuffer.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
 
 namespace {
 
-int LinkDigest(const CString& path, unsigned char* result, const std::function<bool(size_t)>& afterBlock)
+int LinkDigest(const CRootedFolder& tree, const CString& relative, unsigned char* result,
+               const std::function<bool(size_t)>& afterBlock)
 {
     CString target;
-    if (!ReadLinkTarget(path, target))
+    if (!tree.ReadLink(relative, target))
         return GetLastError();
     const std::string bytes = target.ToFileName();
     CMd5 md5;
@@ -26,12 +27,12 @@ int LinkDigest(const CString& path, unsigned char* result, const std::function<b
     return 0;
 }
 
-int FileContentDigest(const CString& path, unsigned char* result, unsigned char* buffer,
-                      const std::function<bool(size_t)>& afterBlock)
+int FileContentDigest(const CRootedFolder& tree, const CString& relative, const CString& path, unsigned char* result,
+                      unsigned char* buffer, const std::function<bool(size_t)>& afterBlock)
 {
     CFile file;
     // An entry listed as a file that has become a link since is not followed.
-    if (!file.Open(path, CFile::modeRead | CFile::modeNoFollow))
+    if (!file.Open(tree, relative, path, CFile::modeRead | CFile::modeNoFollow))
         return GetLastError();
     try {
         CMd5 md5;
@@ -60,16 +61,27 @@ unsigned char* ThreadBuffer()
 
 }  // namespace
 
-int GetEntryDigest(const CString& path, bool link, unsigned char* digest, unsigned char* buffer,
-                   const std::function<bool(size_t)>& afterBlock)
+int GetEntryDigest(const CRootedFolder& tree, const CString& relative, const CString& path, bool link, unsigned char* digest,
+                   unsigned char* buffer, const std::function<bool(size_t)>& afterBlock)
 {
     if (digest == nullptr)
         return EINVAL;
     unsigned char result[16];
-    const int error = link ? LinkDigest(path, result, afterBlock) : FileContentDigest(path, result, buffer, afterBlock);
+    const int error = link ? LinkDigest(tree, relative, result, afterBlock)
+                           : FileContentDigest(tree, relative, path, result, buffer, afterBlock);
     if (error == 0)
         std::memcpy(digest, result, sizeof result);
     return error;
+}
+
+int GetEntryDigest(const CString& path, bool link, unsigned char* digest, unsigned char* buffer,
+                   const std::function<bool(size_t)>& afterBlock)
+{
+    const int slash = path.ReverseFind(PATH_SEPARATOR);
+    CRootedFolder folder;
+    if (!folder.Open(slash < 0 ? CString(u".") : path.Left(slash)))
+        return GetLastError();
+    return GetEntryDigest(folder, path.Mid(slash + 1), path, link, digest, buffer, afterBlock);
 }
 
 int GetEntryDigest(const CString& path, bool link, unsigned char* digest, const std::function<bool()>& betweenBlocks)

@@ -8,6 +8,8 @@
 
 #include "engine/platform/CString.h"
 
+class CRootedFolder;
+
 inline constexpr size_t DIGEST_BLOCK = 0x20000;  // 128 KiB
 
 // 0, with the 16 bytes in `digest`, or the errno value with `digest`
@@ -22,6 +24,13 @@ int GetEntryDigest(const CString& path, bool link, unsigned char* digest, const 
 // false stops before the next block (ECANCELED).
 int GetEntryDigest(const CString& path, bool link, unsigned char* digest, unsigned char* buffer,
                    const std::function<bool(size_t)>& afterBlock);
+
+// The same for entry `relative` of the tree, reached only through its
+// folders, each opened by itself and never through a link; `path` names the
+// entry for the fault seam. The other forms open the entry's folder as its
+// path says.
+int GetEntryDigest(const CRootedFolder& tree, const CString& relative, const CString& path, bool link, unsigned char* digest,
+                   unsigned char* buffer, const std::function<bool(size_t)>& afterBlock);
 
 // A regular file's digest; false as GetEntryDigest fails.
 bool GetFileDigest(const CString& path, unsigned char* digest);

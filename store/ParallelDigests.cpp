@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "engine/platform/DirectoryListing.h"
+#include "engine/platform/RootedFolder.h"
 #include "engine/platform/IoBuffer.h"
 #include "engine/platform/JobThread.h"
 #include "store/FileDigest.h"
+#include "transfer/RootPath.h"
 
 bool HasContentDigest(const CAttributes& item)
 {
@@ -14,9 +16,10 @@ bool HasContentDigest(const CAttributes& item)
 
 unsigned DigestThreadCount(unsigned setting) { return setting != 0 ? setting : AvailableProcessors(); }
 
-CParallelDigests::CParallelDigests(CItemTable& table, unsigned threads, Wanted wanted, Checkpoint checkpoint,
-                                   BlockHook afterBlock)
+CParallelDigests::CParallelDigests(CItemTable& table, const CString& root, unsigned threads, Wanted wanted,
+                                   Checkpoint checkpoint, BlockHook afterBlock)
     : m_table(table),
+      m_strRoot(root),
       m_nThreads(std::max(threads, 1u)),
       m_wanted(std::move(wanted)),
       m_checkpoint(std::move(checkpoint)),
@@ -67,6 +70,10 @@ bool CParallelDigests::WaitFor(int index)
 void CParallelDigests::Work()
 {
     const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
+    // Each thread its own tree: it keeps the folders of its last entry open.
+    CRootedFolder tree;
+    tree.KeepFoldersOpen();
+    tree.Open(m_strRoot);  // a root that cannot be opened leaves every digest unread
     CString path;  // reused: one allocation fewer per file
     const int size = m_table.GetSize();
     while (!Stopped() && !AskCheckpoint()) {
@@ -74,7 +81,7 @@ void CParallelDigests::Work()
         if (index >= size)
             break;
         if (m_wanted(m_table[index]))
-            HashOne(m_table[index], path, buffer.get());
+            HashOne(m_table[index], tree, path, buffer.get());
         if (!Stopped())
             MarkDone(index);
     }
@@ -97,10 +104,11 @@ void CParallelDigests::Stop()
     m_doneChanged.notify_all();
 }
 
-void CParallelDigests::HashOne(CAttributes& item, CString& path, unsigned char* buffer)
+void CParallelDigests::HashOne(CAttributes& item, const CRootedFolder& tree, CString& path, unsigned char* buffer)
 {
     path.Str().assign(item.PathView());
-    GetEntryDigest(path, item.IsLink(), item.m_Digest, buffer, [this](size_t got) { return AfterBlock(got); });
+    GetEntryDigest(tree, PathBelowRoot(path, m_strRoot), path, item.IsLink(), item.m_Digest, buffer,
+                   [this](size_t got) { return AfterBlock(got); });
 }
 
 bool CParallelDigests::AfterBlock(size_t got)

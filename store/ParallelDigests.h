@@ -29,6 +29,9 @@
 
 #include "engine/Attributes.h"
 
+class CRootedFolder;
+
+
 class CParallelDigests {
 public:
     // True: stop. Holds while the job is paused.
@@ -37,8 +40,10 @@ public:
     using Wanted = std::function<bool(const CAttributes&)>;
 
     // `threads` counts every thread that hashes (0 is taken as 1). The table
-    // must not change size while this lives.
-    CParallelDigests(CItemTable& table, unsigned threads, Wanted wanted, Checkpoint checkpoint, BlockHook afterBlock);
+    // must not change size while this lives. Its entries are read only
+    // below `root`, folder by folder, never through a link.
+    CParallelDigests(CItemTable& table, const CString& root, unsigned threads, Wanted wanted, Checkpoint checkpoint,
+                     BlockHook afterBlock);
     ~CParallelDigests();  // stops the helpers and waits for them
     CParallelDigests(const CParallelDigests&) = delete;
     CParallelDigests& operator=(const CParallelDigests&) = delete;
@@ -59,11 +64,12 @@ private:
     // True, and the work stopped, when the check point asks for a stop.
     bool AskCheckpoint();
     void Stop();
-    void HashOne(CAttributes& item, CString& path, unsigned char* buffer);
+    void HashOne(CAttributes& item, const CRootedFolder& tree, CString& path, unsigned char* buffer);
     bool AfterBlock(size_t got);
     void MarkDone(int index);
 
     CItemTable& m_table;
+    const CString m_strRoot;
     const unsigned m_nThreads;
     const Wanted m_wanted;
     const Checkpoint m_checkpoint;

@@ -158,14 +158,6 @@ void WriteHeader(CFile& file, const FolderSummary& summary)
 // special entries have none to fill in.
 bool NeedsDigest(const CAttributes& item) { return HasContentDigest(item) && !item.HasDigest(); }
 
-// The save runs to its end once started: its digest threads hold while
-// paused and never stop.
-bool HoldUntilGoOn(CWorker& worker)
-{
-    worker.HoldWhilePaused();
-    return false;
-}
-
 // 0, or the errno value when the save cannot begin. A folder under the
 // snapshot's name is never replaced.
 int CreateTemporary(CFile& file, const CString& path, const CString& temporary)
@@ -225,23 +217,32 @@ bool CWorker::SaveTable(bool snapshot)
     // threads; a record waits only for its own.
     std::optional<CParallelDigests> digests;
     if (checksums && std::any_of(table.begin(), table.end(), NeedsDigest)) {
-        digests.emplace(table, DigestThreadCount(m_nDigestThreads), NeedsDigest,
-                        [this] { return HoldUntilGoOn(*this); }, nullptr);
+        // The digest threads hold while paused and stop between blocks.
+        digests.emplace(table, summary.m_strPath, DigestThreadCount(m_nDigestThreads), NeedsDigest,
+                        [this] { return StopRequested(); }, nullptr);
         digests->Start();
     }
     try {
         WriteHeader(file, summary);
         const int size = table.GetSize();
+        // A stop between records leaves the file under its name as it was
+        // (closing the window while a snapshot is saved).
         for (int i = 0; i < size; ++i) {
-            if (digests)
-                digests->WaitFor(i);
+            if ((digests && !digests->WaitFor(i)) || StopRequested()) {
+                m_SnapshotFile.m_bStopped = true;
+                break;
+            }
             table[i].Write(file);
             reports.After(i, size);
-            HoldWhilePaused();
         }
-        file.Close();
-        if (!ReplaceEntry(temporary, m_strPath))
-            m_SnapshotFile.m_nError = GetLastError();
+        if (m_SnapshotFile.m_bStopped) {
+            file.Abort();
+            m_SnapshotFile.m_nError = ECANCELED;
+        } else {
+            file.Close();
+            if (!ReplaceEntry(temporary, m_strPath))
+                m_SnapshotFile.m_nError = GetLastError();
+        }
     } catch (const CFileException& error) {
         m_SnapshotFile.m_nError = error.m_nError;
         file.Abort();

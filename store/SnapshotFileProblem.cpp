@@ -20,6 +20,8 @@ SnapshotFileProblem FindSaveProblem(const CWorker& worker)
     const SnapshotFileResult& result = worker.m_SnapshotFile;
     if (!result.m_bOpened)
         return {SnapshotProblem::CannotCreate, result.m_nError};
+    if (result.m_bStopped)
+        return {SnapshotProblem::Stopped, result.m_nError};
     if (result.m_nError != 0)
         return {SnapshotProblem::CannotWrite, result.m_nError};
     return {};

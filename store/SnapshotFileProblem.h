@@ -13,6 +13,7 @@ enum class SnapshotProblem {
     Cut,           // load: ends after m_nRecords of m_nTotal records; the rest are empty records
     CannotCreate,  // save: the file could not be created (m_nError)
     CannotWrite,   // save: a write or the final rename failed (m_nError); a file of that name is as it was
+    Stopped,       // save: stopped before the file was whole; a file of that name is as it was
 };
 
 struct SnapshotFileProblem {

@@ -71,10 +71,14 @@ ApplyOutcome CApplyJob::Run()
         return std::move(m_outcome);
     for (const ManifestEntry& entry : m_manifest.entries)
         m_nBytesTotal += entry.kind == ManifestKind::File ? entry.size : 0;
+    m_stage.assign(m_manifest.entries.size(), Stage::None);
+    if (!m_options.dryRun && !TransferCheckReadsDigests(m_manifest, m_options.verify) && !StageFiles())
+        return std::move(m_outcome);
     if (m_manifest.complete)
         RemoveVanished();
     if (!Stopped())
         PlaceIncoming();
+    DropStagedLeft();
     FinishFolders();
     Finish();
     MarkApplied();
@@ -163,14 +167,16 @@ void CApplyJob::PlaceIncoming()
             continue;
         leftOut.clear();
         const ManifestEntry entry = entries[k];
-        if (!PlaceIncomingEntry(entry) && entry.kind == ManifestKind::Folder)
+        if (m_stage[k] == Stage::Blocked)
+            continue;  // named when it was staged
+        if (!PlaceIncomingEntry(entry, k) && entry.kind == ManifestKind::Folder)
             leftOut = std::string(entries.PathBytes(k)) + '/';
         else if (entry.kind == ManifestKind::Folder)
             m_finishedFolders.push_back(k);
     }
 }
 
-bool CApplyJob::PlaceIncomingEntry(const ManifestEntry& entry)
+bool CApplyJob::PlaceIncomingEntry(const ManifestEntry& entry, size_t index)
 {
     EntryStatus status;
     const std::optional<ManifestRecord> record = RecordAt(entry.path);
@@ -191,7 +197,7 @@ bool CApplyJob::PlaceIncomingEntry(const ManifestEntry& entry)
             return false;
         break;
     }
-    return Place(entry);
+    return Place(entry, index);
 }
 
 // A folder found in place takes what goes into it even when its mode would
@@ -265,7 +271,7 @@ bool CApplyJob::KeepAsConflict(const CString& path, bool folder, const CString& 
     return false;
 }
 
-bool CApplyJob::Place(const ManifestEntry& entry)
+bool CApplyJob::Place(const ManifestEntry& entry, size_t index)
 {
     if (m_options.dryRun) {
         if (CountsAsPlaced(entry)) {
@@ -276,8 +282,7 @@ bool CApplyJob::Place(const ManifestEntry& entry)
         }
         return true;
     }
-    const PlacementContext context{m_transfer, m_target, m_strTransfer, m_strTarget, [this] { return Stopped(); },
-                                   [this, &entry](uint64_t bytes) { CountPlaced(entry, bytes); }};
+    const PlacementContext context = ContextFor(entry);
     CString failure;
     Placement placement = Placement::Failed;
     switch (entry.kind) {
@@ -289,14 +294,16 @@ bool CApplyJob::Place(const ManifestEntry& entry)
         }
         break;
     case ManifestKind::File:
-        placement = PlaceFile(context, entry, failure);
+        placement = m_stage[index] == Stage::Staged ? PlaceStaged(context, entry, failure)
+                                                    : PlaceFile(context, entry, failure);
+        m_stage[index] = Stage::None;
         break;
     case ManifestKind::Link:
         placement = PlaceLink(context, entry, failure);
         break;
     }
     if (!failure.IsEmpty())
-        m_outcome.errors.push_back(failure);
+        (placement == Placement::Blocked ? m_outcome.kept : m_outcome.errors).push_back(failure);
     const bool placed = placement == Placement::Placed;
     if (placed && CountsAsPlaced(entry))
         ++m_outcome.placed;
@@ -474,11 +481,17 @@ bool CApplyJob::Stopped()
     return true;
 }
 
-void CApplyJob::CountPlaced(const ManifestEntry& entry, uint64_t bytes)
+PlacementContext CApplyJob::ContextFor(const ManifestEntry& entry)
+{
+    return {m_transfer, m_target, m_strTransfer, m_strTarget, [this] { return Stopped(); },
+            [this, path = entry.path](uint64_t bytes) { CountPlaced(path, bytes); }};
+}
+
+void CApplyJob::CountPlaced(const CString& path, uint64_t bytes)
 {
     m_nBytesDone += bytes;
     if (m_options.progress)
-        m_options.progress(m_nBytesDone, m_nBytesTotal, entry.path);
+        m_options.progress(m_nBytesDone, m_nBytesTotal, path);
 }
 
 void CApplyJob::Error(const CString& path, const CString& reason) { m_outcome.errors.push_back(path + u" - " + reason); }

@@ -3,8 +3,10 @@
 // target computer, driven by the transfer's manifest.
 //
 // First the transfer is checked (every listed file and link there, of its
-// size, and of its digest when asked or cheap): a transfer that is not as
-// its manifest says is refused before the target changes. Then each target
+// size, and of its digest when asked or cheap); where digests are left,
+// each file to place is staged under its temporary name and checked on its
+// way. A transfer that is not as its manifest says is refused before the
+// target changes. Then each target
 // entry that the transfer replaces or removes is checked against the
 // snapshot's record of it. What agrees is replaced or removed; what changed
 // on the target since is kept: beside the incoming entry under a conflict
@@ -14,8 +16,9 @@
 // last-write time and renamed into place, and the target's file system is
 // flushed before the end. An entry already as the transfer brings it is
 // left alone, so an interrupted apply run again finishes the job. An
-// incomplete transfer places what arrived and removes nothing. An apply that
-// ends without an error marks the transfer folder as applied
+// incomplete transfer places what arrived and removes nothing. Every folder
+// of the transfer gets its mode from the manifest, found or made. An apply
+// that ends without an error marks the transfer folder as applied
 // (transfer/AppliedMark.h), so that a later copy may replace it.
 //
 // All target calls go through CRootedFolder: nothing outside the target
@@ -29,6 +32,7 @@
 
 #include "engine/platform/CString.h"
 #include "engine/platform/RootedFolder.h"
+#include "transfer/ApplyPlacement.h"
 #include "transfer/Manifest.h"
 
 struct ApplyOptions {
@@ -61,13 +65,24 @@ public:
 
 private:
     enum class Fit { Missing, AsIncoming, AsRecorded, Other, Unreachable };
+    enum class Stage : uint8_t { None, Staged, Blocked };
 
     bool Prepare();
+    // Staging (ApplyStaging.cpp): false, the target as it was, when the
+    // transfer proved damaged or the run was stopped.
+    bool StageFiles();
+    bool StageFolder(const ManifestEntry& folder, size_t index);
+    // False when the file proved damaged.
+    bool StageOrCheck(const ManifestEntry& file, size_t index, bool stageable);
+    bool DigestAgrees(const ManifestEntry& file);
+    void UndoStaging();
+    void DropStagedLeft();
+
     void RemoveVanished();
     void RemoveVanishedEntry(const ManifestRecord& record);
     void PlaceIncoming();
     // False when what goes into a folder must be left out.
-    bool PlaceIncomingEntry(const ManifestEntry& entry);
+    bool PlaceIncomingEntry(const ManifestEntry& entry, size_t index);
     bool OpenToWrites(const ManifestEntry& folder, const EntryStatus& status);
     bool CountsAsPlaced(const ManifestEntry& entry) const;
     // Puts the target's entry out of the way of an incoming one: removed when
@@ -75,7 +90,7 @@ private:
     // conflict name. False when the incoming entry must not be placed.
     bool ClearWay(const ManifestEntry& entry, Fit fit, const EntryStatus& status);
     bool KeepAsConflict(const CString& path, bool folder, const CString& reason);
-    bool Place(const ManifestEntry& entry);
+    bool Place(const ManifestEntry& entry, size_t index);
     bool MakeFolder(const CString& path, uint32_t permissions);
     // True when the folder is gone (or would be, in a dry run); otherwise
     // `left` names what stays in it.
@@ -92,7 +107,8 @@ private:
     bool HoldsIncomingContent(const CString& path, const ManifestEntry& entry);
     std::optional<ManifestRecord> RecordAt(const CString& path) const;
     bool Stopped();
-    void CountPlaced(const ManifestEntry& entry, uint64_t bytes);
+    PlacementContext ContextFor(const ManifestEntry& entry);
+    void CountPlaced(const CString& path, uint64_t bytes);
     void Error(const CString& path, const CString& reason);
     void Plan(const CString& line);
 
@@ -105,6 +121,8 @@ private:
     ApplyOutcome m_outcome;
     std::set<CString> m_goneInDryRun;     // what a dry run would have removed
     std::vector<size_t> m_finishedFolders;  // entries of the folders in place, to get their modes at the end
+    std::vector<Stage> m_stage;             // by entry
+    std::vector<size_t> m_stagedFolders;    // entries of the folders that staging made
     uint64_t m_nBytesTotal = 0;
     uint64_t m_nBytesDone = 0;
 };

@@ -2,11 +2,11 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
+#include "transfer/ApplyDigest.h"
 #include "transfer/Manifest.h"
 #include "transfer/ReservedNames.h"
 
@@ -20,40 +20,98 @@ CString TemporaryPathOf(const CString& path)
     return path.Left(slash + 1) + TemporaryNameOf(path.Mid(slash + 1));
 }
 
-// Moves the file's bytes (its parts joined) to the open temporary file;
-// empty when all arrived whole and of the manifest's digest.
-CString CopyBytes(const PlacementContext& context, const ManifestEntry& entry, CRootedFile& output, bool& stopped)
+CString LineOf(const CString& root, const CString& path, const CString& reason)
+{
+    return root + PATH_SEPARATOR + path + u" - " + reason;
+}
+
+// Moves the file's bytes (its parts joined) to the open temporary file,
+// hashing them when the manifest holds the digest.
+Placement CopyBytes(const PlacementContext& context, const ManifestEntry& entry, CRootedFile& output,
+                    CString& failure)
 {
     const auto buffer = std::make_unique<unsigned char[]>(kBlock);
+    CHeldFile input(context.transfer, entry);
     CMd5 md5;
     uint64_t copied = 0;
-    for (const CString& held : HeldPaths(entry)) {
-        const CString shownHeld = context.transferShown + PATH_SEPARATOR + held;
-        CRootedFile input;
-        if (!input.OpenRead(context.transfer, held))
-            return shownHeld + u" - " + FormatSystemError();
-        for (size_t got = kBlock; got == kBlock;) {
-            if (!input.Read(buffer.get(), kBlock, got))
-                return shownHeld + u" - " + FormatSystemError();
-            if (entry.hasDigest)
-                md5.Update(buffer.get(), got);
-            if (!output.Write(buffer.get(), got))
-                return context.targetShown + PATH_SEPARATOR + entry.path + u" - " + FormatSystemError();
-            copied += got;
-            if (context.copied)
-                context.copied(got);
-            if (context.stop && context.stop()) {
-                stopped = true;
-                return {};
-            }
+    for (;;) {
+        size_t got = 0;
+        if (!input.Read(buffer.get(), kBlock, got)) {
+            failure = LineOf(context.transferShown, input.Current(), FormatSystemError());
+            return Placement::Failed;
         }
+        if (entry.hasDigest)
+            md5.Update(buffer.get(), got);
+        if (!output.Write(buffer.get(), got)) {
+            failure = LineOf(context.targetShown, entry.path, FormatSystemError());
+            return Placement::Failed;
+        }
+        copied += got;
+        if (context.copied)
+            context.copied(got);
+        if (got < kBlock)
+            break;
+        if (context.stop && context.stop())
+            return Placement::Stopped;
     }
     unsigned char digest[16];
     md5.Final(digest);
-    if (copied != entry.size || (entry.hasDigest && std::memcmp(digest, entry.digest, sizeof digest) != 0))
-        return context.transferShown + PATH_SEPARATOR + entry.transferPath +
-               u" - changed in the transfer since it was checked: not placed";
-    return {};
+    if (copied == entry.size && (!entry.hasDigest || std::memcmp(digest, entry.digest, sizeof digest) == 0))
+        return Placement::Placed;
+    failure = LineOf(context.transferShown, entry.transferPath,
+                     u"damaged: its content is not what the copy wrote; not placed");
+    return Placement::Damaged;
+}
+
+// True when the target's file at `temporary` holds the first bytes of the
+// incoming file and nothing else.
+bool HoldsStartOf(const PlacementContext& context, const ManifestEntry& entry, const CString& temporary)
+{
+    CRootedFile leftover;
+    CHeldFile incoming(context.transfer, entry);
+    if (!leftover.OpenRead(context.target, temporary))
+        return false;
+    const auto left = std::make_unique<unsigned char[]>(kBlock);
+    const auto kept = std::make_unique<unsigned char[]>(kBlock);
+    for (;;) {
+        size_t got = 0;
+        size_t expected = 0;
+        if (!leftover.Read(left.get(), kBlock, got) || !incoming.Read(kept.get(), got, expected) || expected != got ||
+            std::memcmp(left.get(), kept.get(), got) != 0)
+            return false;
+        if (got < kBlock)
+            return true;
+    }
+}
+
+bool IsOwnLeftover(const PlacementContext& context, const ManifestEntry& entry, const CString& temporary,
+                   const EntryStatus& status)
+{
+    if (entry.kind == ManifestKind::Link) {
+        CString here;
+        return status.kind == EntryKind::Link && context.target.ReadLink(temporary, here) && here == entry.linkTarget;
+    }
+    return status.kind == EntryKind::File && status.size <= entry.size && HoldsStartOf(context, entry, temporary);
+}
+
+// Makes room at the temporary name: free, or freed of a leftover of an
+// apply that stopped midway. False with `failure` set otherwise.
+Placement ClearTemporaryName(const PlacementContext& context, const ManifestEntry& entry, const CString& temporary,
+                             CString& failure)
+{
+    EntryStatus status;
+    if (!context.target.Describe(temporary, status))
+        return Placement::Placed;  // nothing there, or what making the entry will report
+    if (!IsOwnLeftover(context, entry, temporary, status)) {
+        failure = LineOf(context.targetShown, temporary,
+                         u"left as it is: apply keeps this name for its temporary files, and this is not one it "
+                         u"left; " + entry.path + u" was not placed");
+        return Placement::Blocked;
+    }
+    if (context.target.Remove(temporary, false))
+        return Placement::Placed;
+    failure = LineOf(context.targetShown, temporary, FormatSystemError());
+    return Placement::Failed;
 }
 
 }  // namespace
@@ -69,38 +127,60 @@ CString TemporaryNameOf(const CString& name)
     return temporary;
 }
 
-Placement PlaceFile(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
+Placement StageFile(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
 {
     const CString temporary = TemporaryPathOf(entry.path);
-    const CString shown = context.targetShown + PATH_SEPARATOR + entry.path;
-    context.target.Remove(temporary, false);  // a leftover of an interrupted run, whatever it is
+    const Placement room = ClearTemporaryName(context, entry, temporary, failure);
+    if (room != Placement::Placed)
+        return room;
     CRootedFile output;
     if (!output.Create(context.target, temporary)) {
-        failure = shown + u" - " + FormatSystemError();
+        failure = LineOf(context.targetShown, entry.path, FormatSystemError());
         return Placement::Failed;
     }
-    bool stopped = false;
-    failure = CopyBytes(context, entry, output, stopped);
-    if (failure.IsEmpty() && !stopped) {
-        if (output.Finish(entry.permissions, entry.modifiedSeconds, entry.modifiedNanoseconds) &&
-            context.target.Rename(temporary, entry.path, true))
+    Placement copied = CopyBytes(context, entry, output, failure);
+    if (copied == Placement::Placed) {
+        if (output.Finish(entry.permissions, entry.modifiedSeconds, entry.modifiedNanoseconds))
             return Placement::Placed;
-        failure = shown + u" - " + FormatSystemError();
+        failure = LineOf(context.targetShown, entry.path, FormatSystemError());
+        copied = Placement::Failed;
     }
     output.Close();
     context.target.Remove(temporary, false);
-    return stopped ? Placement::Stopped : Placement::Failed;
+    return copied;
 }
 
+Placement PlaceStaged(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
+{
+    if (context.target.Rename(TemporaryPathOf(entry.path), entry.path, true))
+        return Placement::Placed;
+    failure = LineOf(context.targetShown, entry.path, FormatSystemError());
+    DropStaged(context, entry);
+    return Placement::Failed;
+}
+
+void DropStaged(const PlacementContext& context, const ManifestEntry& entry)
+{
+    context.target.Remove(TemporaryPathOf(entry.path), false);
+}
+
+Placement PlaceFile(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
+{
+    const Placement staged = StageFile(context, entry, failure);
+    return staged == Placement::Placed ? PlaceStaged(context, entry, failure) : staged;
+}
+
+// Made from the manifest's text: a medium without links holds none.
 Placement PlaceLink(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
 {
-    // The manifest's text: a medium without links holds none.
     const CString temporary = TemporaryPathOf(entry.path);
-    context.target.Remove(temporary, false);
+    const Placement room = ClearTemporaryName(context, entry, temporary, failure);
+    if (room != Placement::Placed)
+        return room;
     if (context.target.MakeLink(entry.linkTarget, temporary, entry.modifiedSeconds, entry.modifiedNanoseconds) &&
         context.target.Rename(temporary, entry.path, true))
         return Placement::Placed;
-    failure = context.targetShown + PATH_SEPARATOR + entry.path + u" - " + FormatSystemError();
+    failure = LineOf(context.targetShown, entry.path, FormatSystemError());
     context.target.Remove(temporary, false);
     return Placement::Failed;
 }

@@ -3,7 +3,13 @@
 // under a temporary name beside its final one, given the source's mode and
 // last-write time, then renamed over whatever file or link stands there. A
 // file is hashed on its way when the manifest holds its digest, so that a
-// transfer changed since its check is never placed.
+// damaged transfer is never placed. A file can also be staged (written and
+// checked under its temporary name) and put in place later.
+//
+// An entry already at the temporary name is removed only when it is a
+// leftover of an apply that stopped midway: a file holding the start of the
+// incoming file's bytes, or the incoming link. Anything else there is not
+// apply's to remove: it stays, and the entry is not placed.
 
 #include <cstdint>
 #include <functional>
@@ -22,13 +28,25 @@ struct PlacementContext {
     std::function<void(uint64_t)> copied;   // bytes of the current file since the last call
 };
 
-enum class Placement { Placed, Stopped, Failed };
+enum class Placement {
+    Placed,
+    Stopped,
+    Failed,
+    Damaged,  // the transfer's file is not as the manifest lists it
+    Blocked,  // the temporary name holds what apply did not write
+};
 
 // The temporary name beside `name`; a name near the longest allowed gives up
 // its end for the prefix (one file at a time is on its way).
 CString TemporaryNameOf(const CString& name);
 
-// `failure` gets the error line of a failed placement; nothing is left
-// under the temporary name unless the process ends in the middle.
+// `failure` gets the line of a placement that did not succeed; nothing is
+// left under the temporary name unless the process ends in the middle.
 Placement PlaceFile(const PlacementContext& context, const ManifestEntry& entry, CString& failure);
 Placement PlaceLink(const PlacementContext& context, const ManifestEntry& entry, CString& failure);
+// Written, checked and finished under the temporary name: Placed means staged.
+Placement StageFile(const PlacementContext& context, const ManifestEntry& entry, CString& failure);
+// A staged file renamed into place.
+Placement PlaceStaged(const PlacementContext& context, const ManifestEntry& entry, CString& failure);
+// The staged file removed again.
+void DropStaged(const PlacementContext& context, const ManifestEntry& entry);

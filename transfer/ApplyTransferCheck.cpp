@@ -69,13 +69,22 @@ CString ProblemOf(const CRootedFolder& transfer, const ManifestEntry& entry, boo
 
 }  // namespace
 
+bool TransferCheckReadsDigests(const Manifest& manifest, bool verify)
+{
+    uint64_t digestBytes = 0;
+    bool parts = false;
+    for (const ManifestEntry& entry : manifest.entries) {
+        const bool checked = entry.kind == ManifestKind::File && entry.hasDigest;
+        digestBytes += checked ? entry.size : 0;
+        parts = parts || (checked && entry.parts != 0);
+    }
+    return !parts && (verify || digestBytes <= APPLY_CHEAP_DIGEST_BYTES);
+}
+
 TransferState CheckTransferFolder(const CRootedFolder& transfer, const CString& shownRoot, const Manifest& manifest,
                                   bool verify, const std::function<bool()>& stop, std::vector<CString>& errors)
 {
-    uint64_t digestBytes = 0;
-    for (const ManifestEntry& entry : manifest.entries)
-        digestBytes += entry.kind == ManifestKind::File && entry.hasDigest ? entry.size : 0;
-    const bool digests = verify || digestBytes <= APPLY_CHEAP_DIGEST_BYTES;
+    const bool digests = TransferCheckReadsDigests(manifest, verify);
     bool whole = true;
     for (const ManifestEntry& entry : manifest.entries) {
         if (stop && stop())

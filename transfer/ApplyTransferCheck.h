@@ -16,6 +16,10 @@ struct Manifest;
 // when no one asked for it.
 inline constexpr uint64_t APPLY_CHEAP_DIGEST_BYTES = uint64_t{64} << 20;
 
+// True when the check reads the digest of every file that has one; files
+// in parts are checked as they are joined.
+bool TransferCheckReadsDigests(const Manifest& manifest, bool verify);
+
 enum class TransferState { Whole, Damaged, Stopped };
 
 // One line in `errors` per entry that is not as listed, named below `shownRoot`.

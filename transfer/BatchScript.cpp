@@ -1,5 +1,6 @@
 #include "transfer/BatchScript.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "transfer/Cp1251.h"
@@ -101,23 +102,22 @@ private:
     std::string m_text;
 };
 
-bool AddRemoval(CLines& lines, const Removal& removal, bool posixRoot)
+bool HoldsLinks(const Removal& removal)
 {
-    if (removal.m_partner) {
-        // On a target that ignores case it is the entry that the copy
-        // brought, often still under the old name.
-        for (const Removal& inside : removal.m_inside) {
-            if (!AddRemoval(lines, inside, posixRoot))
-                return false;
-        }
-        return true;
-    }
+    return std::any_of(removal.m_contents.begin(), removal.m_contents.end(), [](const Removal& inside) {
+        return inside.m_kind == EntryKind::Link || inside.m_kind == EntryKind::FolderLink;
+    });
+}
+
+// The lines of an entry that is no folder with contents.
+bool AddEntry(CLines& lines, const Removal& removal)
+{
     const RelativePath& path = removal.m_path;
-    if (posixRoot && (removal.m_kind == EntryKind::Link || !removal.m_links.empty()))
-        return false;
     // Each line acts only on the kind the snapshot saw, so that a second run,
     // after a kind change was put in place, leaves the new entry alone: DEL
     // on a folder deletes the files in it. "R\*" exists only for a folder.
+    // No line names more than the one recorded entry: no wildcard, no /S,
+    // which would take what the target gained since and walk into links.
     switch (removal.m_kind) {
     case EntryKind::File:
     case EntryKind::Link:
@@ -127,26 +127,48 @@ bool AddRemoval(CLines& lines, const Removal& removal, bool posixRoot)
     case EntryKind::Folder:
         break;
     }
-    // DEL /S walks into links, so they go first; DEL /S "R" would also take
-    // every entry named like R beside and below it, "R\*" stays inside.
-    for (const Removal& link : removal.m_links) {
-        if (!AddRemoval(lines, link, posixRoot))
-            return false;
+    // RMDIR without /S removes only an empty folder; one that stays is named
+    // with what it holds.
+    std::string kept;
+    AppendCp1251(kept, u" - папка не удалена, в ней то, чего не было в снимке:");
+    return lines.Add("IF EXIST \"", path, "\\*\" RMDIR \"", path, "\" 2>nul") &&
+           lines.Add("IF EXIST \"", path, "\\*\" ECHO \"", path, "\"", kept) &&
+           lines.Add("IF EXIST \"", path, "\\*\" DIR /B /A \"", path, "\"");
+}
+
+bool AddRemoval(CLines& lines, const Removal& removal, bool posixRoot, std::vector<int>& unnamed)
+{
+    if (removal.m_partner) {
+        // On a target that ignores case it is the entry that the copy
+        // brought, often still under the old name.
+        for (const Removal& inside : removal.m_inside) {
+            if (!AddRemoval(lines, inside, posixRoot, unnamed))
+                unnamed.push_back(inside.m_nIndex);
+        }
+        return true;
     }
-    return lines.Add("IF EXIST \"", path, "\\*\" DEL /F /S /Q /A \"", path, "\\*\"") &&
-           lines.Add("IF EXIST \"", path, "\\*\" RMDIR /S /Q \"", path, "\"");
+    if (posixRoot && (removal.m_kind == EntryKind::Link || HoldsLinks(removal)))
+        return false;
+    // An entry inside that cannot be named stays, and with it its folder.
+    for (const Removal& inside : removal.m_contents) {
+        if (!AddEntry(lines, inside))
+            unnamed.push_back(inside.m_nIndex);
+    }
+    return AddEntry(lines, removal);
 }
 
 }  // namespace
 
 CBatchScript::CBatchScript(bool posixRoot) : m_bPosixRoot(posixRoot), m_text(Opening()) {}
 
-bool CBatchScript::Add(const Removal& removal)
+bool CBatchScript::Add(const Removal& removal, std::vector<int>& unnamed)
 {
     CLines lines;
-    if (!AddRemoval(lines, removal, m_bPosixRoot))
+    std::vector<int> unnamedInside;
+    if (!AddRemoval(lines, removal, m_bPosixRoot, unnamedInside))
         return false;
     m_text += lines.Text();
+    unnamed.insert(unnamed.end(), unnamedInside.begin(), unnamedInside.end());
     return true;
 }
 
@@ -155,9 +177,18 @@ bool CBatchScript::AddPlacement(const Placement& placement)
     if (m_bPosixRoot && placement.m_bLink)
         return false;
     const RelativePath& path = placement.m_path;
-    const RelativePath staged = StagedPath(path);
+    const RelativePath staged = PlacedFrom(placement);
     CLines lines;
     if (!lines.Add("IF EXIST \"", staged, "\" IF NOT EXIST \"", path, "\" MOVE \"", staged, "\" \"", path, "\""))
+        return false;
+    m_text += lines.Text();
+    return true;
+}
+
+bool CBatchScript::AddFolder(const RelativePath& path)
+{
+    CLines lines;
+    if (!lines.Add("IF NOT EXIST \"", path, "\" MD \"", path, "\""))
         return false;
     m_text += lines.Text();
     return true;

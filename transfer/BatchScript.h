@@ -9,6 +9,10 @@
 // characters (it would run the rest as another command). A % is doubled,
 // since the interpreter would expand it; every separator is a backslash.
 //
+// A folder goes only for what the snapshot recorded in it: a line for each
+// recorded entry, then RMDIR without /S for each folder, innermost first; a
+// folder that is not empty stays and is named with what it holds.
+//
 // For a POSIX root the script leaves links alone, and the folders that hold
 // them: such a snapshot does not say whether a link names a file or a
 // folder, and wine, the interpreter of such a target, acts on what a link
@@ -22,6 +26,7 @@
 // script has one and removes the entry where it is another file.
 
 #include <string>
+#include <vector>
 
 #include "transfer/DeletionPlan.h"
 
@@ -31,13 +36,18 @@ public:
     // lies beside the script and goes with it.
     explicit CBatchScript(bool posixRoot);
 
-    // Adds the lines of one removal; false, and nothing added, when a path
-    // of it cannot be named faithfully.
-    bool Add(const Removal& removal);
+    // Adds the lines of one removal; false, and nothing added, when its
+    // path cannot be named faithfully. An entry inside a folder that cannot
+    // be is left out, its snapshot index added to `unnamed`, and the folder
+    // then stays.
+    bool Add(const Removal& removal, std::vector<int>& unnamed);
 
     // Adds the line that moves the staged entry of a kind change into place
     // when it arrived and the name is free; false as for Add.
     bool AddPlacement(const Placement& placement);
+    // Adds the line that makes an empty folder of the transfer where it is
+    // missing; false as for Add.
+    bool AddFolder(const RelativePath& path);
 
     // The script's bytes, its closing lines included.
     std::string Finish() const;

@@ -1,17 +1,19 @@
 #include "transfer/CopyJob.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "engine/Worker.h"
 #include "engine/platform/BirthTime.h"
 #include "engine/platform/CFile.h"
-#include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
 #include "transfer/BlockHasher.h"
 #include "transfer/CopyLeftovers.h"
 #include "transfer/ManifestOfCopy.h"
+#include "transfer/MediumErrors.h"
 #include "transfer/NewFolders.h"
 #include "transfer/RootPath.h"
 #include "transfer/ReservedNames.h"
@@ -41,6 +43,12 @@ namespace {
 
 constexpr uint32_t kSpecialBits = 0x04;
 constexpr uint32_t kFolderOrLinkBits = 0x10 | 0x400;
+// Reads of a file that changes while it is read, before it is given up.
+constexpr int kReadAttempts = 3;
+constexpr std::u16string_view kChangedWhileReadText = u"изменялся во время копирования";
+constexpr std::u16string_view kChangedKindText = u"изменил тип во время копирования";
+// The longest a read waits for its file's last change to lie a clock tick behind.
+constexpr int64_t kLongestSettle = 50'000'000;  // ns
 
 // The temporary name of `destination` in its folder. A name near the longest
 // one allowed has no room for the prefix; its beginning then serves (one
@@ -56,6 +64,17 @@ CString TemporaryPathOf(const CString& destination, int slash)
         temporary = TemporaryName(name);
     }
     return destination.Left(slash + 1) + temporary;
+}
+
+// A write in the same tick of the system's clock as the last change leaves
+// the change time as it is, so a read begins only once that tick is past:
+// then any write during the read shows in the change time.
+void WaitUntilSettled(const FileVersion& version)
+{
+    const int64_t changed = version.changedSeconds * 1'000'000'000LL + version.changedNanoseconds;
+    const int64_t wait = changed + 2 * FileClockGrain() - FileClockNow();
+    if (wait > 0 && wait <= kLongestSettle)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
 }
 
 }  // namespace
@@ -80,6 +99,9 @@ int CCopyJob::Run()
     m_worker.m_nCopied = 0;
     m_worker.m_bCopyRefused = false;
     m_worker.m_bTransferComplete = false;
+    m_worker.m_nApplyOnly = 0;
+    m_worker.m_TransferNames.clear();
+    m_worker.m_EmptyFolders.clear();
     CDestinationHold hold;
     if (const auto refusal = hold.Acquire(m_worker, m_worker.m_strPath)) {
         AddError(*refusal);
@@ -88,25 +110,27 @@ int CCopyJob::Run()
         return 0;
     }
     RemoveTemporaryLeftovers(m_worker.m_strPath, m_worker.m_Errors);
+    RemoveUnfinishedTransfer(m_worker.m_strPath, m_worker.m_Errors);
     RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors);
     m_traits = ProbeMedium(m_worker.m_strPath);
     m_names.Assign(m_worker.m_SourceItems, m_traits);
     m_newFolders = NewSourceFolders(m_worker);
     if (m_traits.largestFile != 0)
         m_nPartBlocks = std::max<uint64_t>(PartSize(m_traits.largestFile) / COPY_BLOCK, 1);
+    WritePlan();
     m_progressClock.Renew();
     m_nameClock.Renew();
-    // Taken once: the buffers are sized for it.
     m_bDigests = m_worker.m_bChecksums;
-    // A second block lets the hasher work on one while the next is copied.
-    m_pBuffers = std::make_unique<unsigned char[]>(m_bDigests ? 2 * COPY_BLOCK : COPY_BLOCK);
+    // A second block lets the hasher work on one while the next is copied;
+    // a file that changed since the walk is hashed whatever the setting.
+    m_pBuffers = std::make_unique<unsigned char[]>(2 * COPY_BLOCK);
     m_pWriteBack = std::make_unique<CWriteBackQueue>();
     m_folderReady.assign(static_cast<size_t>(m_worker.m_SourceItems.GetSize()), false);
     m_folderTried.assign(m_folderReady.size(), false);
     PrepareTotals();
     m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
-    const bool complete = CopyAll();
+    const bool complete = OpenTransfer() && CopyAll();
     MakeNewFolders();
     ApplyFolderPermissions();
     m_pWriteBack.reset();
@@ -114,11 +138,16 @@ int CCopyJob::Run()
     m_pBuffers.reset();
     // Set before the scripts: an incomplete transfer holds back their deletions.
     m_worker.m_bTransferComplete = complete;
+    NoteForScripts();
+    // The plan's room is the manifest's, on a medium that filled up too.
+    const CString plan = m_worker.m_strPath + PATH_SEPARATOR + PLAN_NAME;
+    if (PathFileExists(plan) && !RemoveFile(plan))
+        AddError(plan + u" - " + FormatSystemError());
     if (m_worker.m_bDeleteScript)
         m_worker.WriteDeleteScript();
     // A copy with error lines is marked incomplete: the apply on the target then removes nothing.
     if (!WriteCopyManifest(m_worker, m_arrived, m_newFolders, [this](int index) { return DestinationOf(index); },
-                           complete && m_worker.m_Errors.IsEmpty()))
+                           complete && m_worker.m_Errors.IsEmpty(), MANIFEST_NAME))
         AddError(m_worker.m_strPath + PATH_SEPARATOR + MANIFEST_NAME + u" - " + FormatSystemError());
     if (!hold.Flush())
         AddError(m_worker.m_strPath + u" - " + FormatSystemError());
@@ -126,6 +155,17 @@ int CCopyJob::Run()
     m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
     m_worker.Post(WM_WORKER_PROGRESS, -1, REPORT_COPY);
     return m_worker.m_nCopied;
+}
+
+bool CCopyJob::OpenTransfer()
+{
+    m_transferTree.KeepFoldersOpen();
+    m_sourceTree.KeepFoldersOpen();
+    if (!m_transferTree.Open(m_worker.m_strPath)) {
+        AddError(m_worker.m_strPath + u" - " + FormatSystemError());
+        return false;
+    }
+    return true;
 }
 
 bool CCopyJob::CopyAll()
@@ -158,126 +198,186 @@ bool CCopyJob::CopyListed(int position)
     if (!CopiedEntry(m_worker, position))
         return true;  // nothing here to carry
     const int index = m_worker.m_CopyList[position];
-    const CString source = m_worker.GetCopyPath(position);
-    const CString destination = DestinationOf(index);
-    const int slash = destination.ReverseFind(PATH_SEPARATOR);
-    if (slash <= 0) {
-        AddError(destination + u" - неправильный путь к файлу");
+    Place place;
+    place.source = m_worker.GetCopyPath(position);
+    place.destination = DestinationOf(index);
+    place.slash = place.destination.ReverseFind(PATH_SEPARATOR);
+    if (place.slash <= 0) {
+        AddError(place.destination + u" - неправильный путь к файлу");
         return false;
     }
-    // What the source holds now decides: a file that became a link since
-    // the walk is carried as the link it is, never through it.
-    EntryMetadata metadata;
-    if (!ReadEntryMetadata(source, metadata)) {
-        AddError(source + u" " + FormatSystemError());
+    place.sourceRelative = PathBelowRoot(index);
+    EntryStatus status;
+    // The source root is opened with the first entry: a root that cannot be is named with each.
+    const bool rooted = m_sourceTree.IsOpen() || m_sourceTree.Open(m_worker.m_Source.m_strPath);
+    if (!rooted || !m_sourceTree.Describe(place.sourceRelative, status)) {
+        AddError(place.source + u" " + FormatSystemError());
         return false;
     }
-    if (metadata.kind == EntryKind::Link)
-        return CopyLink(index, source, destination, slash, metadata);
-    return CopyFile(index, source, destination, slash, metadata);
+    const bool link = m_worker.m_SourceItems[index].IsLink();
+    if (status.kind != (link ? EntryKind::Link : EntryKind::File)) {
+        AddError(place.source + u" - " + kChangedKindText);
+        return false;
+    }
+    return link ? CopyLink(index, place, status) : CopyFile(index, place);
 }
 
-bool CCopyJob::CopyFile(int index, const CString& source, const CString& destination, int slash,
-                        const EntryMetadata& metadata)
+bool CCopyJob::CopyFile(int index, const Place& place)
+{
+    StartFileReports(place.source);
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        const BlockEnd end = CarryVersion(index, place);
+        if (end != BlockEnd::Changed)
+            return end == BlockEnd::Whole;
+        RestartFileProgress();
+    }
+    AddError(place.source + u" - " + kChangedWhileReadText);
+    return false;
+}
+
+CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
 {
     CAttributes& item = m_worker.m_SourceItems[index];
     CFile input;
+    FileVersion version;
     // Never through a link that took the file's place since it was described.
-    if (!input.Open(source, CFile::modeRead | CFile::modeNoFollow)) {
-        AddError(source + u" " + FormatSystemError());
-        return false;
+    if (!input.Open(m_sourceTree, place.sourceRelative, place.source, CFile::modeRead | CFile::modeNoFollow) ||
+        !input.Describe(version)) {
+        AddError(place.source + u" " + FormatSystemError());
+        return BlockEnd::ReadFailed;
     }
+    WaitUntilSettled(version);
     std::optional<CMd5> digest;
-    if (m_bDigests && !item.HasDigest())
+    if (NeedsDigest(item, version))
         digest.emplace();
-    StartFileReports(source);
-    if (!MakeFolderOf(index, destination, slash))
-        return false;
+    if (!MakeFolderOf(index, place))
+        return BlockEnd::WriteFailed;
     uint64_t parts = 0;
-    if (!WriteFileOrParts(input, destination, slash, metadata, item, digest ? &*digest : nullptr, parts))
-        return false;
+    const BlockEnd end = WriteFileOrParts(input, place, version, item, digest ? &*digest : nullptr, parts);
+    if (end != BlockEnd::Whole)
+        return end;
     ++m_worker.m_nCopied;
+    // The table describes the version carried, whatever the walk saw.
+    item.m_nSize = version.size;
+    item.m_tModified = version.modifiedSeconds;
     if (digest)
         digest->Final(item.m_Digest);
     ManifestEntry facts;
     facts.kind = ManifestKind::File;
-    facts.size = m_nFileDone;
-    facts.modifiedSeconds = metadata.modifiedSeconds;
-    facts.modifiedNanoseconds = metadata.modifiedNanoseconds;
-    facts.permissions = metadata.permissions;
+    facts.size = version.size;
+    facts.modifiedSeconds = version.modifiedSeconds;
+    facts.modifiedNanoseconds = version.modifiedNanoseconds;
+    facts.createdSeconds = version.createdSeconds;
+    facts.createdNanoseconds = version.createdNanoseconds;
+    facts.permissions = version.permissions;
     facts.parts = parts;
-    AddArrived(index, std::move(facts), source);
-    return true;
+    AddArrived(index, std::move(facts));
+    return BlockEnd::Whole;
 }
 
-bool CCopyJob::WriteFileOrParts(CFile& input, const CString& destination, int slash, const EntryMetadata& metadata,
-                                CAttributes& item, CMd5* digest, uint64_t& parts)
+bool CCopyJob::NeedsDigest(const CAttributes& item, const FileVersion& version) const
 {
-    bool more = false;
+    // A digest in the table belongs to the version the walk saw.
+    const bool seen = item.m_nSize == version.size && item.m_tModified == version.modifiedSeconds;
+    return item.HasDigest() ? !seen : m_bDigests;
+}
+
+CCopyJob::BlockEnd CCopyJob::WriteFileOrParts(CFile& input, const Place& place, FileVersion& version,
+                                              CAttributes& item, CMd5* digest, uint64_t& parts)
+{
     m_nBlockLimit = 0;
-    if (PartCount(item.m_nSize, m_traits.largestFile) == 0)
-        return WriteOne(input, destination, slash, metadata, item, digest, more);
+    if (PartCount(version.size, m_traits.largestFile) == 0)
+        return WriteOne(input, place.destination, place.slash, version, item, digest);
     m_nBlockLimit = m_nPartBlocks;
     // Too large for the medium: parts of whole blocks, which apply joins.
+    BlockEnd end;
     do {
         ++parts;
-        if (!WriteOne(input, PartPath(destination, parts), slash, metadata, item, digest, more)) {
-            for (uint64_t part = 1; part < parts; ++part)
-                RemoveFile(PartPath(destination, part));
-            return false;
-        }
-    } while (more);
-    return true;
+        end = WriteOne(input, PartPath(place.destination, parts), place.slash, version, item, digest);
+    } while (end == BlockEnd::PartFull);
+    if (end != BlockEnd::Whole) {
+        for (uint64_t part = 1; part < parts; ++part)
+            m_transferTree.Remove(BelowTransfer(PartPath(place.destination, part)), false);
+    }
+    return end;
 }
 
-bool CCopyJob::WriteOne(CFile& input, const CString& destination, int slash, const EntryMetadata& metadata,
-                        CAttributes& item, CMd5* digest, bool& more)
+CCopyJob::BlockEnd CCopyJob::WriteOne(CFile& input, const CString& destination, int slash, FileVersion& version,
+                                      const CAttributes& item, CMd5* digest)
 {
     const CString temporary = TemporaryPathOf(destination, slash);
     CFile output;
-    if (!output.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow)) {
-        AddError(destination + u" - " + FormatSystemError());
-        return false;
+    if (!output.Open(m_transferTree, BelowTransfer(temporary), temporary,
+                     CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow)) {
+        AddError(destination + u" - " + MediumErrorText(MediumStep::MakeEntry, GetLastError()));
+        return BlockEnd::WriteFailed;
     }
-    if (!WriteDestination(input, output, destination, item, digest, more) ||
-        !PutInPlace(temporary, destination, metadata))
-        return false;
+    int error = 0;
+    const BlockEnd end = FinishCopy(input, output, CopyBlocks(input, output, item, digest, error), version, error);
+    if (end != BlockEnd::Whole && end != BlockEnd::PartFull) {
+        output.Abort();
+        DropTemporary(end, error, input.GetFilePath(), destination, temporary);
+        return end;
+    }
+    if (!PutInPlace(temporary, destination))
+        return BlockEnd::WriteFailed;
     m_pWriteBack->Add(destination);
-    return true;
+    return end;
 }
 
-void CCopyJob::AddArrived(int index, ManifestEntry facts, const CString& source)
+CCopyJob::BlockEnd CCopyJob::FinishCopy(CFile& source, CFile& target, BlockEnd end, FileVersion& version,
+                                        int& error)
 {
-    // Where the system keeps none, the creation time stays unknown.
-    ReadBirthTime(source, facts.createdSeconds, facts.createdNanoseconds);
-    m_arrived.push_back({index, std::move(facts)});
+    if (end != BlockEnd::Whole && end != BlockEnd::PartFull)
+        return end;
+    FileVersion now;
+    if (end == BlockEnd::Whole && !source.Describe(now)) {
+        error = GetLastError();
+        return BlockEnd::ReadFailed;
+    }
+    if (end == BlockEnd::Whole && now != version)
+        return BlockEnd::Changed;
+    try {
+        const std::optional<uint32_t> permissions =
+            m_traits.holdsModes ? std::optional(version.permissions) : std::nullopt;
+        target.Close(permissions, version.modifiedSeconds, version.modifiedNanoseconds);
+    } catch (const CFileException& failure) {
+        error = failure.m_nError;
+        return BlockEnd::WriteFailed;
+    }
+    return end;
 }
 
-bool CCopyJob::CopyLink(int index, const CString& source, const CString& destination, int slash,
-                        const EntryMetadata& metadata)
+void CCopyJob::AddArrived(int index, ManifestEntry facts) { m_arrived.push_back({index, std::move(facts)}); }
+
+bool CCopyJob::CopyLink(int index, const Place& place, const EntryStatus& status)
 {
     CAttributes& item = m_worker.m_SourceItems[index];
     CString target;
-    if (!ReadLinkTarget(source, target)) {
-        AddError(source + u" " + FormatSystemError());
+    if (!m_sourceTree.ReadLink(place.sourceRelative, target)) {
+        AddError(place.source + u" " + FormatSystemError());
         return false;
     }
-    StartFileReports(source);
+    StartFileReports(place.source);
     // A medium without links carries the link in the manifest alone.
     if (m_traits.holdsLinks) {
-        if (!MakeFolderOf(index, destination, slash))
+        if (!MakeFolderOf(index, place))
             return false;
-        const CString temporary = TemporaryPathOf(destination, slash);
-        if (!CreateSymbolicLink(target, temporary)) {
-            AddError(destination + u" - " + FormatSystemError());
+        const CString temporary = TemporaryPathOf(place.destination, place.slash);
+        if (!m_transferTree.MakeLink(target, BelowTransfer(temporary), status.modifiedSeconds,
+                                     status.modifiedNanoseconds)) {
+            AddError(place.destination + u" - " + MediumErrorText(MediumStep::MakeLink, GetLastError()));
+            m_transferTree.Remove(BelowTransfer(temporary), false);  // made, but without its time
             return false;
         }
-        if (!PutInPlace(temporary, destination, metadata))
+        if (!PutInPlace(temporary, place.destination))
             return false;
     }
     ++m_worker.m_nCopied;
     const std::string text = target.ToFileName();
     AddProgress(item, text.size());
+    item.m_nSize = text.size();
+    item.m_tModified = status.modifiedSeconds;
     if (m_bDigests && !item.HasDigest()) {
         CMd5 md5;
         md5.Update(text.data(), text.size());
@@ -286,37 +386,15 @@ bool CCopyJob::CopyLink(int index, const CString& source, const CString& destina
     ManifestEntry facts;
     facts.kind = ManifestKind::Link;
     facts.size = text.size();
-    facts.modifiedSeconds = metadata.modifiedSeconds;
-    facts.modifiedNanoseconds = metadata.modifiedNanoseconds;
+    facts.modifiedSeconds = status.modifiedSeconds;
+    facts.modifiedNanoseconds = status.modifiedNanoseconds;
     facts.linkTarget = target;
     if (m_traits.holdsLinks)
-        facts.transferPath = destination;  // held on the medium too
-    AddArrived(index, std::move(facts), source);
+        facts.transferPath = place.destination;  // held on the medium too
+    // Where the system keeps none, the creation time stays unknown.
+    ReadBirthTime(place.source, facts.createdSeconds, facts.createdNanoseconds);
+    AddArrived(index, std::move(facts));
     return true;
-}
-
-// Each name on the way is the medium's: a transfer name where it cannot
-// hold the entry's own, the staging name of an entry that changes kind.
-CString CCopyJob::DestinationOf(int index) const
-{
-    const CItemTable& items = m_worker.m_SourceItems;
-    if (!IsBelowRoot(items[index].PathView(), m_worker.m_Source.m_strPath.Str()))
-        return items[index].GetPath();  // a table of another root: refused by the caller
-    std::vector<CString> names;
-    for (int entry = index; entry >= 0; entry = ParentOf(entry)) {
-        if (const CString* name = m_names.NameOf(entry))
-            names.push_back(*name);
-        else if (items[entry].m_bChanged == CHANGED_KIND)
-            names.push_back(StagingName(items[entry].NameView()));
-        else
-            names.push_back(items[entry].GetName());
-    }
-    CString path = m_worker.m_strPath;
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
-        path += PATH_SEPARATOR;
-        path += *name;
-    }
-    return path;
 }
 
 void CCopyJob::StartFileReports(const CString& source)
@@ -328,6 +406,13 @@ void CCopyJob::StartFileReports(const CString& source)
     PostPendingName();
 }
 
+void CCopyJob::RestartFileProgress()
+{
+    m_nDone -= m_nFileDone;
+    m_nFileDone = 0;
+    m_fileValue.Reset();
+}
+
 void CCopyJob::PostPendingName()
 {
     if (m_pendingName.IsEmpty() || !m_nameClock.Due(PACE_RECORDS_MS))
@@ -336,13 +421,18 @@ void CCopyJob::PostPendingName()
     m_pendingName = CString();
 }
 
+CString CCopyJob::BelowTransfer(const CString& destination) const
+{
+    return ::PathBelowRoot(destination, m_worker.m_strPath);
+}
+
 int CCopyJob::ParentOf(int index) const
 {
     const int parent = m_worker.m_SourceItems[index].m_nParent;
     return parent < index ? parent : -1;  // a parent always stands before its entries
 }
 
-bool CCopyJob::MakeFolderOf(int index, const CString& destination, int slash)
+bool CCopyJob::MakeFolderOf(int index, const Place& place)
 {
     // The folders on the way that this job has not yet seen in place, innermost first.
     std::vector<int> unseen;
@@ -350,56 +440,22 @@ bool CCopyJob::MakeFolderOf(int index, const CString& destination, int slash)
         unseen.push_back(parent);
         m_folderTried[parent] = true;
     }
+    if (unseen.empty())
+        return true;
     // A link on the way (an earlier copy carried a link where the source now
-    // has a folder) is replaced, never followed out of the destination.
-    std::vector<int> missing;  // parents first
-    for (auto parent = unseen.rbegin(); parent != unseen.rend(); ++parent) {
-        const CString folder = DestinationOf(*parent);
-        EntryMetadata metadata;
-        if (!ReadEntryMetadata(folder, metadata)) {
-            missing.push_back(*parent);
-        } else if (metadata.kind == EntryKind::Link) {
-            if (!RemoveFile(folder)) {
-                AddError(folder + u" - " + FormatSystemError());
-                return false;
-            }
-            missing.push_back(*parent);
-        }
+    // has a folder, or something swapped one in) is replaced, never followed.
+    const CString folder = place.destination.Left(place.slash);
+    int made = 0;
+    if (!m_transferTree.MakeFolders(BelowTransfer(folder), made)) {
+        AddError(folder + u" - " + FolderCreationText(FolderCreationCode(GetLastError())));
+        return false;
     }
-    const CString folder = destination.Left(slash);
-    if (!PathFileExists(folder)) {
-        const int code = CreateDirectoryWithParents(folder);
-        if (code != ERROR_SUCCESS) {
-            AddError(folder + u" - " + FolderCreationText(code));
-            return false;
-        }
-        // To be given their sources' permissions at the end.
-        m_createdFolders.insert(m_createdFolders.end(), missing.begin(), missing.end());
-    }
+    // The folders made are the innermost ones; to be given their sources' permissions at the end.
+    const size_t madeHere = std::min<size_t>(static_cast<size_t>(made), unseen.size());
+    m_createdFolders.insert(m_createdFolders.end(), unseen.rend() - static_cast<long>(madeHere), unseen.rend());
     for (const int parent : unseen)
         m_folderReady[parent] = true;
     return true;
-}
-
-// After the files: what is left to make are the folders that hold no
-// file that travels, empty ones above all, which travel as well.
-void CCopyJob::MakeNewFolders()
-{
-    for (const int k : m_newFolders) {
-        if (m_worker.StopRequested())
-            return;
-        if (m_folderReady[k] || m_folderTried[k])
-            continue;  // in place, or its failure named already
-        const CString folder = DestinationOf(k);
-        m_folderReady[k] = true;
-        if (PathFileExists(folder))
-            continue;
-        const int code = CreateDirectoryWithParents(folder);
-        if (code != ERROR_SUCCESS)
-            AddError(folder + u" - " + FolderCreationText(code));
-        else
-            m_createdFolders.push_back(k);
-    }
 }
 
 // At the end, children before parents: a folder without write permission
@@ -411,53 +467,35 @@ void CCopyJob::ApplyFolderPermissions()
         return;
     }
     for (auto folder = m_createdFolders.rbegin(); folder != m_createdFolders.rend(); ++folder) {
-        EntryMetadata metadata;
-        if (!ReadEntryMetadata(m_worker.m_SourceItems[*folder].GetPath(), metadata) ||
-            metadata.kind != EntryKind::Folder)
+        EntryStatus status;
+        if (!m_sourceTree.Describe(PathBelowRoot(*folder), status) || status.kind != EntryKind::Folder)
             continue;  // gone or changed since: the folder keeps what it was given
         const CString destination = DestinationOf(*folder);
-        if (!SetPermissions(destination, metadata))
+        if (!m_transferTree.SetFolderPermissions(BelowTransfer(destination), status.permissions))
             AddError(destination + u" - " + FormatSystemError());
     }
     m_createdFolders.clear();
 }
 
-bool CCopyJob::PutInPlace(const CString& temporary, const CString& destination, const EntryMetadata& metadata)
+bool CCopyJob::PutInPlace(const CString& temporary, const CString& destination)
 {
-    const bool permissions =
-        metadata.kind == EntryKind::Link || !m_traits.holdsModes || SetPermissions(temporary, metadata);
-    if (permissions && SetModifiedTime(temporary, metadata) && ReplaceEntry(temporary, destination))
+    if (m_transferTree.Rename(BelowTransfer(temporary), BelowTransfer(destination), true))
         return true;
     AddError(destination + u" - " + FormatSystemError());
-    if (!RemoveFile(temporary))
+    if (!m_transferTree.Remove(BelowTransfer(temporary), false))
         AddError(temporary + u" - " + FormatSystemError());
     return false;
 }
 
-bool CCopyJob::WriteDestination(CFile& source, CFile& target, const CString& destination, const CAttributes& item,
-                                CMd5* digest, bool& more)
+void CCopyJob::DropTemporary(BlockEnd end, int error, const CString& source, const CString& destination,
+                             const CString& temporary)
 {
-    int error = 0;
-    BlockEnd end = CopyBlocks(source, target, item, digest, error);
-    more = end == BlockEnd::PartFull;
-    if (end == BlockEnd::Whole || end == BlockEnd::PartFull) {
-        try {
-            target.Close();
-            return true;
-        } catch (const CFileException& failure) {
-            end = BlockEnd::WriteFailed;
-            error = failure.m_nError;
-        }
-    }
-    const CString temporary = target.GetFilePath();
-    target.Abort();
     if (end == BlockEnd::ReadFailed)
-        AddError(source.GetFilePath() + u" - " + FormatSystemError(error));
+        AddError(source + u" - " + FormatSystemError(error));
     else if (end == BlockEnd::WriteFailed)
-        AddError(destination + u" - " + FormatSystemError(error));
-    if (!RemoveFile(temporary))
+        AddError(destination + u" - " + MediumErrorText(MediumStep::Write, error, !m_traits.sizeKnown));
+    if (!m_transferTree.Remove(BelowTransfer(temporary), false))
         AddError(temporary + u" - " + FormatSystemError());
-    return false;
 }
 
 CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest,

@@ -4,6 +4,15 @@
 // and hashed from the same blocks when its entry has no digest yet. Every
 // problem becomes one line in m_Errors and the job goes on with the next file.
 //
+// The job reads only below the source root and writes only below the
+// destination: each folder on either side is opened by itself, relative to
+// its parent, and a link is never followed, whatever is swapped meanwhile.
+// An entry that is no longer of the kind listed is an error, never read.
+// A file is carried as one version that existed: when it changes while it
+// is read it is read again, a few times at most, and then it is an error.
+// The table's record and the manifest's entry of a file that arrived hold
+// the size, times and digest of the version carried.
+//
 // Without a digest a block moves inside the system (no pass through this
 // process); with one, the hasher works on a block on its own thread while
 // the next block is read and written, so each file is still read once.
@@ -29,18 +38,18 @@
 #include <vector>
 
 #include "engine/Pacing.h"
+#include "engine/platform/CFile.h"
 #include "engine/platform/CString.h"
+#include "engine/platform/RootedFolder.h"
 #include "transfer/ManifestOfCopy.h"
 #include "transfer/MediumTraits.h"
 #include "transfer/TransferNames.h"
 
 class CAttributes;
 class CBlockHasher;
-class CFile;
 class CMd5;
 class CWorker;
 class CWriteBackQueue;
-struct EntryMetadata;
 
 inline constexpr size_t COPY_BLOCK = 0x20000;  // 128 KiB
 
@@ -62,46 +71,72 @@ public:
 
 private:
     // How the block loop ended for one file (or one part: PartFull when
-    // the part took its last block and more may follow).
-    enum class BlockEnd { Whole, PartFull, Stopped, ReadFailed, WriteFailed };
+    // the part took its last block and more may follow; Changed: the
+    // source changed while it was read).
+    enum class BlockEnd { Whole, PartFull, Stopped, ReadFailed, WriteFailed, Changed };
+    // One listed entry: full paths for the texts, and the source's path below its root.
+    struct Place {
+        CString source;
+        CString sourceRelative;
+        CString destination;
+        int slash = 0;  // of `destination`
+    };
 
+    // The destination's root, opened once; false with an error line when it cannot be.
+    bool OpenTransfer();
     // Runs the listed entries; true when every one arrived.
     bool CopyAll();
     void PrepareTotals();
     // Each returns true when the entry arrived.
     bool CopyListed(int position);
-    bool CopyFile(int index, const CString& source, const CString& destination, int slash,
-                  const EntryMetadata& metadata);
+    bool CopyFile(int index, const Place& place);
+    // One read of the source file into its copy, kept when the source
+    // stayed the same version throughout.
+    BlockEnd CarryVersion(int index, const Place& place);
     // Writes the file's bytes to `destination`, or in parts beside it when
     // the medium takes no file that large; `parts` gets their number (0: whole).
-    bool WriteFileOrParts(CFile& input, const CString& destination, int slash, const EntryMetadata& metadata,
-                          CAttributes& item, CMd5* digest, uint64_t& parts);
-    bool WriteOne(CFile& input, const CString& destination, int slash, const EntryMetadata& metadata,
-                  CAttributes& item, CMd5* digest, bool& more);
+    BlockEnd WriteFileOrParts(CFile& input, const Place& place, FileVersion& version, CAttributes& item, CMd5* digest,
+                              uint64_t& parts);
+    BlockEnd WriteOne(CFile& input, const CString& destination, int slash, FileVersion& version,
+                      const CAttributes& item, CMd5* digest);
+    // Whether the copy hashes this version of the file.
+    bool NeedsDigest(const CAttributes& item, const FileVersion& version) const;
     // Notes an entry that arrived, with the source's values of it.
-    void AddArrived(int index, ManifestEntry facts, const CString& source);
+    void AddArrived(int index, ManifestEntry facts);
     // Makes the new folders of the source in the transfer, empty ones too.
     void MakeNewFolders();
-    bool CopyLink(int index, const CString& source, const CString& destination, int slash,
-                  const EntryMetadata& metadata);
+    // What the scripts and the outcome need to know of the transfer's names
+    // and of what only apply restores.
+    void NoteForScripts();
+    void WritePlan();
+    // Source entry `index`'s path below the source root.
+    CString PathBelowRoot(int index) const;
+    bool CopyLink(int index, const Place& place, const EntryStatus& status);
     // Where source entry `index` goes.
     CString DestinationOf(int index) const;
+    // A destination path below the destination's root.
+    CString BelowTransfer(const CString& destination) const;
     // The folder of entry `index` in the source table, -1 at the root.
     int ParentOf(int index) const;
-    bool MakeFolderOf(int index, const CString& destination, int slash);
+    bool MakeFolderOf(int index, const Place& place);
     void ApplyFolderPermissions();
-    // Writes the open temporary file and removes it again unless it arrived whole.
-    bool WriteDestination(CFile& source, CFile& target, const CString& destination, const CAttributes& item,
-                          CMd5* digest, bool& more);
     BlockEnd CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest, int& error);
     // One block, inside the system while it takes it; a failure ends the file.
     std::optional<BlockEnd> MoveBlock(CFile& source, CFile& target, unsigned char* buffer, bool& inKernel,
                                       size_t& got, int& error);
-    // Gives the finished temporary entry the source's metadata and moves it
-    // over the destination; removes it when that fails.
-    bool PutInPlace(const CString& temporary, const CString& destination, const EntryMetadata& metadata);
+    // Closes the written copy with the version's times and permissions; at
+    // the end of the file, unless the source changed since `version`, which
+    // then gets what the source is now.
+    BlockEnd FinishCopy(CFile& source, CFile& target, BlockEnd end, FileVersion& version, int& error);
+    // Names why the copy did not arrive and removes its temporary entry.
+    void DropTemporary(BlockEnd end, int error, const CString& source, const CString& destination,
+                       const CString& temporary);
+    // Moves the finished temporary entry over the destination; removes it when that fails.
+    bool PutInPlace(const CString& temporary, const CString& destination);
     CBlockHasher& Hasher();
     void StartFileReports(const CString& source);
+    // A file read again counts from its start again.
+    void RestartFileProgress();
     // Names the file in progress once the name pacing allows it.
     void PostPendingName();
     void AddProgress(const CAttributes& item, uint64_t bytes);
@@ -137,4 +172,8 @@ private:
     std::vector<bool> m_folderReady;
     // By source index: the copy has tried to make the folder's destination folder.
     std::vector<bool> m_folderTried;
+    // Both sides are reached only from their roots, folder by folder, with
+    // the folders on the way kept open from one entry to the next.
+    CRootedFolder m_sourceTree;
+    CRootedFolder m_transferTree;
 };

@@ -1,6 +1,6 @@
 #include "transfer/DeletionPlan.h"
 
-#include <deque>
+#include <iterator>
 
 #include "engine/Worker.h"
 #include "transfer/CaseFold.h"
@@ -28,11 +28,12 @@ void ForEachChild(const CItemTable& table, int folder, Visit visit)
         visit(child);
 }
 
-Removal RemovalOf(RelativePath path, const CAttributes& entry)
+Removal RemovalOf(const CItemTable& table, int index, RelativePath path)
 {
     Removal removal;
     removal.m_path = std::move(path);
-    removal.m_kind = KindOf(entry);
+    removal.m_kind = KindOf(table[index]);
+    removal.m_nIndex = index;
     return removal;
 }
 
@@ -105,22 +106,30 @@ std::optional<RelativePath> CDeletionPlanner::SourcePath(int index) const
 
 Removal CDeletionPlanner::PlainRemoval(int index, RelativePath path) const
 {
-    Removal removal = RemovalOf(std::move(path), m_snapshot[index]);
+    Removal removal = RemovalOf(m_snapshot, index, std::move(path));
     if (removal.m_kind != EntryKind::Folder)
         return removal;
-    std::deque<std::pair<int, RelativePath>> folders{{index, removal.m_path}};
-    for (; !folders.empty(); folders.pop_front()) {
-        // Named without a structured binding: clang 14 cannot capture one.
-        const int folder = folders.front().first;
-        const RelativePath& folderPath = folders.front().second;
-        ForEachChild(m_snapshot, folder, [&](int child) {
-            const CAttributes& entry = m_snapshot[child];
-            if (entry.IsLink())
-                removal.m_links.push_back(RemovalOf(Below(folderPath, entry.NameView()), entry));
-            else if (entry.IsFolder())
-                folders.emplace_back(child, Below(folderPath, entry.NameView()));
+    std::vector<Removal> files;
+    std::vector<Removal> links;
+    std::vector<Removal> folders;  // outermost first
+    for (size_t next = 0; next <= folders.size(); ++next) {
+        const Removal& folder = next == 0 ? removal : folders[next - 1];
+        // Copied: the vector that holds the folder grows below.
+        const int folderIndex = folder.m_nIndex;
+        const RelativePath folderPath = folder.m_path;
+        ForEachChild(m_snapshot, folderIndex, [&](int child) {
+            Removal inside = RemovalOf(m_snapshot, child, Below(folderPath, m_snapshot[child].NameView()));
+            switch (inside.m_kind) {
+            case EntryKind::File: files.push_back(std::move(inside)); break;
+            case EntryKind::Folder: folders.push_back(std::move(inside)); break;
+            case EntryKind::Link:
+            case EntryKind::FolderLink: links.push_back(std::move(inside)); break;
+            }
         });
     }
+    removal.m_contents = std::move(files);
+    std::move(links.begin(), links.end(), std::back_inserter(removal.m_contents));
+    std::move(folders.rbegin(), folders.rend(), std::back_inserter(removal.m_contents));
     return removal;
 }
 

@@ -3,10 +3,12 @@
 // tables; each script then writes it in the language of its interpreter.
 //
 // A vanished entry is removed as what the snapshot says it is: a link as a
-// link, never walked; a folder whole, after the links below it. An entry
-// whose name differs only in letter case from one that the source holds (a
-// case rename) is, on a target that ignores case, the entry that the copy
-// has just replaced: it is removed only where it is another entry.
+// link, never walked; a folder only for what the snapshot recorded in it,
+// entry by entry, then each folder once it is empty, so that what the
+// target gained since stays. An entry whose name differs only in letter
+// case from one that the source holds (a case rename) is, on a target that
+// ignores case, the entry that the copy has just replaced: it is removed
+// only where it is another entry.
 
 #include <optional>
 #include <string_view>
@@ -23,9 +25,11 @@ enum class EntryKind { File, Folder, Link, FolderLink };
 struct Removal {
     RelativePath m_path;
     EntryKind m_kind = EntryKind::File;
-    // A folder: the links below it (a walk on Windows went through folder
-    // links), to be removed as links before anything walks the folder.
-    std::vector<Removal> m_links;
+    int m_nIndex = -1;  // in the snapshot table
+    // A folder: every entry the snapshot recorded below it, each removed on
+    // its own: the files, then the links (a walk on Windows went through
+    // folder links: nothing below one), then the folders, innermost first.
+    std::vector<Removal> m_contents;
     // A case rename: the path under which the source holds the entry.
     std::optional<RelativePath> m_partner;
     bool m_bPartnerLink = false;
@@ -33,20 +37,30 @@ struct Removal {
     std::vector<Removal> m_inside;
 };
 
+// Where the copy put the new entry of a kind change that belongs at `path`.
+RelativePath StagedPath(RelativePath path);
+
 // An entry of the source that changed its kind: the copy staged it, the
-// scripts move it into place after the deletions.
+// scripts move it into place after the deletions. Or one that travels
+// under a transfer name: m_from names it (beside m_path, whose folders are
+// in place by then).
 struct Placement {
     RelativePath m_path;
     bool m_bLink = false;
+    RelativePath m_from;  // empty: the staged name, StagedPath(m_path)
 };
+
+// Where the placement's entry lies in the transfer.
+inline RelativePath PlacedFrom(const Placement& placement)
+{
+    return placement.m_from.empty() ? StagedPath(placement.m_path) : placement.m_from;
+}
 
 // Why a vanished entry gets no removal; the text follows its path in the
 // error line.
 inline constexpr char16_t OUTSIDE_ROOT[] = u" - путь вне папки снимка, не записан в скрипт удаления";
 inline constexpr char16_t INSIDE_LINK[] = u" - путь проходит через ссылку, не записан в скрипт удаления";
 
-// Where the copy put the new entry of a kind change that belongs at `path`.
-RelativePath StagedPath(RelativePath path);
 
 class CDeletionPlanner {
 public:

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
@@ -23,22 +24,33 @@ class CScripts {
 public:
     explicit CScripts(bool posixRoot) : m_batch(posixRoot), m_bPosixRoot(posixRoot) {}
 
-    // False when the script of the target cannot name it.
-    template <typename Item>
-    bool Add(const Item& item)
+    // False when the script of the target cannot name it; the snapshot
+    // indexes of entries inside it that it cannot name go to `unnamed`.
+    bool Add(const Removal& removal, std::vector<int>& unnamed)
     {
-        const bool inBatch = AddTo(m_batch, item);
-        return m_bPosixRoot ? AddTo(m_shell, item) : inBatch;
+        std::vector<int> unnamedInBatch;
+        const bool inBatch = m_batch.Add(removal, unnamedInBatch);
+        if (m_bPosixRoot)
+            return m_shell.Add(removal);
+        unnamed = std::move(unnamedInBatch);
+        return inBatch;
+    }
+    bool Add(const Placement& placement)
+    {
+        const bool inBatch = m_batch.AddPlacement(placement);
+        return m_bPosixRoot ? m_shell.AddPlacement(placement) : inBatch;
+    }
+
+    void AddFolder(const RelativePath& path)
+    {
+        m_batch.AddFolder(path);
+        if (m_bPosixRoot)
+            m_shell.AddFolder(path);
     }
 
     void Write(CStringList& errors, const CString& folder) const;
 
 private:
-    template <typename Script>
-    static bool AddTo(Script& script, const Removal& removal) { return script.Add(removal); }
-    template <typename Script>
-    static bool AddTo(Script& script, const Placement& placement) { return script.AddPlacement(placement); }
-
     CBatchScript m_batch;
     CShellScript m_shell;
     bool m_bPosixRoot;
@@ -48,6 +60,8 @@ private:
 void WriteScriptFile(CStringList& errors, const CString& path, const std::string& bytes)
 {
     const CString failureLine = u"Ошибка при создании скрипта удаления: " + path + u" ";
+    // Made anew, not emptied: fusefat refuses writes into a file it has just emptied.
+    RemoveFile(path);
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
         errors.Add(failureLine + FormatSystemError());
@@ -72,6 +86,32 @@ void CScripts::Write(CStringList& errors, const CString& folder) const
 
 bool ChangesKind(const CAttributes& entry) { return entry.m_bChanged == CHANGED_KIND; }
 
+RelativePath NamesOf(const CString& path)
+{
+    RelativePath names;
+    for (int start = 0;;) {
+        const int slash = path.Find(u'/', start);
+        names.push_back(path.Mid(start, slash < 0 ? path.GetLength() - start : slash - start).Str());
+        if (slash < 0)
+            return names;
+        start = slash + 1;
+    }
+}
+
+// What travels under a transfer name is renamed where a script can name it;
+// where neither can, only apply restores it, as the outcome says: no error.
+void AddTransferNames(CScripts& scripts, const CWorker& worker)
+{
+    for (const auto& [path, from] : worker.m_TransferNames)
+        scripts.Add(Placement{NamesOf(path), false, NamesOf(from)});
+}
+
+void AddEmptyFolders(CScripts& scripts, const CWorker& worker)
+{
+    for (const CString& folder : worker.m_EmptyFolders)
+        scripts.AddFolder(NamesOf(folder));
+}
+
 }  // namespace
 
 void CWorker::WriteDeleteScript()
@@ -89,8 +129,11 @@ void CWorker::WriteDeleteScript()
                 continue;  // a list left from another table names nothing here
             const char16_t* failure = UNNAMEABLE;
             const auto removal = planner.Plan(index, failure);
-            if (!removal || !scripts.Add(*removal))
+            std::vector<int> unnamed;
+            if (!removal || !scripts.Add(*removal, unnamed))
                 m_Errors.Add(m_SnapshotItems[index].GetPath() + failure);
+            for (const int inside : unnamed)
+                m_Errors.Add(m_SnapshotItems[inside].GetPath() + UNNAMEABLE);
         }
         // After the deletions, which free the names.
         for (int index = 0; index < m_SourceItems.GetSize(); ++index) {
@@ -101,5 +144,8 @@ void CWorker::WriteDeleteScript()
                 m_Errors.Add(m_SourceItems[index].GetPath() + UNNAMEABLE);
         }
     }
+    // After the kind changes, which put the folders on the way in place.
+    AddTransferNames(scripts, *this);
+    AddEmptyFolders(scripts, *this);
     scripts.Write(m_Errors, m_strPath);
 }

@@ -40,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/CString.h"
@@ -89,13 +90,27 @@ struct ManifestRecord {
 // Bytes that stay where they were put, in blocks of growing size.
 class CManifestBytes {
 public:
+    CManifestBytes() = default;
+    // What was kept moves along; the moved-from store starts afresh.
+    CManifestBytes(CManifestBytes&& other) noexcept { *this = std::move(other); }
+    CManifestBytes& operator=(CManifestBytes&& other) noexcept
+    {
+        m_blocks = std::move(other.m_blocks);
+        m_nFree = std::exchange(other.m_nFree, 0);
+        m_pNext = std::exchange(other.m_pNext, nullptr);
+        m_nNextBlock = std::exchange(other.m_nNextBlock, kFirstBlock);
+        other.m_blocks.clear();
+        return *this;
+    }
+
     std::string_view Keep(std::string_view bytes);
 
 private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     size_t m_nFree = 0;
     char* m_pNext = nullptr;
-    size_t m_nNextBlock = size_t{4} << 10;
+    static constexpr size_t kFirstBlock = size_t{4} << 10;
+    size_t m_nNextBlock = kFirstBlock;
 };
 
 // How an item of a table is kept: its fields in a fixed row, its paths'

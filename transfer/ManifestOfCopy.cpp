@@ -219,7 +219,7 @@ private:
 
 bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& arrived,
                        const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,
-                       bool complete)
+                       bool complete, const char16_t* name)
 {
     CManifestBuilder builder(worker, destinationOf);
     for (const ArrivedEntry& entry : arrived)
@@ -232,5 +232,5 @@ bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& a
         if (index >= 0 && index < worker.m_SnapshotItems.GetSize())
             builder.AddVanished(index);
     }
-    return WriteManifestFile(worker.m_strPath + PATH_SEPARATOR + MANIFEST_NAME, builder.Take(complete));
+    return WriteManifestFile(worker.m_strPath + PATH_SEPARATOR + name, builder.Take(complete));
 }

@@ -24,8 +24,9 @@ struct ArrivedEntry {
 // source indices: new ones, empty ones included, and those that replace an
 // entry of another kind), with their source's values, and the snapshot's records of every target
 // entry that they replace or that the deletion list removes, whole
-// vanished folders included. Writes it as MANIFEST_NAME into the
-// destination; false, last error set, when that fails.
+// vanished folders included. Writes it as `name` (MANIFEST_NAME, or
+// PLAN_NAME for the plan) into the destination; false, last error set,
+// when that fails.
 bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& arrived,
                        const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,
-                       bool complete);
+                       bool complete, const char16_t* name);

@@ -126,6 +126,8 @@ MediumTraits ProbeMedium(const CString& folder)
         traits.typeName = type.name;
         traits.largestFile = type.largestFile;
     }
+    VolumeSpace space;
+    traits.sizeKnown = !GetVolumeSpace(folder, space) || space.sizeKnown;
     const CProbe probe(folder);
     if (!probe.MakesFile(u"plain"))
         return traits;  // nothing can be tried here: the copy's own errors will tell

@@ -20,6 +20,7 @@ struct MediumTraits {
     bool refusesNonUtf8 = false;
     std::u16string refusedCharacters;  // each one refused anywhere in a name
     uint64_t largestFile = 0;  // 0: no limit
+    bool sizeKnown = true;     // false for a driver that reports no size (fusefat)
 
     bool HoldsEverything() const
     {

@@ -1,6 +1,8 @@
 #include "transfer/ShellScript.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "transfer/ReservedNames.h"
 
@@ -14,7 +16,7 @@ namespace {
 // name (a folder name may end in a line end, which $(...) alone would
 // drop). Each line works from the folder that holds its entry, entered one
 // folder at a time, so that paths of any depth work.
-constexpr std::string_view kOpening = R"(#!/bin/sh
+constexpr std::string_view kOpening = R"sh(#!/bin/sh
 unalias -a 2>/dev/null
 unset -f cd dirname pwd printf rm rmdir mv test '[' 2>/dev/null
 unset CDPATH ENV BASH_ENV
@@ -59,13 +61,14 @@ enter() {
 }
 
 # remove file|link|folder PATH: only an entry of that kind, so that a second
-# run leaves alone what a kind change has put in its place.
+# run leaves alone what a kind change has put in its place; a folder only
+# when it is empty.
 remove() {
     if ! enter 'не удалено' "$2"; then
         :
     elif [ "$1" = folder ]; then
-        if [ -d "$leaf" ] && ! [ -L "$leaf" ]; then
-            rm -rf -- "$leaf"
+        if [ -d "$leaf" ] && ! [ -L "$leaf" ] && ! rmdir -- "$leaf" 2>/dev/null; then
+            kept "$2"
         fi
     elif [ "$1" = link ]; then
         if [ -L "$leaf" ]; then
@@ -77,8 +80,46 @@ remove() {
     cd -P -- "$root" || exit 1
 }
 
-# place STAGED PATH: puts an entry that changed its kind in place; the
-# staged entry lies beside it.
+# files FOLDER NAME...: removes the files NAME... of FOLDER with one rm, each
+# only when it is no folder and no link.
+files() {
+    if enter 'не удалено' "$1/"; then
+        shift
+        count=$#
+        while [ "$count" -gt 0 ]; do
+            if ! [ -L "$1" ] && ! [ -d "$1" ]; then
+                set -- "$@" "./$1"
+            fi
+            shift
+            count=$((count - 1))
+        done
+        [ "$#" -eq 0 ] || rm -f -- "$@"
+    fi
+    cd -P -- "$root" || exit 1
+}
+
+# kept PATH: names what stays in the folder $leaf: what the snapshot did not
+# record, or a folder that stayed for that reason. rmdir's own error when
+# the folder holds nothing.
+kept() {
+    left=
+    count=0
+    for entry in "./$leaf"/* "./$leaf"/.[!.]* "./$leaf"/..?*; do
+        if [ -e "$entry" ] || [ -L "$entry" ]; then
+            count=$((count + 1))
+            [ "$count" -gt 10 ] || left=${left:+$left, }${entry##*/}
+        fi
+    done
+    if [ "$count" -eq 0 ]; then
+        rmdir -- "$leaf"
+        return
+    fi
+    [ "$count" -le 10 ] || left="$left и ещё $((count - 10))"
+    printf '%s - папка не удалена, в ней то, чего не было в снимке: %s\n' "$1" "$left"
+}
+
+# place STAGED PATH: puts an entry that changed its kind, or one that
+# travelled under a transfer name, in place; it lies beside it.
 place() {
     staged=${1##*/}
     if ! enter 'не перемещено' "$2"; then
@@ -92,14 +133,33 @@ place() {
     fi
     cd -P -- "$root" || exit 1
 }
+# folder PATH: makes an empty folder that the transfer brings, where it is
+# missing.
+folder() {
+    if enter 'не создано' "$1" && ! [ -e "$leaf" ] && ! [ -L "$leaf" ]; then
+        mkdir -- "$leaf"
+    fi
+    cd -P -- "$root" || exit 1
+}
 
-)";
+)sh";
 
 bool IsNameable(std::u16string_view name)
 {
     constexpr std::u16string_view kNotInAName(u"/\0", 2);
     return !name.empty() && name != u"." && name != u".." &&
            name.find_first_of(kNotInAName) == std::u16string_view::npos;
+}
+
+const char* KindWord(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::File: return "file";
+    case EntryKind::Folder: return "folder";
+    case EntryKind::Link:
+    case EntryKind::FolderLink: break;
+    }
+    return "link";
 }
 
 // The path's bytes in single quotes; a quote inside becomes '\''.
@@ -116,28 +176,72 @@ std::optional<std::string> Quoted(const RelativePath& path)
     return ShellQuoted(joined.ToFileName());
 }
 
-bool AddRemoval(std::string& text, const Removal& removal)
+// Files of one folder share a line, up to this many: one rm for them.
+constexpr size_t kFilesALine = 100;
+
+bool IsFileIn(const Removal& removal, const RelativePath& folder)
 {
+    const RelativePath& path = removal.m_path;
+    return removal.m_kind == EntryKind::File && path.size() == folder.size() + 1 &&
+           std::equal(folder.begin(), folder.end(), path.begin());
+}
+
+// The line for the files that start at contents[next], all in one folder;
+// `next` then names the entry after them.
+bool AddFilesOfAFolder(std::string& text, const std::vector<Removal>& contents, size_t& next)
+{
+    const RelativePath& first = contents[next].m_path;
+    const RelativePath folder(first.begin(), first.end() - 1);
+    const auto quotedFolder = Quoted(folder);
+    if (!quotedFolder)
+        return false;
+    std::string line = "files " + *quotedFolder;
+    for (size_t count = 0; next < contents.size() && count < kFilesALine && IsFileIn(contents[next], folder);
+         ++next, ++count) {
+        const auto name = Quoted(RelativePath{contents[next].m_path.back()});
+        if (!name)
+            return false;
+        line += " " + *name;
+    }
+    text += line + "\n";
+    return true;
+}
+
+// The lines that remove the entry as the snapshot recorded it, what it held first.
+bool AddRecorded(std::string& text, const Removal& removal)
+{
+    const std::vector<Removal>& contents = removal.m_contents;
+    for (size_t next = 0; next < contents.size();) {
+        if (contents[next].m_kind == EntryKind::File) {
+            if (!AddFilesOfAFolder(text, contents, next))
+                return false;
+        } else if (!AddRecorded(text, contents[next++])) {
+            return false;
+        }
+    }
     const auto path = Quoted(removal.m_path);
     if (!path)
         return false;
+    text += "remove " + std::string(KindWord(removal.m_kind)) + " " + *path + "\n";
+    return true;
+}
+
+bool AddRemoval(std::string& text, const Removal& removal)
+{
     const bool folder = removal.m_kind == EntryKind::Folder;
-    const char* kind = folder ? "folder " : removal.m_kind == EntryKind::File ? "file " : "link ";
-    const std::string remove = "remove " + std::string(kind) + *path + "\n";
     // On a drive that ignores case (vfat, exFAT) a case rename is the entry
     // that the copy brought; such a drive holds no links.
     const bool caseRename =
         removal.m_partner && !removal.m_bPartnerLink && (folder || removal.m_kind == EntryKind::File);
-    if (!caseRename) {
-        text += remove;
-        return true;
-    }
+    if (!caseRename)
+        return AddRecorded(text, removal);
+    const auto path = Quoted(removal.m_path);
     const auto partner = Quoted(*removal.m_partner);
-    if (!partner)
+    if (!path || !partner)
         return false;
     const std::string sameEntry = "[ " + *path + " -ef " + *partner + " ]";
     if (!folder) {
-        text += sameEntry + " || " + remove;
+        text += sameEntry + " || remove file " + *path + "\n";
         return true;
     }
     text += "if " + sameEntry + "; then\n";
@@ -147,7 +251,10 @@ bool AddRemoval(std::string& text, const Removal& removal)
         if (!AddRemoval(text, inside))
             return false;
     }
-    text += "else\n" + remove + "fi\n";
+    text += "else\n";
+    if (!AddRecorded(text, removal))
+        return false;
+    text += "fi\n";
     return true;
 }
 
@@ -167,10 +274,19 @@ bool CShellScript::Add(const Removal& removal)
 bool CShellScript::AddPlacement(const Placement& placement)
 {
     const auto quotedPath = Quoted(placement.m_path);
-    const auto quotedStaged = Quoted(StagedPath(placement.m_path));
+    const auto quotedStaged = Quoted(PlacedFrom(placement));
     if (!quotedPath || !quotedStaged)
         return false;
     m_text += "place " + *quotedStaged + " " + *quotedPath + "\n";
+    return true;
+}
+
+bool CShellScript::AddFolder(const RelativePath& path)
+{
+    const auto quoted = Quoted(path);
+    if (!quoted)
+        return false;
+    m_text += "folder " + *quoted + "\n";
     return true;
 }
 

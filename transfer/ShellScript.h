@@ -25,6 +25,9 @@ public:
     // Adds the line that moves the staged entry of a kind change into place
     // when it arrived and the name is free; false as for Add.
     bool AddPlacement(const Placement& placement);
+    // Adds the line that makes an empty folder of the transfer where it is
+    // missing; false as for Add.
+    bool AddFolder(const RelativePath& path);
 
     // The script's bytes: its lines, then the removal of both scripts and
     // the manifest.

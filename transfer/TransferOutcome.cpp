@@ -133,6 +133,7 @@ TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts
         outcome.target = worker.GetSnapshotPath();
     outcome.earlier = FindEarlierTransfer(worker, facts, outcome.end);
     outcome.snapshotFile = facts.snapshotFile;
+    outcome.applyOnly = outcome.apply == ApplyTarget::None ? 0 : worker.m_nApplyOnly;
     return outcome;
 }
 

@@ -95,6 +95,10 @@ struct TransferOutcome {
     CString target;    // the snapshot's folder, for Posix and Windows
     EarlierTransfer earlier = EarlierTransfer::None;
     CString snapshotFile;  // as the facts give it
+    // Entries that only apply restores exactly (the medium lacks links,
+    // modes or exact times for them, or holds them in parts): a copy of the
+    // transfer by hand leaves them as the medium holds them.
+    int applyOnly = 0;
 };
 
 TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts& facts);

@@ -14,9 +14,9 @@ CString& LastFolder()
 
 }  // namespace
 
-CString BrowseForFolder(const CString& title)
+CString BrowseForFolder(const CString& title, bool newFolderAllowed)
 {
-    const CString chosen = UserPrompts().ChooseFolder(QApplication::activeWindow(), title, LastFolder());
+    const CString chosen = UserPrompts().ChooseFolder(QApplication::activeWindow(), title, LastFolder(), newFolderAllowed);
     if (!chosen.IsEmpty())
         LastFolder() = chosen;
     return chosen;

@@ -5,8 +5,9 @@
 
 #include "engine/platform/CString.h"
 
-// The chosen folder's path, or the empty text when the user cancelled.
-CString BrowseForFolder(const CString& title);
+// The chosen folder's path, or the empty text when the user cancelled. With
+// `newFolderAllowed`, also the name of a folder still to be made.
+CString BrowseForFolder(const CString& title, bool newFolderAllowed = false);
 
 // Tests start from a process that has chosen nothing yet.
 void ForgetLastFolderForTests();

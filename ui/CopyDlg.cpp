@@ -5,7 +5,18 @@
 #include "engine/platform/FileSystem.h"
 #include "transfer/TransferChecks.h"
 #include "ui/BrowseForFolder.h"
+#include "ui/JobWait.h"
 #include "ui/UserPrompts.h"
+
+namespace {
+
+// OK makes a transfer folder that is not there yet.
+constexpr bool kNewFolderAllowed = true;
+
+// What the whole copy's bar says while the copy is not held.
+const QString kCopyingText = QStringLiteral("Копирование %p%");
+
+}  // namespace
 
 CCopyDlg::CCopyDlg(QWidget* parent) : CDialog(IDD_COPY_DIALOG, parent), m_strBrowseTitle(u"Выбор директории")
 {
@@ -56,7 +67,7 @@ bool CCopyDlg::OnInitDialog()
     m_TotalProgress->setRange(0, 1000);
     if (!m_strDestFolder.IsEmpty())
         return true;
-    m_strDestFolder = BrowseForFolder(m_strBrowseTitle);
+    m_strDestFolder = BrowseForFolder(m_strBrowseTitle, kNewFolderAllowed);
     if (m_strDestFolder.IsEmpty()) {
         EndDialog(IDCANCEL);
         return true;
@@ -69,16 +80,27 @@ void CCopyDlg::OnClickedOk()
 {
     UpdateData(true);
     if (m_strDestFolder.IsEmpty()) {
-        m_strDestFolder = BrowseForFolder(m_strBrowseTitle);
+        m_strDestFolder = BrowseForFolder(m_strBrowseTitle, kNewFolderAllowed);
         if (m_strDestFolder.IsEmpty())
             return;
         UpdateData(false);
     }
-    if (!MakeDestinationFolder() || !MayReplaceTransfer())
+    if (!IsAbsoluteDestination() || !MakeDestinationFolder() || !MayReplaceTransfer())
         return;
     EnterCopyingState();
     m_bStarted = true;
     m_pWorker->Start(OP_COPY, ReportTarget(), m_strDestFolder);
+}
+
+// A folder typed without its path from "/" would be taken relative to
+// wherever the program was started, which the user never sees: refused.
+bool CCopyDlg::IsAbsoluteDestination()
+{
+    if (m_strDestFolder.StartsWith(u"/"))
+        return true;
+    UserPrompts().ShowMessage(this, u"Укажите папку назначения полным путём, от корня \"/\":\n" + m_strDestFolder,
+                              u"Ошибка", MB_OK | MB_ICONERROR);
+    return false;
 }
 
 bool CCopyDlg::MakeDestinationFolder()
@@ -115,6 +137,8 @@ bool CCopyDlg::MayReplaceTransfer()
 
 void CCopyDlg::EnterCopyingState()
 {
+    m_TotalProgress->setFormat(kCopyingText);
+    m_TotalProgress->setTextVisible(true);
     GetDlgItem(IDC_COPY_PAUSE)->setEnabled(true);
     for (const int id : {IDOK, IDC_COPY_BROWSE, IDC_COPY_DEST_FOLDER, IDC_COPY_DELETE_SCRIPT, IDC_COPY_ONE_FILE,
                          IDC_COPY_COMPRESS})
@@ -142,8 +166,7 @@ void CCopyDlg::StopAndClose()
 {
     if (m_bStarted && m_pWorker->IsRunning()) {
         m_pWorker->RequestStop();  // lifts a pause first
-        // No other job may start on this worker while the stopped one ends.
-        m_pWorker->WaitForEnd();
+        WaitForStoppedCopy();
         m_bStopped = !m_pWorker->m_bTransferComplete;
     }
     if (m_bStarted && !m_bStopped) {
@@ -154,10 +177,24 @@ void CCopyDlg::StopAndClose()
     EndDialog(IDCANCEL);
 }
 
+// No other job may start on this worker while the stopped one ends, and
+// the job still writes its scripts and manifest and flushes the medium,
+// which on a USB stick takes long: the dialog keeps painting and says so.
+void CCopyDlg::WaitForStoppedCopy()
+{
+    m_bStopping = true;
+    for (const int id : {IDCANCEL, IDC_COPY_PAUSE})
+        GetDlgItem(id)->setEnabled(false);
+    m_strCurrentFile = u"Завершение записи на носитель...";
+    UpdateData(false);
+    WaitForJobWithEvents(*m_pWorker, this);
+    m_bStopping = false;
+}
+
 void CCopyDlg::OnClickedBrowse()
 {
     UpdateData(true);
-    m_strDestFolder = BrowseForFolder(m_strBrowseTitle);
+    m_strDestFolder = BrowseForFolder(m_strBrowseTitle, kNewFolderAllowed);
     UpdateData(false);
 }
 
@@ -166,6 +203,7 @@ void CCopyDlg::OnClickedPause()
     const bool paused = !m_pWorker->m_bPaused;
     m_pWorker->SetPaused(paused);
     GetItem<QAbstractButton>(IDC_COPY_PAUSE)->setText(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    m_TotalProgress->setFormat(paused ? QStringLiteral("Пауза") : kCopyingText);
 }
 
 void CCopyDlg::CloseOnFinalReport()
@@ -175,7 +213,7 @@ void CCopyDlg::CloseOnFinalReport()
     m_bFinished = true;
     // The job posts one more report after its final one and ends at once:
     // waited for, so that it never posts to a dialog that is gone.
-    m_pWorker->WaitForEnd();
+    WaitForJobWithEvents(*m_pWorker, this);
     CDialog::OnOK();
 }
 
@@ -183,8 +221,10 @@ void CCopyDlg::OnWorkerCount(const WorkerReport& report)
 {
     if (report.lParam != REPORT_COPY)
         return;
-    if (report.wParam < 0)
-        CloseOnFinalReport();
+    if (report.wParam < 0) {
+        if (!m_bStopping)  // a stopped copy closes once its thread has ended
+            CloseOnFinalReport();
+    }
     else
         m_TotalProgress->setValue(static_cast<int>(report.wParam));
 }
@@ -197,7 +237,7 @@ void CCopyDlg::OnWorkerProgress(const WorkerReport& report)
 
 void CCopyDlg::OnWorkerFile(const WorkerReport& report)
 {
-    if (report.wParam != REPORT_COPY || report.text.IsEmpty())
+    if (report.wParam != REPORT_COPY || report.text.IsEmpty() || m_bStopping)
         return;
     m_strCurrentFile = report.text;
     UpdateData(false);

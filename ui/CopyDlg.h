@@ -59,14 +59,17 @@ protected:
 
 private:
     void DeclareMessageMap();
+    bool IsAbsoluteDestination();
     bool MakeDestinationFolder();
     bool MayReplaceTransfer();
     void EnterCopyingState();
     void CloseOnFinalReport();
     void StopAndClose();
+    void WaitForStoppedCopy();
 
     bool m_bStarted = false;   // the copy was started here
     bool m_bFinished = false;  // closed on the copy's end
     bool m_bStopped = false;   // closed after stopping the copy
+    bool m_bStopping = false;  // waiting for the stopped copy to end
     TransferFolderState m_earlierTransfer = TransferFolderState::NoTransfer;
 };

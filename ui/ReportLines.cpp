@@ -50,6 +50,7 @@ CString SnapshotProblemLine(const SnapshotFileProblem& problem, const CString& f
         // The save writes beside the file and replaces it only when whole.
         return FileError(file, u"не удалось записать файл снимка, файл с этим именем остался как был",
                          problem.m_nError);
+    case SnapshotProblem::Stopped: return file + u" - сохранение прервано, файл с этим именем остался как был";
     }
     return {};
 }

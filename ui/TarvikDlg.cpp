@@ -3,8 +3,13 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <array>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "ui/AboutDlg.h"
+#include "ui/DigestThreadsSetting.h"
+#include "ui/JobWait.h"
 #include "ui/LogLine.h"
 #include "ui/LogView.h"
 #include "ui/QtText.h"
@@ -108,8 +113,24 @@ bool CTarvikDlg::OnInitDialog()
     SetButtonIcon(IDC_PAUSE, IDI_PAUSE);
     SetButtonIcon(IDC_STOP, IDI_STOP);
 
+    ApplyDigestThreadsSetting();
     OpenCommandLineSnapshot();
     return true;
+}
+
+void CTarvikDlg::ApplyDigestThreadsSetting()
+{
+    const char* value = std::getenv("TARVIK_DIGEST_THREADS");
+    if (!value)
+        return;
+    if (const std::optional<unsigned> count = ParseDigestThreads(value)) {
+        m_Worker.m_nDigestThreads = *count;
+        return;
+    }
+    AddLogLine(u"TARVIK_DIGEST_THREADS=" + CString::FromFileName(value) + u" - ожидается число от 0 до " +
+                   CString::FromUtf8(std::to_string(MAX_DIGEST_THREADS)) +
+                   u", контрольные суммы читаются в потоке на каждый процессор",
+               true, IMG_WARNING);
 }
 
 void CTarvikDlg::SetUpInfoList()
@@ -162,8 +183,20 @@ void CTarvikDlg::EnableReadySet()
     for (const int id : {IDC_NEW_SNAPSHOT, IDC_OPEN_SNAPSHOT, IDC_BROWSE_SOURCE, IDC_VIEW_INFO, IDC_VIEW_SNAPSHOT,
                          IDC_VIEW_SOURCE, IDC_SOURCE_TREE, IDC_SNAPSHOT_TREE})
         GetDlgItem(id)->setEnabled(true);
-    if (m_Worker.GetCount(3) != 0 && m_Worker.GetCount(0) != 0)
+    if (CanCompare())
         GetDlgItem(IDC_COMPARE)->setEnabled(true);
+}
+
+void CTarvikDlg::EnableAllJobControls()
+{
+    for (const int id : JOB_CONTROLS)
+        GetDlgItem(id)->setEnabled(true);
+}
+
+bool CTarvikDlg::CanCompare() const
+{
+    const bool snapshot = m_Worker.GetCount(0) != 0 || !m_Worker.GetSnapshotPath().IsEmpty();
+    return !m_bSnapshotFailed && m_Worker.GetCount(3) != 0 && snapshot;
 }
 
 void CTarvikDlg::SetStage(int stage)
@@ -177,8 +210,7 @@ void CTarvikDlg::SetStage(int stage)
         EnableReadySet();
         break;
     case JobControls::AllEnabled:
-        for (const int id : JOB_CONTROLS)
-            GetDlgItem(id)->setEnabled(true);
+        EnableAllJobControls();
         break;
     }
     AddLogLine(entry.m_pszText, true, IMG_INFO);
@@ -201,9 +233,16 @@ void CTarvikDlg::OnOK()
 
 void CTarvikDlg::OnCancel()
 {
+    if (m_bClosing)
+        return;  // already waiting for the job
     if (m_Worker.IsRunning()) {
+        m_bClosing = true;
+        if (!m_strUpdatingSnapshot.IsEmpty())
+            AddLogLine(u"Окно закрывается: сохранение обновлённого снимка прерывается...", true, IMG_WARNING);
         m_Worker.RequestStop();
-        m_Worker.WaitForEnd();
+        // The window keeps painting while the job ends; its end is still
+        // handled, so that an update says what became of the snapshot.
+        WaitForJobWithEvents(m_Worker, this);
     }
     CDialog::OnCancel();
 }

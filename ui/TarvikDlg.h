@@ -92,7 +92,14 @@ private:
     void SetUpReportList(QTreeView* list, QAbstractItemModel* model);
     void ShowView(int id);
     void EnableReadySet();
+    void EnableAllJobControls();
+    // One rule for "Сравнить" and the comparison that follows a scan: a
+    // source with entries, and a snapshot that loaded cleanly and has entries
+    // or names a folder (an empty target).
+    bool CanCompare() const;
     void OpenCommandLineSnapshot();
+    // TARVIK_DIGEST_THREADS, as --digest-threads for the command line.
+    void ApplyDigestThreadsSetting();
     void StartJob(int op, const CString& path);
     void ShowProgressControls(bool show);
     // The bar names what the job does now, or "Пауза" while it is held.
@@ -101,7 +108,9 @@ private:
     void ClearCountOf(int op);
     void SetButtonIcon(int id, int icon);
     void StartSnapshotUpdate();
+    void SaveSnapshotUpdate(const CString& file);
     void FinishSnapshotUpdate();
+    void FailSnapshotUpdate(const CString& file, int error);
 
     // The end of each job (the final report of its kind).
     void OnLoadDone();
@@ -118,5 +127,11 @@ private:
     QString m_strProgressStage;
     bool m_bEnding = false;  // the program is asked to end
     CString m_strUpdatingSnapshot;  // the snapshot file whose update the running save writes
+    // The file the snapshot table was loaded from or saved as; empty for a
+    // snapshot taken of a folder. The update writes this one, whatever the
+    // snapshot field or the file dialog asked for since.
+    CString m_strSnapshotFile;
+    bool m_bSnapshotFailed = false;  // the last load did not give a whole snapshot
+    bool m_bClosing = false;         // the window waits for its job to end, then closes
     CResultModels m_Results{m_Worker};
 };

@@ -35,6 +35,9 @@ void CTarvikDlg::OnWorkerCount(const WorkerReport& report)
         return;
     }
     ShowProgressControls(false);
+    // Closing: nothing follows the job, but an update still says what became of the snapshot.
+    if (m_bClosing && kind != REPORT_SAVE)
+        return;
     switch (kind) {
     case REPORT_LOAD: OnLoadDone(); break;
     case REPORT_SCAN_SOURCE: OnSourceScanDone(); break;
@@ -56,6 +59,10 @@ void CTarvikDlg::OnLoadDone()
     UpdateData(true);
     m_nSnapshotObjects = total;
     UpdateData(false);
+    const CString problem = SnapshotProblemLine(FindLoadProblem(m_Worker), m_Worker.m_strPath);
+    // Nothing compares against, or updates, a table that is not the file's.
+    m_bSnapshotFailed = !problem.IsEmpty();
+    m_strSnapshotFile = m_bSnapshotFailed ? CString() : m_Worker.m_strPath;
     SetStage(STAGE_FILE_OPENED);
     AddSummaryLine(u"Загружено объектов: " + DecimalText(total) + u"; из них папок: " + DecimalText(folders) + u"; файлов:" +
                        DecimalText(files) + u";",
@@ -63,7 +70,6 @@ void CTarvikDlg::OnLoadDone()
     if (withoutDigest > 0 && m_Worker.m_bChecksums)
         AddSummaryLine(u"Файлов без контрольной суммы: " + DecimalText(withoutDigest) + u";", IMG_INFO);
     AddSummaryLine(u"Бывшее расположение папки: " + m_Worker.GetSnapshotPath(), IMG_INFO);
-    const CString problem = SnapshotProblemLine(FindLoadProblem(m_Worker), m_Worker.m_strPath);
     if (!problem.IsEmpty())
         AddSummaryLine(problem, IMG_ERROR);
     AddLogLine({}, false, -1);
@@ -93,10 +99,7 @@ void CTarvikDlg::OnSourceScanDone()
     AddSummaryLine(u"Найдено объектов: " + DecimalText(total), IMG_INFO);
     AddLogLine({}, false, -1);
     FillSourceTree();
-    // An empty snapshot of a named folder is a new, empty target: compare, so
-    // that everything can go there.
-    const bool snapshotKnown = m_Worker.GetCount(0) != 0 || !m_Worker.GetSnapshotPath().IsEmpty();
-    if (total == 0 || !snapshotKnown)
+    if (!CanCompare())
         return;
     SetStage(STAGE_COMPARING);
     StartJob(OP_COMPARE, {});
@@ -104,6 +107,9 @@ void CTarvikDlg::OnSourceScanDone()
 
 void CTarvikDlg::OnSnapshotScanDone()
 {
+    // A snapshot of a folder, not of a file: an update asks where to save it.
+    m_bSnapshotFailed = false;
+    m_strSnapshotFile.Empty();
     UpdateData(true);
     m_nSnapshotObjects = m_Worker.GetCount(0);
     UpdateData(false);
@@ -147,8 +153,12 @@ void CTarvikDlg::OnCompareDone()
 
 void CTarvikDlg::OnSaveDone()
 {
+    if (!m_strUpdatingSnapshot.IsEmpty())
+        return FinishSnapshotUpdate();
     SetStage(STAGE_SNAPSHOT_CREATED);
-    if (const CString problem = SnapshotProblemLine(FindSaveProblem(m_Worker), m_Worker.m_strPath); !problem.IsEmpty())
+    const CString problem = SnapshotProblemLine(FindSaveProblem(m_Worker), m_Worker.m_strPath);
+    if (!problem.IsEmpty())
         AddSummaryLine(problem, IMG_ERROR);
-    FinishSnapshotUpdate();
+    else
+        m_strSnapshotFile = m_Worker.m_strPath;  // the table is now that file's
 }

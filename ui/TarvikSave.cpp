@@ -3,14 +3,16 @@
 // whole (transfer/TransferOutcome.h): the source table saved beside the
 // snapshot, then put in its place with the old snapshot as the one backup.
 
-#include <string>
+#include <QDir>
 
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
+#include "store/SnapshotFileProblem.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
 #include "ui/CopyDlg.h"
 #include "ui/FileDialog.h"
+#include "ui/QtText.h"
 #include "ui/TransferOutcomeLines.h"
 #include "ui/ReportLines.h"
 #include "ui/TarvikDlg.h"
@@ -32,11 +34,6 @@ CopyDialogOutcome RunCopyDialog(CTarvikDlg& window, CWorker& worker)
     dialog.m_pWorker = &worker;
     const int result = dialog.DoModal();
     return {result, dialog.CopyStopped(), dialog.EarlierTransfer()};
-}
-
-CString FileFailureLine(const CString& file, int error)
-{
-    return u"Снимок не обновлён: " + file + u" - " + FormatSystemError(error);
 }
 
 }  // namespace
@@ -64,19 +61,23 @@ void CTarvikDlg::OnSave()
 
 void CTarvikDlg::StartSnapshotUpdate()
 {
-    CString file = m_strSnapshotPath;
-    if (IsFolder(file)) {
+    CString file = m_strSnapshotFile;
+    if (file.IsEmpty()) {
         // A snapshot taken with "*" has no file yet: the update never moves or writes into the folder.
-        CFileDialog dialog(false, u"fsi", file + u".fsi", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+        const CString proposal = ProposedSnapshotFile(m_Worker.GetSnapshotPath(), FromQtPath(QDir::homePath()));
+        CFileDialog dialog(false, u"fsi", proposal, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                            u"Folder Scan Image (*.fsi)|*.fsi||", this);
         if (dialog.DoModal() != IDOK)
             return;
         file = dialog.GetPathName();
     }
-    if (const int error = CheckSnapshotCreatable(file)) {
-        AddLogLine(FileFailureLine(file, error), false, IMG_WARNING);
-        return;
-    }
+    SaveSnapshotUpdate(file);
+}
+
+void CTarvikDlg::SaveSnapshotUpdate(const CString& file)
+{
+    if (const int error = CheckSnapshotCreatable(file))
+        return FailSnapshotUpdate(file, error);
     m_strUpdatingSnapshot = file;
     DisableJobControls();
     StartJob(OP_SAVE_SOURCE, SnapshotUpdateName(file));
@@ -84,22 +85,22 @@ void CTarvikDlg::StartSnapshotUpdate()
 
 void CTarvikDlg::FinishSnapshotUpdate()
 {
-    if (m_strUpdatingSnapshot.IsEmpty())
-        return;
     const CString file = m_strUpdatingSnapshot;
     m_strUpdatingSnapshot.Empty();
-    const SnapshotFileResult& saved = m_Worker.m_SnapshotFile;
-    if (!saved.m_bOpened || saved.m_nError != 0) {
-        AddLogLine(FileFailureLine(SnapshotUpdateName(file), saved.m_nError), false, IMG_WARNING);
-        return;
+    const SnapshotFileProblem problem = FindSaveProblem(m_Worker);
+    if (problem.m_kind == SnapshotProblem::Stopped) {
+        AddLogLine(u"Снимок не обновлён: сохранение прервано, " + file + u" остался прежним", true, IMG_WARNING);
+        return EnableAllJobControls();
     }
+    if (problem.m_kind != SnapshotProblem::None)
+        return FailSnapshotUpdate(file, problem.m_nError);
     const bool hadSnapshot = PathFileExists(file);
-    if (const int error = InstallSnapshotUpdate(file)) {
-        AddLogLine(FileFailureLine(file, error), false, IMG_WARNING);
-        return;
-    }
+    if (const int error = InstallSnapshotUpdate(file))
+        return FailSnapshotUpdate(file, error);
     const CString done = u"Снимок обновлён: " + file;
     AddLogLine(hadSnapshot ? done + u", прежний сохранён как " + SnapshotBackupName(file) : done, true, IMG_INFO);
+    if (m_bClosing)
+        return;
     // The table in memory is the snapshot the transfer was made from: compared
     // again, it would send the same changes once more. Go on with the file.
     SetStage(STAGE_OPENING_FILE);
@@ -107,4 +108,16 @@ void CTarvikDlg::FinishSnapshotUpdate()
     m_strSnapshotPath = file;
     UpdateData(false);
     StartJob(OP_LOAD_SNAPSHOT, file);
+}
+
+// One line; the snapshot is as it was. The comparison and the copy stand,
+// so the update can be tried again at once, or later with "Сохранить".
+void CTarvikDlg::FailSnapshotUpdate(const CString& file, int error)
+{
+    AddLogLine(u"Снимок не обновлён: " + file + u" - " + FormatSystemError(error), true, IMG_WARNING);
+    EnableAllJobControls();
+    if (m_bClosing)
+        return;
+    if (MessageBox(u"Не удалось обновить снимок.\nПовторить попытку?", MB_YESNO) == IDYES)
+        SaveSnapshotUpdate(file);
 }

@@ -96,6 +96,12 @@ std::vector<OutcomeLogLine> TransferOutcomeLogLines(const TransferOutcome& outco
                              true, IMG_WARNING});
         else
             lines.push_back({apply, true, IMG_INFO});
+        if (outcome.applyOnly > 0)
+            lines.push_back({u"Только tarvik-cli apply восстановит точно элементов передачи: " +
+                                 CString::FromUtf8(std::to_string(outcome.applyOnly)) +
+                                 u" (носитель не хранит для них ссылок, прав или точного времени либо хранит их "
+                                 u"частями); при копировании вручную они останутся такими, какими их хранит носитель.",
+                             true, IMG_WARNING});
     }
     // Mostly a wrong or empty source folder (an unmounted drive): said before the user decides.
     if (outcome.mostDeleted)

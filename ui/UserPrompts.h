@@ -28,8 +28,10 @@ struct FileChoice {
 
 class IUserPrompts {
 public:
-    // The chosen folder, or the empty text when cancelled.
-    virtual CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder) = 0;
+    // The chosen folder, or the empty text when cancelled. With `newFolderAllowed`,
+    // also a folder that is not there yet, below one that is.
+    virtual CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder,
+                                 bool newFolderAllowed) = 0;
     // The chosen file's full path, or the empty text when cancelled.
     virtual CString ChooseFile(QWidget* owner, const FileChoice& choice) = 0;
     // IDOK, IDCANCEL, IDYES or IDNO.

@@ -37,7 +37,7 @@ class CFolderAnswer final : public IUserPrompts {
 public:
     explicit CFolderAnswer(CString folder) : m_strFolder(std::move(folder)) { SetUserPromptsForTests(this); }
     ~CFolderAnswer() { SetUserPromptsForTests(nullptr); }
-    CString ChooseFolder(QWidget*, const CString&, const CString&) override { return m_strFolder; }
+    CString ChooseFolder(QWidget*, const CString&, const CString&, bool) override { return m_strFolder; }
     CString ChooseFile(QWidget*, const FileChoice&) override { return {}; }
     int ShowMessage(QWidget*, const CString&, const CString&, unsigned) override { return IDNO; }
 

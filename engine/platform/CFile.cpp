@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "engine/platform/FaultSeam.h"
+#include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
 #include "engine/platform/LongPath.h"
 
@@ -102,6 +104,24 @@ bool Fail(int error)
 
 }  // namespace
 
+int64_t FileClockNow()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+int64_t FileClockGrain()
+{
+    static const int64_t grain = [] {
+        timespec tick {};
+        if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
+            return int64_t{10'000'000};  // the coarsest tick a kernel is built with
+        return int64_t{tick.tv_sec} * 1'000'000'000 + tick.tv_nsec;
+    }();
+    return grain;
+}
+
 CFileException::CFileException(int error, const CString& path)
     : std::runtime_error("file error " + std::to_string(error) + " on " + path.ToFileName()),
       m_nError(error),
@@ -117,8 +137,23 @@ bool CFile::Open(const CString& path, unsigned flags)
 {
     Abort();
     CLongPath at;
-    if (!at.Open(path))
+    return at.Open(path) && OpenAt(at.Folder(), at.Name(), path, flags);
+}
+
+bool CFile::Open(const CRootedFolder& tree, const CString& relative, const CString& path, unsigned flags)
+{
+    Abort();
+    std::string name;
+    const int folder = tree.OpenParent(relative, name);
+    if (folder < 0)
         return false;
+    const bool opened = OpenAt(folder, name.c_str(), path, flags);
+    tree.CloseParent(folder);
+    return opened;
+}
+
+bool CFile::OpenAt(int folder, const char* name, const CString& path, unsigned flags)
+{
     if (const int error = faults::Find(faults::Op::Open, path))
         return Fail(error);
 
@@ -128,7 +163,7 @@ bool CFile::Open(const CString& path, unsigned flags)
     // A write open may create the file, so what is there is checked first:
     // a device is never opened. A read open is checked on its descriptor.
     if (writing) {
-        if (::fstatat(at.Folder(), at.Name(), &st, follow) == 0) {
+        if (::fstatat(folder, name, &st, follow) == 0) {
             if (const int refusal = RefusalFor(st))
                 return Fail(refusal);
         } else if (errno != ENOENT) {
@@ -139,7 +174,7 @@ bool CFile::Open(const CString& path, unsigned flags)
     // O_NONBLOCK: a FIFO swapped in since any check never blocks the open.
     const int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? O_NOFOLLOW : 0) |
                           (writing ? O_WRONLY | O_CREAT : O_RDONLY);
-    const int fd = ::openat(at.Folder(), at.Name(), openFlags, 0666);
+    const int fd = ::openat(folder, name, openFlags, 0666);
     if (fd < 0)
         return Fail(errno);
     int refusal = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
@@ -301,6 +336,43 @@ void CFile::Write(const void* buffer, size_t count)
     }
     std::memcpy(m_pBuffer.get(), buffer, count);
     m_nBufferPos = count;
+}
+
+bool CFile::Describe(FileVersion& version) const
+{
+    struct statx st {};
+    if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_MODE | STATX_BTIME, &st) != 0)
+        return Fail(errno);
+    version.size = st.stx_size;
+    version.modifiedSeconds = st.stx_mtime.tv_sec;
+    version.modifiedNanoseconds = st.stx_mtime.tv_nsec;
+    version.changedSeconds = st.stx_ctime.tv_sec;
+    version.changedNanoseconds = st.stx_ctime.tv_nsec;
+    version.permissions = st.stx_mode & (S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO);
+    const bool born = (st.stx_mask & STATX_BTIME) != 0;
+    version.createdSeconds = born ? st.stx_btime.tv_sec : 0;
+    version.createdNanoseconds = born ? st.stx_btime.tv_nsec : 0;
+    return true;
+}
+
+void CFile::Close(std::optional<uint32_t> permissions, int64_t seconds, int64_t nanoseconds)
+{
+    if (m_fd < 0)
+        throw CFileException(EBADF, m_strPath);
+    try {
+        FlushWrites();
+    } catch (...) {
+        Abort();
+        throw;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+    const bool permitted = !permissions || ::fchmod(m_fd, *permissions & (S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO)) == 0;
+    if (!permitted || ::futimens(m_fd, times) != 0) {
+        const int error = errno;
+        Abort();
+        throw CFileException(error, m_strPath);
+    }
+    Close();
 }
 
 void CFile::Close()

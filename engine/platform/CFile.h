@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/platform/CString.h"
@@ -25,6 +26,27 @@ public:
     int m_nError;
     CString m_strPath;
 };
+
+class CRootedFolder;
+
+// What tells one version of a file from another: a write changes the
+// change time at least, and nothing can set that back.
+struct FileVersion {
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
+    uint32_t permissions = 0;  // as EntryMetadata carries them
+    int64_t createdSeconds = 0;  // 0 and 0 where the file system keeps no birth time
+    int64_t createdNanoseconds = 0;
+    friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
+// The wall clock that file times are taken from, in nanoseconds, and how
+// far a file time may lag behind it (the grain of the system's clock).
+int64_t FileClockNow();
+int64_t FileClockGrain();
 
 class CFile {
 public:
@@ -44,6 +66,9 @@ public:
     // Only regular files open: a folder, FIFO, socket or device fails (EISDIR
     // or ENXIO) without ever being opened, so nothing can block.
     bool Open(const CString& path, unsigned flags);
+    // The same for entry `relative` of the tree, reached only through its
+    // folders; `path` names it in errors and for the fault seam.
+    bool Open(const CRootedFolder& tree, const CString& relative, const CString& path, unsigned flags);
     bool IsOpen() const { return m_fd >= 0; }
     const CString& GetFilePath() const { return m_strPath; }
     // The file's size in bytes as the system has it now (writes still in the
@@ -63,12 +88,18 @@ public:
     // the block with Read and Write, which find the true end of the file and
     // report a real error as the read or the write it is. Never throws.
     size_t TransferFrom(CFile& source, size_t count, bool& refused);
+    // The open file as the system describes it now; false, last error set, when it cannot.
+    bool Describe(FileVersion& version) const;
     // Flushes and closes; throws when the data could not be written.
     void Close();
+    // Flushes, gives the written file these permission bits (none: it keeps
+    // what it has) and last-write time, and closes; throws as Close does.
+    void Close(std::optional<uint32_t> permissions, int64_t seconds, int64_t nanoseconds);
     // Closes, dropping unwritten data and errors.
     void Abort();
 
 private:
+    bool OpenAt(int folder, const char* name, const CString& path, unsigned flags);
     void FlushWrites();
     size_t ReadFromSystem(void* buffer, size_t count);
     void WriteToSystem(const void* buffer, size_t count);

@@ -13,9 +13,7 @@
 #include "engine/platform/SystemError.h"
 #include "engine/platform/SystemPath.h"
 
-namespace {
-
-int CreationCode(int error)
+int FolderCreationCode(int error)
 {
     switch (error) {
     case ENOENT:
@@ -37,10 +35,12 @@ int CreationCode(int error)
     }
 }
 
+namespace {
+
 int FailCreation(int error)
 {
     SetLastError(error);
-    return CreationCode(error);
+    return FolderCreationCode(error);
 }
 
 }  // namespace

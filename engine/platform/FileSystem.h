@@ -23,6 +23,8 @@ bool IsFolder(const CString& path);
 // folder, 206 when the name is too long, 161 for a relative path, another
 // non-zero code otherwise. The last error holds the errno value.
 int CreateDirectoryWithParents(const CString& path);
+// The result code of a folder creation that failed with errno `error`.
+int FolderCreationCode(int error);
 
 // Moves `from` to `to`; fails (false, last error set) when `to` exists.
 bool RenameNoReplace(const CString& from, const CString& to);

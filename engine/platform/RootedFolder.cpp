@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/platform/EntryKindOfMode.h"
+#include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
 
 namespace {
@@ -69,8 +70,11 @@ bool CRootedFolder::Open(const CString& root)
     const std::string bytes = root.ToFileName();
     if (bytes.find('\0') != std::string::npos)
         return Fail(EINVAL);
-    m_fd = open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return m_fd >= 0 || Fail();
+    m_fd = open(bytes.empty() ? "/" : bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        return Fail();
+    m_strRoot = root;
+    return true;
 }
 
 bool CRootedFolder::TryLock() { return flock(m_fd, LOCK_EX | LOCK_NB) == 0 || Fail(); }
@@ -241,6 +245,33 @@ bool CRootedFolder::MakeFolder(const CString& relative) const
 {
     const CParent parent(*this, relative);
     return parent.Ok() && (mkdirat(parent.Fd(), parent.Name(), S_IRWXU) == 0 || Fail());
+}
+
+bool CRootedFolder::MakeFolders(const CString& relative, int& made) const
+{
+    made = 0;
+    for (int end = 0; end < relative.GetLength(); ++end) {
+        end = relative.Find(u'/', end);
+        if (end < 0)
+            end = relative.GetLength();
+        const CString folder = relative.Left(end);
+        EntryStatus status;
+        const bool exists = Describe(folder, status);
+        if (exists && status.kind == EntryKind::Folder)
+            continue;
+        if (!exists && GetLastError() != ENOENT)
+            return false;
+        if (exists && status.kind != EntryKind::Link)
+            return Fail(ENOTDIR);
+        if (exists && !Remove(folder, false))
+            return false;
+        if (const int injected = faults::Find(faults::Op::CreateFolder, m_strRoot + u"/" + folder))
+            return Fail(injected);
+        if (!MakeFolder(folder))
+            return false;
+        ++made;
+    }
+    return true;
 }
 
 bool CRootedFolder::SetFolderPermissions(const CString& relative, uint32_t permissions) const

@@ -31,7 +31,9 @@ public:
     CRootedFolder(const CRootedFolder&) = delete;
     CRootedFolder& operator=(const CRootedFolder&) = delete;
 
+    // The empty text opens the system's root.
     bool Open(const CString& root);
+    bool IsOpen() const { return m_fd >= 0; }
     // Keeps the folders on the way to the entry of the last call open, so
     // that calls in path order open each folder about once, whatever the
     // depth (at most KEPT_FOLDERS_MAX at a time, the deepest). Such a tree
@@ -48,6 +50,11 @@ public:
     bool List(const CString& relative, std::vector<CString>& names) const;
 
     bool MakeFolder(const CString& relative) const;
+    // Makes every folder missing on the way to folder `relative` and the
+    // folder itself; a link that stands for one of them is removed and a
+    // folder made in its place, never followed. `made` gets how many of the
+    // innermost folders were made.
+    bool MakeFolders(const CString& relative, int& made) const;
     bool SetFolderPermissions(const CString& relative, uint32_t permissions) const;
     // A link with the target text, byte for byte, and the given last-write time.
     bool MakeLink(const CString& target, const CString& relative, int64_t seconds, int64_t nanoseconds) const;
@@ -78,6 +85,7 @@ private:
     int OpenFolder(const CString& relative) const;
 
     int m_fd = -1;
+    CString m_strRoot;  // for the fault seam
     bool m_bKeepWay = false;
     mutable std::vector<KeptFolder> m_way;  // from the root down
     mutable size_t m_nFirstOpen = 0;        // the levels above it are closed

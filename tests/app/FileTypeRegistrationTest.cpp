@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -7,8 +8,6 @@
 #include "app/FileTypeRegistration.h"
 
 namespace {
-
-const QString PROGRAM = QStringLiteral("/opt/Tarvik Tools/tarvik");
 
 QString FindTool(const char* name)
 {
@@ -30,9 +29,10 @@ private slots:
     void writesTheSameFilesAtEveryStart()
     {
         DataHome home;
-        RegisterFileType(PROGRAM, home.Path());
+        const QString program = home.Program();
+        RegisterFileType(program, home.Path());
         const QMap<QString, QByteArray> first = home.RegisteredFiles();
-        RegisterFileType(PROGRAM, home.Path());
+        RegisterFileType(program, home.Path());
 
         QCOMPARE(home.RegisteredFiles(), first);
         QCOMPARE(first.keys(), (QList<QString>{DESKTOP_ENTRY, MIME_ICON, APP_ICON, MIME_PACKAGE}));
@@ -41,7 +41,7 @@ private slots:
         QVERIFY(first[MIME_PACKAGE].contains("<glob pattern=\"*.fsi\"/>"));
         QCOMPARE(first[MIME_ICON], ResourceContent(QStringLiteral(":/icons/131.svg")));
         QCOMPARE(first[APP_ICON], first[MIME_ICON]);
-        QCOMPARE(home.DesktopExec(), QStringLiteral("\"/opt/Tarvik Tools/tarvik\" %f"));
+        QCOMPARE(home.DesktopExec(), u'"' + program + QStringLiteral("\" %f"));
         QVERIFY(first[DESKTOP_ENTRY].contains("\nMimeType=application/x-folder-scan-image;\n"));
         QVERIFY(!first[DESKTOP_ENTRY].contains('@'));
         // No temporary file is left beside the written ones.
@@ -51,37 +51,36 @@ private slots:
     void followsTheProgramToItsNewPlace()
     {
         DataHome home;
-        RegisterFileType(PROGRAM, home.Path());
-        RegisterFileType(QStringLiteral("/usr/bin/tarvik"), home.Path());
+        RegisterFileType(home.Program(), home.Path());
+        const QString moved = home.Program(QStringLiteral("bin"));
+        RegisterFileType(moved, home.Path());
 
-        QCOMPARE(home.DesktopExec(), QStringLiteral("\"/usr/bin/tarvik\" %f"));
+        QCOMPARE(home.DesktopExec(), u'"' + moved + QStringLiteral("\" %f"));
     }
 
     void quotesTheProgramPathForExec_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QString>("folder");  // of the program, below the programs folder
+        QTest::addColumn<QString>("exec");     // after the programs folder's path
         // The value as it stands in the file: quoting of the argument, then
         // the string escapes of the format (a backslash becomes two).
-        QTest::newRow("plain") << "/usr/bin/tarvik" << "\"/usr/bin/tarvik\" %f";
-        QTest::newRow("blank and Cyrillic") << "/home/u/Мои программы/tarvik"
-                                            << "\"/home/u/Мои программы/tarvik\" %f";
-        QTest::newRow("double quote") << "/opt/a\"b/tarvik" << "\"/opt/a\\\\\"b/tarvik\" %f";
-        QTest::newRow("dollar and backtick") << "/opt/$HOME`id`/tarvik"
-                                             << "\"/opt/\\\\$HOME\\\\`id\\\\`/tarvik\" %f";
-        QTest::newRow("backslash") << "/opt/a\\b/tarvik" << "\"/opt/a\\\\\\\\b/tarvik\" %f";
-        QTest::newRow("percent") << "/opt/100%f/tarvik" << "\"/opt/100%%f/tarvik\" %f";
-        QTest::newRow("line break") << "/opt/a\nb/tarvik" << "\"/opt/a\\nb/tarvik\" %f";
+        QTest::newRow("plain") << "bin" << "/bin/tarvik\" %f";
+        QTest::newRow("blank and Cyrillic") << "Мои программы" << "/Мои программы/tarvik\" %f";
+        QTest::newRow("double quote") << "a\"b" << "/a\\\\\"b/tarvik\" %f";
+        QTest::newRow("dollar and backtick") << "$HOME`id`" << "/\\\\$HOME\\\\`id\\\\`/tarvik\" %f";
+        QTest::newRow("backslash") << "a\\b" << "/a\\\\\\\\b/tarvik\" %f";
+        QTest::newRow("percent") << "100%f" << "/100%%f/tarvik\" %f";
+        QTest::newRow("line break") << "a\nb" << "/a\\nb/tarvik\" %f";
     }
 
     void quotesTheProgramPathForExec()
     {
-        QFETCH(QString, path);
+        QFETCH(QString, folder);
         QFETCH(QString, exec);
         DataHome home;
-        RegisterFileType(path, home.Path());
+        RegisterFileType(home.Program(folder), home.Path());
 
-        QCOMPARE(home.DesktopExec(), exec);
+        QCOMPARE(home.DesktopExec(), u'"' + home.Path(QStringLiteral("programs")) + exec);
     }
 
     void passesTheFreedesktopChecks()
@@ -92,7 +91,7 @@ private slots:
             FindTool("update-desktop-database").isEmpty())
             QSKIP("the freedesktop tools are not installed (scripts/setup.sh installs them)");
         DataHome home;
-        RegisterFileType(QStringLiteral("/opt/Мои программы/tarvik"), home.Path());
+        RegisterFileType(home.Program(QStringLiteral("Мои программы 100%")), home.Path());
         const QString snapshot = home.Path(QStringLiteral("архив 1.fsi"));
         QFile file(snapshot);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -113,10 +112,11 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("written");
         // A folder below a regular file cannot be made, not even by root.
-        QTest::newRow("data folder") << "file" << "file/data" << PROGRAM << QStringList();
-        QTest::newRow("MIME packages") << "mime/packages" << "" << PROGRAM << QStringList();
-        QTest::newRow("icons") << "icons" << "" << PROGRAM << QStringList{MIME_PACKAGE};
-        QTest::newRow("applications") << "applications" << "" << PROGRAM
+        const QString program = m_programs.Program();
+        QTest::newRow("data folder") << "file" << "file/data" << program << QStringList();
+        QTest::newRow("MIME packages") << "mime/packages" << "" << program << QStringList();
+        QTest::newRow("icons") << "icons" << "" << program << QStringList{MIME_PACKAGE};
+        QTest::newRow("applications") << "applications" << "" << program
                                       << QStringList{MIME_ICON, APP_ICON, MIME_PACKAGE};
         QTest::newRow("program path unknown") << "" << "" << QString() << QStringList{MIME_ICON, APP_ICON, MIME_PACKAGE};
     }
@@ -133,6 +133,54 @@ private slots:
         RegisterFileType(program, home.Path(dataHome));
 
         QCOMPARE(home.RegisteredFiles().keys(), written);
+    }
+
+    void registersNoProgramThatOthersCouldReplace_data()
+    {
+        QTest::addColumn<QString>("change");   // a command run in the programs folder after a first registration
+        QTest::addColumn<QString>("program");  // below the programs folder
+        QTest::addColumn<QString>("exposed");  // the entry that allows it, below the data folder; empty: none
+        QTest::addColumn<QString>("reason");   // %1: its path
+        const QString anyone = QStringLiteral("в %1 может писать любой пользователь");
+        QTest::newRow("own folder writable by all") << "chmod 777 Tools" << "Tools/tarvik" << "programs/Tools" << anyone;
+        QTest::newRow("own folder sticky") << "chmod 1777 Tools" << "Tools/tarvik" << "programs/Tools" << anyone;
+        QTest::newRow("program writable by all") << "chmod 757 Tools/tarvik" << "Tools/tarvik"
+                                                 << "programs/Tools/tarvik" << anyone;
+        QTest::newRow("folder above writable by all") << "chmod 777 ." << "Tools/tarvik" << "programs" << anyone;
+        QTest::newRow("folder above sticky") << "chmod 1777 ." << "Tools/tarvik" << "" << "";
+        QTest::newRow("link on the way") << "ln -s Tools Link" << "Link/tarvik" << "programs/Link"
+                                         << "%1 - символическая ссылка";
+        // Root alone can give a folder away (CI runs as root).
+        QTest::newRow("folder of another user") << "chown nobody Tools" << "Tools/tarvik" << "programs/Tools"
+                                                << "%1 принадлежит другому пользователю";
+        QTest::newRow("folder of another group") << "chgrp nogroup Tools && chmod 775 Tools" << "Tools/tarvik"
+                                                 << "programs/Tools" << "в %1 может писать группа";
+        QTest::newRow("missing") << "rm Tools/tarvik" << "Tools/tarvik" << "programs/Tools/tarvik"
+                                 << "не удалось получить сведения о %1";
+    }
+
+    void registersNoProgramThatOthersCouldReplace()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, program);
+        QFETCH(QString, exposed);
+        QFETCH(QString, reason);
+        DataHome home;
+        RegisterFileType(home.Program(QStringLiteral("Tools")), home.Path());
+        QVERIFY(home.RegisteredFiles().contains(DESKTOP_ENTRY));
+        QProcess shell;
+        shell.setWorkingDirectory(home.Path(QStringLiteral("programs")));
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), change + QStringLiteral(" 2>/dev/null")});
+        QVERIFY(shell.waitForFinished());
+        if (shell.exitCode() != 0)
+            QSKIP("the change needs root (CI runs as root)");
+        const QString path = home.Path(QStringLiteral("programs/") + program);
+        RegisterFileType(path, home.Path());
+
+        QCOMPARE(WhyNotRegistered(path), exposed.isEmpty() ? QString() : reason.arg(home.Path(exposed)));
+        // The entry of the first registration goes with the refusal.
+        QCOMPARE(home.RegisteredFiles().contains(DESKTOP_ENTRY), exposed.isEmpty());
+        QVERIFY(home.RegisteredFiles().contains(MIME_PACKAGE));
     }
 
     void findsTheUserDataFolder_data()
@@ -158,6 +206,9 @@ private slots:
 
         QCOMPARE(found, expected);
     }
+
+private:
+    DataHome m_programs;  // for the programs of the data functions
 };
 
 QTEST_GUILESS_MAIN(FileTypeRegistrationTest)

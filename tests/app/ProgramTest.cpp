@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -14,6 +15,16 @@ QProcessEnvironment EnvironmentWithout(std::initializer_list<const char*> names)
     for (const char* name : names)
         environment.remove(QString::fromLatin1(name));
     return environment;
+}
+
+// Starts the window program at `path` offscreen, with the data folder below `home`.
+void StartWindow(QProcess& program, const QString& path, const DataHome& home)
+{
+    QProcessEnvironment environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.Path(QStringLiteral("data")));
+    program.setProcessEnvironment(environment);
+    program.start(path, {});
 }
 
 }  // namespace
@@ -38,6 +49,33 @@ private slots:
         QVERIFY(message.endsWith('\n'));
     }
 
+    void saysOnceWhyAProgramThatOthersCouldReplaceIsNotRegistered()
+    {
+        DataHome home;
+        const QString folder = home.Path(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                  QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::WriteOther | QFile::ExeOther));
+        const QString copy = folder + QStringLiteral("/tarvik");
+        QVERIFY(QFile::copy(PROGRAM, copy));
+        QProcess program;
+        StartWindow(program, copy, home);
+        QVERIFY(program.waitForStarted());
+
+        QByteArray errors;
+        const QByteArray line = "tarvik: программа не связана с файлами .fsi: в " + folder.toUtf8() +
+                                " может писать любой пользователь\n";
+        QTRY_VERIFY_WITH_TIMEOUT((errors += program.readAllStandardError()).contains(line), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.Path(QStringLiteral("data/") + MIME_PACKAGE)), 30000);
+        QCOMPARE(program.state(), QProcess::Running);
+        program.kill();
+        program.waitForFinished();
+
+        QCOMPARE((errors + program.readAllStandardError()).count(line), 1);
+        QVERIFY(!QFile::exists(home.Path(QStringLiteral("data/") + DESKTOP_ENTRY)));
+    }
+
     void registersItsOwnPlaceAtStart()
     {
         // A copy in a folder with a blank: the entry must name the program
@@ -47,11 +85,7 @@ private slots:
         QVERIFY(QDir().mkpath(home.Path(QStringLiteral("Мои программы"))));
         QVERIFY(QFile::copy(PROGRAM, copy));
         QProcess program;
-        QProcessEnvironment environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.Path(QStringLiteral("data")));
-        program.setProcessEnvironment(environment);
-        program.start(copy, {});
+        StartWindow(program, copy, home);
         QVERIFY(program.waitForStarted());
 
         const QString entry = home.Path(QStringLiteral("data/") + DESKTOP_ENTRY);

@@ -18,6 +18,23 @@ void DataHome::Block(const QString& relative) const
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
+QString DataHome::Program(const QString& relative) const
+{
+    const QString folder = Path(QStringLiteral("programs/") + relative);
+    [&] { QVERIFY(QDir().mkpath(folder)); }();
+    constexpr auto kUserOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    for (QString made = folder; made.startsWith(Path(QStringLiteral("programs"))); made = QFileInfo(made).path())
+        QFile::setPermissions(made, kUserOnly);
+    const QString program = folder + QStringLiteral("/tarvik");
+    QFile file(program);
+    [&] { QVERIFY(file.open(QIODevice::WriteOnly)); }();
+    file.write("#!/bin/sh\n");
+    file.close();
+    file.setPermissions(kUserOnly);
+    return program;
+}
+
 QMap<QString, QByteArray> DataHome::RegisteredFiles() const
 {
     QMap<QString, QByteArray> files;

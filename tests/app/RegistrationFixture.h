@@ -21,6 +21,9 @@ public:
     QString Path(const QString& relative) const { return relative.isEmpty() ? Path() : m_folder.filePath(relative); }
     // Puts a regular file where the registration needs a folder.
     void Block(const QString& relative) const;
+    // Makes an executable file "tarvik" in the folder `relative` below
+    // "programs", every folder of it writable by the user alone; its path.
+    QString Program(const QString& relative = QStringLiteral("Tarvik Tools")) const;
 
     // Each of the four files that exists, with its content.
     QMap<QString, QByteArray> RegisteredFiles() const;

@@ -58,6 +58,14 @@ protected:
         ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
     }
 
+    // A transfer past the size up to which apply reads every digest first.
+    void MakeLargeTransfer(const std::string& transfer)
+    {
+        tree.File("T/z/late.bin", PatternContent(20 << 20, 3));
+        const CliResult copy = RunCli({"copy", tree.Path("snap.fsi"), tree.Path("T"), tree.Path(transfer)});
+        ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+    }
+
     CliResult Apply(std::vector<std::string> options = {}, const std::string& transfer = "X")
     {
         options.insert(options.begin(), "apply");
@@ -166,29 +174,64 @@ TEST_F(ApplyCommandTest, AChangeFoundByContentIsPlacedThoughSizeAndTimeAgree)
     EXPECT_TRUE(Contains(again.out, "Placed: 0")) << again.out;
 }
 
+// The transfer "L" is past the size up to which apply reads every digest
+// before it starts: its digests are read while the files are staged under
+// their temporary names, and damage anywhere, first or last, still leaves
+// the target as it was.
 TEST_F(ApplyCommandTest, ADamagedTransferIsRefusedAndTheTargetStaysAsItWas)
 {
+    MakeLargeTransfer("L");
     const std::string target = State("TG");
     const struct {
         const char* what;
+        const char* transfer;
         std::string damage;
     } cases[] = {
-        {"a file missing", "rm D/b/after.txt"},
-        {"a file cut short", "truncate -s 1000 D/a/big.bin"},
-        {"a file of the right size with other bytes", "printf 'X' | dd of=D/New/deep/n.txt conv=notrunc 2>/dev/null"},
-        {"a folder of the transfer made a link", "mv D/New D/elsewhere && ln -s elsewhere D/New"},
-        {"the manifest cut", "truncate -s 300 D/RemoveFiles.tarvik-manifest"},
-        {"the manifest missing", "rm D/RemoveFiles.tarvik-manifest"},
+        {"a file missing", "X", "rm D/b/after.txt"},
+        {"a file cut short", "X", "truncate -s 1000 D/a/big.bin"},
+        {"a file of the right size with other bytes", "X", "printf 'X' | dd of=D/New/deep/n.txt conv=notrunc 2>/dev/null"},
+        {"a folder of the transfer made a link", "X", "mv D/New D/elsewhere && ln -s elsewhere D/New"},
+        {"the manifest cut", "X", "truncate -s 300 D/RemoveFiles.tarvik-manifest"},
+        {"the manifest missing", "X", "rm D/RemoveFiles.tarvik-manifest"},
+        {"a large transfer's early file", "L", "printf 'X' | dd of=D/New/deep/n.txt conv=notrunc 2>/dev/null"},
+        {"a large transfer's last file", "L", "printf 'X' | dd of=D/z/late.bin bs=1 seek=12345678 conv=notrunc 2>/dev/null"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         tree.Remove("D");
-        ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("X")) + " " + Quoted(tree.Path("D"))), 0);
+        ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path(test.transfer)) + " " + Quoted(tree.Path("D"))), 0);
         ASSERT_EQ(Shell("cd " + Quoted(tree.Root()) + " && " + test.damage), 0);
         const CliResult apply = Apply({}, "D");
         EXPECT_EQ(apply.exitCode, 5) << apply.out << apply.err;
         EXPECT_TRUE(Contains(apply.err, "refused")) << apply.err;
         EXPECT_EQ(State("TG"), target);
+    }
+    const CliResult whole = Apply({}, "L");
+    EXPECT_EQ(whole.exitCode, 0) << whole.out << whole.err;
+    ExpectTargetIsTheSource();
+}
+
+// A name of the temporary pattern beside an incoming entry: a leftover of an
+// apply stopped midway (the start of the incoming file) is cleared, what
+// the user made there stays and is named, and its entry waits. Both for a
+// transfer checked before it is placed and for one staged.
+TEST_F(ApplyCommandTest, ATemporaryNameThatApplyDidNotLeaveIsLeftAlone)
+{
+    MakeLargeTransfer("L");
+    ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("TG")) + " " + Quoted(tree.Path("TG0"))), 0);
+    for (const char* transfer : {"X", "L"}) {
+        SCOPED_TRACE(transfer);
+        tree.Remove("TG");
+        ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("TG0")) + " " + Quoted(tree.Path("TG"))), 0);
+        tree.File("TG/Docs/.~tarvik-part.report.txt", "the user's own notes");
+        tree.File("TG/b/.~tarvik-part.after.txt", "placed af");
+        const CliResult apply = Apply({}, transfer);
+        EXPECT_EQ(apply.exitCode, 1) << apply.out << apply.err;
+        EXPECT_EQ(tree.Read("TG/Docs/.~tarvik-part.report.txt"), "the user's own notes");
+        EXPECT_EQ(tree.Read("TG/Docs/report.txt"), "first report");
+        EXPECT_TRUE(Contains(apply.out, tree.Path("TG/Docs/.~tarvik-part.report.txt") + " - left as it is")) << apply.out;
+        EXPECT_FALSE(tree.Exists("TG/b/.~tarvik-part.after.txt"));
+        EXPECT_EQ(tree.Read("TG/b/after.txt"), "placed after the big file");
     }
 }
 
@@ -252,7 +295,7 @@ TEST_F(ApplyCommandTest, ADryRunPrintsThePlanAndChangesNothing)
     const CliResult plan = Apply({"--dry-run"});
     EXPECT_EQ(plan.exitCode, 1) << plan.out << plan.err;
     for (const char* line : {"  replace Docs/report.txt", "  remove Old/sub/y.txt", "  remove Old/sub", "  remove Old",
-                             "  place New/deep", "  remove kind", "  place kind/inside.txt",
+                             "  make folder New/deep", "  remove kind", "  place kind/inside.txt",
                              "Conflicts to keep: 1"})
         EXPECT_TRUE(Contains(plan.out, line)) << line << "\n" << plan.out;
     EXPECT_EQ(State("TG"), before);

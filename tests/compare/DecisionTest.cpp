@@ -303,7 +303,7 @@ TEST(DigestBatchTest, HoldsBetweenBlocksOfALargeFile)
 {
     TempTree tree;
     tree.File("big", PatternContent(6 * DIGEST_BLOCK));
-    CDigestBatch batch;
+    CDigestBatch batch(tree.RootText());
     const int slot = batch.Add(tree.Text("big"), false);
     int holds = 0;
     batch.Compute([&holds] { ++holds; });

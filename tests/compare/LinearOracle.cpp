@@ -3,10 +3,25 @@
 #include <cstring>
 
 #include "compare/WalkWarnings.h"
+#include "engine/platform/RootedFolder.h"
+#include "engine/platform/IoBuffer.h"
+#include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
 #include "transfer/RootPath.h"
 
 namespace {
+
+// Read as the comparison reads: below the source's root, folder by folder.
+int DigestBelowRoot(const CString& root, const CAttributes& a, unsigned char* digest)
+{
+    CRootedFolder tree;
+    tree.KeepFoldersOpen();
+    if (!tree.Open(root))
+        return GetLastError();
+    const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
+    return GetEntryDigest(tree, PathBelowRoot(a.GetPath(), root), a.GetPath(), a.IsLink(), digest, buffer.get(), {});
+}
+
 
 bool Present(const unsigned char* digest)
 {
@@ -133,7 +148,7 @@ void CLinearOracle::DecideFile(int source, int snapshot)
         changed = false;
     } else if (!Present(i.m_Digest) && !Present(a.m_Digest)) {
         unsigned char digest[DIGEST_SIZE];
-        if (GetEntryDigest(a.GetPath(), a.IsLink(), digest, {}) == 0)
+        if (DigestBelowRoot(m_sourceSummary.m_strPath, a, digest) == 0)
             std::memcpy(a.m_Digest, digest, DIGEST_SIZE);
         changed = true;
     } else if (!Present(i.m_Digest)) {
@@ -142,7 +157,7 @@ void CLinearOracle::DecideFile(int source, int snapshot)
         changed = std::memcmp(a.m_Digest, i.m_Digest, digestBytes) != 0;
     } else {
         unsigned char digest[DIGEST_SIZE];
-        if (const int error = GetEntryDigest(a.GetPath(), a.IsLink(), digest, {})) {
+        if (const int error = DigestBelowRoot(m_sourceSummary.m_strPath, a, digest)) {
             changed = false;
             m_warnings.Add(UnreadDigestLine(a.GetPath(), error));
         } else {

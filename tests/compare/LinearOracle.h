@@ -26,7 +26,7 @@ public:
     CItemTable m_snapshot;
     CIndexList m_copy;
     CIndexList m_delete;
-    FolderSummary m_sourceSummary{u"/r"};
+    FolderSummary m_sourceSummary{u""};  // as SetTables has it
     FolderSummary m_snapshotSummary{u"/r"};
     CompareOptions m_options;
     CStringList m_warnings;

@@ -96,7 +96,8 @@ CAttributes Raw(std::string_view name, bool folder, int parent, int firstChild, 
 
 void SetTables(CWorker& worker, CItemTable source, CItemTable snapshot)
 {
-    worker.m_Source = Summarize(source, u"/r");
+    // The system's root: the digests of entries that stand for real files are read below it.
+    worker.m_Source = Summarize(source, u"");
     worker.m_Snapshot = Summarize(snapshot, u"/r");
     worker.m_SourceItems = std::move(source);
     worker.m_SnapshotItems = std::move(snapshot);

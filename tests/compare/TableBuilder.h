@@ -54,7 +54,8 @@ private:
 // One raw record: a crafted table can hold any parent and first-child value.
 CAttributes Raw(std::string_view name, bool folder, int parent, int firstChild, EntryMeta meta = {});
 
-// Puts both tables into the worker with their summaries.
+// Puts both tables into the worker with their summaries; the source's root
+// is the system's root, below which every real file lies.
 void SetTables(CWorker& worker, CItemTable source, CItemTable snapshot);
 
 // The paths of m_CopyList and m_DeleteList, as UTF-8.

@@ -56,7 +56,7 @@ TEST(ParallelDigestsTest, HelpersHashAheadOfACallerThatTakesEntriesInOrder)
     std::atomic<uint64_t> lastTotal{0};
     bool rising = true;
     CParallelDigests digests(
-        table, 4, [](const CAttributes& item) { return HasContentDigest(item) && !item.HasDigest(); },
+        table, tree.RootText(), 4, [](const CAttributes& item) { return HasContentDigest(item) && !item.HasDigest(); },
         [] { return false; },
         [&](uint64_t total) {
             rising = rising && total >= lastTotal;
@@ -84,7 +84,7 @@ TEST(ParallelDigestsTest, AStopReachesAWaitingCaller)
     }
     CItemTable table = TableOf(tree, names);
     std::atomic<int> blocks{0};
-    CParallelDigests digests(table, 2, HasContentDigest, [&] { return blocks.load() >= 3; },
+    CParallelDigests digests(table, tree.RootText(), 2, HasContentDigest, [&] { return blocks.load() >= 3; },
                              [&](uint64_t) { ++blocks; });
     digests.Start();
     int reached = 0;

@@ -118,4 +118,34 @@ TEST_F(BatchScriptWineTest, TheTargetEndsHoldingExactlyTheSourcesFiles)
     EXPECT_THAT(ListTree(tree, "target"), expected) << tree.Read("output.txt");
 }
 
+TEST_F(BatchScriptWineTest, AVanishedFolderGoesOnlyForWhatTheSnapshotRecorded)
+{
+    SetUpWine();
+    for (const char* name : {"Old/a.txt", "Old/.hidden", "Old/sub/b.txt", "Фото/x.jpg"})
+        tree.File("target/" + std::string(name), "gone");
+    for (const char16_t* name : {u"Old/a.txt", u"Old/.hidden", u"Old/sub/b.txt", u"Фото/x.jpg"})
+        snapshot.Add(name);
+    // What the target gained since: a file in each folder, links to a folder and a file outside.
+    tree.File("target/Old/mine.txt", "user");
+    tree.File("target/Old/sub/mine2.txt", "user");
+    tree.File("outside/precious", "keep");
+    tree.File("outside/b.txt", "keep");
+    tree.Link("target/Old/out", "../../outside");
+    tree.Link("target/Old/sub/link.txt", "../../../outside/precious");
+    WriteScripts({u"Old", u"Фото"});
+    ASSERT_THAT(Errors(), ::testing::IsEmpty());
+
+    RunInTarget();
+    EXPECT_THAT(ListTree(tree, "target"),
+                UnorderedElementsAre("Old/", "Old/mine.txt", "Old/out -> ../../outside", "Old/sub/", "Old/sub/mine2.txt",
+                                     "Old/sub/link.txt -> ../../../outside/precious"))
+        << tree.Read("output.txt");
+    EXPECT_THAT(ListTree(tree, "outside"), UnorderedElementsAre("precious", "b.txt"));
+    // The folders that stay are named, with what they hold.
+    const std::string output = tree.Read("output.txt");
+    EXPECT_THAT(output, ::testing::HasSubstr("\"Old\\sub\" - "));
+    EXPECT_THAT(output, ::testing::HasSubstr("mine2.txt"));
+    EXPECT_THAT(output, ::testing::HasSubstr("\"Old\" - "));
+}
+
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(CopyFaultTest, FullDiskThroughTheFaultSeamDropsTheFileAndGoesOn)
     ScanBigThenSmall();
     faults::ScopedFault full(faults::Op::Write, tree.Text("out/.~tarvik-part.big.bin"), ENOSPC, 300000);
     CopyTo();
-    EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - " + SystemText(ENOSPC)));
+    EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - на носителе нет места: " + SystemText(ENOSPC)));
     ExpectBigDroppedSmallCopied();
 }
 
@@ -86,7 +86,7 @@ TEST_F(CopyFaultTest, FullDiskForRealDropsTheFileAndGoesOn)
     for (const bool checksums : {false, true}) {
         worker.m_bChecksums = checksums;
         CopyTo();
-        EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - " + SystemText(ENOSPC))) << checksums;
+        EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - на носителе нет места: " + SystemText(ENOSPC))) << checksums;
         ExpectBigDroppedSmallCopied();
     }
 }
@@ -115,9 +115,9 @@ TEST_F(CopyFaultTest, AFileInTheWayOfTheDestinationFolder)
     ListForCopy("src/sub/deeper/x.txt");
     ListForCopy("src/sub/y.txt");
     CopyTo();
-    EXPECT_THAT(Errors(), ElementsAre(Out("sub/deeper") + " - The system cannot find the path pointed to by pszPath. "
-                                                          "The path may contain an invalid entry.",
-                                      Out("sub/y.txt") + " - " + SystemText(ENOTDIR)));
+    const std::string notFound = " - The system cannot find the path pointed to by pszPath. "
+                                 "The path may contain an invalid entry.";
+    EXPECT_THAT(Errors(), ElementsAre(Out("sub/deeper") + notFound, Out("sub") + notFound));
     EXPECT_EQ(tree.Read("out/sub"), "a file, not a folder");
     EXPECT_EQ(worker.m_nCopied, 0);
 }

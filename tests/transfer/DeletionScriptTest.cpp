@@ -26,14 +26,18 @@ std::string Outside(std::string_view path)
     return std::string(path) + " - путь вне папки снимка, не записан в скрипт удаления";
 }
 
-// The batch script's lines for a file or file link, a folder link, a folder.
+// The batch script's lines for a file or file link, a folder link, a folder
+// (once what it held is gone: it stays, and is named, when it is not empty).
 using Lines = std::vector<std::string>;
 Lines File(const std::string& r) { return {"IF NOT EXIST \"" + r + "\\*\" DEL /F /Q /A \"" + r + "\""}; }
 Lines FolderLink(const std::string& r) { return {"IF EXIST \"" + r + "\\*\" RMDIR \"" + r + "\""}; }
 Lines Folder(const std::string& r)
 {
-    return {"IF EXIST \"" + r + "\\*\" DEL /F /S /Q /A \"" + r + "\\*\"",
-            "IF EXIST \"" + r + "\\*\" RMDIR /S /Q \"" + r + "\""};
+    // "папка не удалена, в ней то, чего не было в снимке:" in Windows-1251
+    const std::string kept = "\xEF\xE0\xEF\xEA\xE0 \xED\xE5 \xF3\xE4\xE0\xEB\xE5\xED\xE0, \xE2 \xED\xE5\xE9 \xF2\xEE, "
+                             "\xF7\xE5\xE3\xEE \xED\xE5 \xE1\xFB\xEB\xEE \xE2 \xF1\xED\xE8\xEC\xEA\xE5:";
+    return {"IF EXIST \"" + r + "\\*\" RMDIR \"" + r + "\" 2>nul", "IF EXIST \"" + r + "\\*\" ECHO \"" + r + "\" - " + kept,
+            "IF EXIST \"" + r + "\\*\" DIR /B /A \"" + r + "\""};
 }
 Lines operator+(Lines a, const Lines& b)
 {
@@ -98,10 +102,11 @@ TEST_F(DeletionScriptTest, WindowsSnapshotLinesReachOnlyTheVanishedEntries)
     EXPECT_THAT(
         Errors(),
         ElementsAre("C:\\Data\\Junction\\inner.txt - путь проходит через ссылку, не записан в скрипт удаления"));
-    EXPECT_EQ(BatchBody(Batch()), Folder("\xD4\xEE\xF2\xEE\\Old") + File("Docs\\a.txt") + File("100%% done.txt") +
+    EXPECT_EQ(BatchBody(Batch()), File("\xD4\xEE\xF2\xEE\\Old\\a.jpg") + Folder("\xD4\xEE\xF2\xEE\\Old") +
+                                      File("Docs\\a.txt") + File("100%% done.txt") +
                                       File("\xCE\xF2\xF7\xB8\xF2 \xB9\x31.txt") + File("shortcut.lnk") +
-                                      FolderLink("Junction") + File("Mixed\\l") + FolderLink("Mixed\\sub\\j") +
-                                      Folder("Mixed"));
+                                      FolderLink("Junction") + File("Mixed\\file.txt") + File("Mixed\\l") +
+                                      FolderLink("Mixed\\sub\\j") + Folder("Mixed\\sub") + Folder("Mixed"));
     EXPECT_FALSE(tree.Exists("out/RemoveFiles.sh"));
     EXPECT_THAT(Batch(), ::testing::Not(::testing::HasSubstr("RemoveFiles.sh")));
 }
@@ -116,11 +121,12 @@ TEST_F(DeletionScriptTest, PosixSnapshotNamesPathsBelowItsOwnRootInBothScripts)
 
     EXPECT_THAT(Errors(), IsEmpty());
     // Links, and folders that hold them, are the shell script's alone; so is a name with a backslash.
-    EXPECT_EQ(BatchBody(Batch()), Folder("Docs\\Old") + File("Docs\\a.txt") + File("it's (1).txt") + File("-dash"));
+    EXPECT_EQ(BatchBody(Batch()), File("Docs\\Old\\x") + Folder("Docs\\Old") + File("Docs\\a.txt") +
+                                      File("it's (1).txt") + File("-dash"));
     EXPECT_THAT(ShellBody(Shell()),
-                ElementsAre("remove folder 'Docs/Old'", "remove file 'Docs/a.txt'", "remove file 'it'\\''s (1).txt'",
-                            "remove file '-dash'", "remove link 'link'", "remove folder 'withlink'",
-                            "remove file 'back\\slash'"));
+                ElementsAre("files 'Docs/Old' 'x'", "remove folder 'Docs/Old'", "remove file 'Docs/a.txt'",
+                            "remove file 'it'\\''s (1).txt'", "remove file '-dash'", "remove link 'link'",
+                            "remove link 'withlink/l'", "remove folder 'withlink'", "remove file 'back\\slash'"));
 }
 
 TEST_F(DeletionScriptTest, EntriesTheBatchScriptCannotNameAreAnErrorOnlyForAWindowsRoot)
@@ -151,6 +157,18 @@ TEST_F(DeletionScriptTest, EntriesTheBatchScriptCannotNameAreAnErrorOnlyForAWind
             EXPECT_THAT(Shell(), ::testing::HasSubstr("remove file 'bad\xFF'\n"));
         }
     }
+}
+
+TEST_F(DeletionScriptTest, AnEntryInAVanishedFolderThatCannotBeNamedKeepsOnlyItselfAndTheFolder)
+{
+    UseWindowsRoot();
+    const std::u16string tooLong(8191, u'l');
+    snapshot.Add(u"Old/ok.txt").Add(u"Old/bad*.txt").Add(u"Old/sub/" + tooLong).Add(u"Old/sub/ok2.txt");
+    WriteScripts({u"Old"});
+
+    EXPECT_THAT(Errors(), ElementsAre(Unnameable("C:\\Data\\Old\\bad*.txt"),
+                                      Unnameable("C:\\Data\\Old\\sub\\" + std::string(8191, 'l'))));
+    EXPECT_EQ(BatchBody(Batch()), File("Old\\ok.txt") + File("Old\\sub\\ok2.txt") + Folder("Old\\sub") + Folder("Old"));
 }
 
 TEST_F(DeletionScriptTest, PathsOutsideTheSnapshotRootGetNoLineInEitherScript)
@@ -232,15 +250,15 @@ TEST_F(DeletionScriptTest, CaseRenamesAreLeftToTheCopyWhereTheTargetIgnoresCase)
     WriteScripts(vanished);
     EXPECT_THAT(Errors(), IsEmpty());
     // A file that became a folder is another entry, whatever the case.
-    EXPECT_EQ(BatchBody(Batch()),
-              File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
+    EXPECT_EQ(BatchBody(Batch()), File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") +
+                                      File("docs\\Gone\\x") + Folder("docs\\Gone"));
 
     snapshot = CDeclaredTable(u"/data/target");
     declare();
     WriteScripts(vanished);
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_EQ(BatchBody(Batch()),
-              File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") + Folder("docs\\Gone"));
+    EXPECT_EQ(BatchBody(Batch()), File("kind") + File("docs\\old.txt") + File("docs\\Sub\\gone.txt") +
+                                      File("docs\\Gone\\x") + Folder("docs\\Gone"));
     EXPECT_THAT(
         ShellBody(Shell()),
         ElementsAre("[ 'readme.txt' -ef 'README.TXT' ] || remove file 'readme.txt'",
@@ -248,8 +266,10 @@ TEST_F(DeletionScriptTest, CaseRenamesAreLeftToTheCopyWhereTheTargetIgnoresCase)
                     "if [ 'docs' -ef 'Docs' ]; then", "[ 'docs/a.txt' -ef 'Docs/a.txt' ] || remove file 'docs/a.txt'",
                     "remove file 'docs/old.txt'", "if [ 'docs/Sub' -ef 'Docs/SUB' ]; then",
                     "[ 'docs/Sub/b.txt' -ef 'Docs/SUB/b.txt' ] || remove file 'docs/Sub/b.txt'",
-                    "remove file 'docs/Sub/gone.txt'", "else", "remove folder 'docs/Sub'", "fi",
-                    "remove folder 'docs/Gone'", "else", "remove folder 'docs'", "fi"));
+                    "remove file 'docs/Sub/gone.txt'", "else", "files 'docs/Sub' 'b.txt' 'gone.txt'",
+                    "remove folder 'docs/Sub'", "fi", "files 'docs/Gone' 'x'", "remove folder 'docs/Gone'", "else",
+                    "files 'docs' 'a.txt' 'old.txt'", "files 'docs/Sub' 'b.txt' 'gone.txt'", "files 'docs/Gone' 'x'",
+                    "remove folder 'docs/Gone'", "remove folder 'docs/Sub'", "remove folder 'docs'", "fi"));
 }
 
 TEST_F(DeletionScriptTest, KindChangesAreMovedIntoPlaceAfterTheDeletions)
@@ -262,9 +282,11 @@ TEST_F(DeletionScriptTest, KindChangesAreMovedIntoPlaceAfterTheDeletions)
     const Lines moves = {"IF EXIST \".~tarvik-new.y\" IF NOT EXIST \"y\" MOVE \".~tarvik-new.y\" \"y\"",
                             "IF EXIST \".~tarvik-new.l\" IF NOT EXIST \"l\" MOVE \".~tarvik-new.l\" \"l\"",
                             "IF EXIST \"p\\.~tarvik-new.x\" IF NOT EXIST \"p\\x\" MOVE \"p\\.~tarvik-new.x\" \"p\\x\""};
-    EXPECT_EQ(BatchBody(Batch()), File("p\\x") + Folder("y") + Folder("z") + File("gone.txt") + moves);
+    EXPECT_EQ(BatchBody(Batch()), File("p\\x") + File("y\\f") + Folder("y") + File("z\\in") + Folder("z") +
+                                      File("gone.txt") + moves);
     EXPECT_THAT(ShellBody(Shell()),
-                ElementsAre("remove file 'p/x'", "remove folder 'y'", "remove link 'l'", "remove folder 'z'",
+                ElementsAre("remove file 'p/x'", "files 'y' 'f'", "remove folder 'y'", "remove link 'l'",
+                            "files 'z' 'in'", "remove folder 'z'",
                             "remove file 'gone.txt'", "place '.~tarvik-new.y' 'y'", "place '.~tarvik-new.l' 'l'",
                             "place '.~tarvik-new.z' 'z'", "place 'p/.~tarvik-new.x' 'p/x'"));
 }

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "tests/support/DeepChain.h"
 #include "tests/transfer/ScriptFixture.h"
 
@@ -199,6 +201,58 @@ TEST_P(ShellScriptRunTest, KindChangesEndAsTheSourceHoldsThem)
     EXPECT_THAT(ListTree(tree, "target"),
                 UnorderedElementsAre("keep.txt", "x/", "x/in.txt", "y", "l", "m -> keep.txt"));
     EXPECT_EQ(tree.Read("target/y"), "new file");
+}
+
+TEST_P(ShellScriptRunTest, AVanishedFolderGoesOnlyForWhatTheSnapshotRecorded)
+{
+    Files({{"Old/a.txt", "gone"}, {"Old/.hidden", "gone"}, {"Old/sub/b.txt", "gone"}, {"Gone/x", "gone"},
+           {"Gone/y/z", "gone"}});
+    tree.Link("target/Gone/l", "x");
+    for (const char* name : {"Old/a.txt", "Old/.hidden", "Old/sub/b.txt", "Gone/x", "Gone/y/z", "Many/f"})
+        Saw(name);
+    Saw("Gone/l", LINK);
+    // What the target gained since: files, a link to a folder outside, a dozen in one folder.
+    Files({{"Old/sub/mine.txt", "user"}, {"Old/.mine", "user"}});
+    tree.File("outside/precious", "keep");
+    tree.Link("target/Old/out", "../../outside");
+    for (int i = 1; i <= 12; ++i)
+        Files({{(std::string(i < 10 ? "Many/f0" : "Many/f") + std::to_string(i)).c_str(), "user"}});
+    Writes({"Old", "Gone", "Many"});
+
+    EXPECT_EQ(RunInTarget(), "Old/sub - папка не удалена, в ней то, чего не было в снимке: mine.txt\n"
+                             "Old - папка не удалена, в ней то, чего не было в снимке: out, sub, .mine\n"
+                             "Many - папка не удалена, в ней то, чего не было в снимке: f01, f02, f03, f04, f05, f06, "
+                             "f07, f08, f09, f10 и ещё 2\n");
+    std::set<std::string> expected = {"Old/", "Old/sub/", "Old/sub/mine.txt", "Old/.mine", "Old/out -> ../../outside",
+                                      "Many/"};
+    for (int i = 1; i <= 12; ++i)
+        expected.insert(std::string(i < 10 ? "Many/f0" : "Many/f") + std::to_string(i));
+    EXPECT_EQ(ListTree(tree, "target"), expected);
+    EXPECT_THAT(ListTree(tree, "outside"), UnorderedElementsAre("precious"));
+}
+
+TEST_P(ShellScriptRunTest, TheFilesOfAFolderGoAHundredToALineAndOnlyAsFiles)
+{
+    for (int i = 0; i < 250; ++i) {
+        const std::string name = "Big/f" + std::to_string(i);
+        tree.File("target/" + name, "gone");
+        Saw(name);
+    }
+    // Recorded as files, now a link to a file outside and a folder with a file of the user's.
+    Saw("Big/-now link");
+    Saw("Big/now folder");
+    tree.File("outside/precious", "keep");
+    tree.Link("target/Big/-now link", "../../outside/precious");
+    tree.File("target/Big/now folder/mine", "user");
+    Writes({"Big"});
+    const std::vector<std::string> body = ShellBody(Shell());
+    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& line) { return line.starts_with("files 'Big' "); }),
+              3);
+
+    EXPECT_EQ(RunInTarget(), "Big - папка не удалена, в ней то, чего не было в снимке: -now link, now folder\n");
+    EXPECT_THAT(ListTree(tree, "target"), UnorderedElementsAre("Big/", "Big/-now link -> ../../outside/precious",
+                                                               "Big/now folder/", "Big/now folder/mine"));
+    EXPECT_THAT(ListTree(tree, "outside"), UnorderedElementsAre("precious"));
 }
 
 TEST_P(ShellScriptRunTest, NamesThatLookLikeOptionsOrTheLastFolderAreOnlyNames)

@@ -3,113 +3,13 @@
 // when the target can take the whole transfer.
 
 #include <QTest>
-#include <QTimer>
-#include <filesystem>
 #include <cstdlib>
-#include <functional>
-#include <set>
 
-#include "transfer/TransferOutcome.h"
-#include "tests/support/RecordingTarget.h"
 #include "tests/ui/CopyDlgTestSupport.h"
-#include "tests/ui/ScriptedPrompts.h"
-#include "tests/ui/WindowTestSupport.h"
+#include "tests/ui/SaveTestSupport.h"
+#include "transfer/TransferOutcome.h"
 #include "ui/BrowseForFolder.h"
-#include "ui/CopyDlg.h"
 
-namespace {
-
-using Driver = std::function<void(CCopyDlg&)>;
-
-// The main window after comparing source/ with the snapshot file of target/
-// (snaps/work.fsi).
-std::unique_ptr<CTarvikDlg> ComparedWindow(const TempTree& tree, CScriptedPrompts& prompts)
-{
-    tree.Folder("snaps");
-    const CString file = MakeSnapshotFile(tree, "target", "snaps/work.fsi");
-    auto window = OpenMainWindow(u"\"" + file + u"\"");
-    if (!WaitForJobEnd(*window))
-        qFatal("the snapshot was not loaded");
-    prompts.AnswerFolder(tree.Text("source"));
-    ClickControl(*window, IDC_BROWSE_SOURCE);
-    if (!WaitForJobEnd(*window))
-        qFatal("the source was not scanned");
-    ClickControl(*window, IDC_COMPARE);
-    if (!WaitForJobEnd(*window))
-        qFatal("the comparison did not end");
-    return window;
-}
-
-// Runs `driver` on the copy dialog once it is up, from inside its modal loop.
-void DriveCopyDialog(CTarvikDlg& window, const Driver& driver)
-{
-    QTimer::singleShot(0, &window, [&window, driver] {
-        auto* dialog = window.findChild<CCopyDlg*>();
-        if (!dialog || !dialog->isVisible())
-            return DriveCopyDialog(window, driver);
-        driver(*dialog);
-    });
-}
-
-// "Сохранить" with the transfer folder chosen and OK clicked (or `driver`).
-void Save(CTarvikDlg& window, CScriptedPrompts& prompts, const TempTree& tree,
-          const Driver& driver = [](CCopyDlg& dialog) { ClickControl(dialog, IDOK); })
-{
-    prompts.AnswerFolder(tree.Text("transfer"));
-    DriveCopyDialog(window, driver);
-    ClickControl(window, IDC_SAVE);
-}
-
-QStringList LinesAfter(const CTarvikDlg& window, int lines) { return LogTexts(window).mid(lines); }
-
-QStringList ErrorTexts(const CWorker& worker)
-{
-    QStringList texts;
-    for (const CString& line : worker.m_Errors)
-        texts << ToQString(line);
-    return texts;
-}
-
-std::vector<CString> MessagesAsked(const CScriptedPrompts& prompts)
-{
-    std::vector<CString> texts;
-    for (const auto& question : prompts.Questions())
-        if (question.m_kind == CScriptedPrompts::Kind::Message)
-            texts.push_back(question.m_strText);
-    return texts;
-}
-
-std::set<std::string> Entries(const TempTree& tree, const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(tree.Path(folder)))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-// True when the snapshot file describes `folder` as it is now: comparing
-// them finds nothing to copy and nothing to delete.
-bool Describes(const TempTree& tree, const std::string& file, const std::string& folder)
-{
-    CWorker worker;
-    RunJob(worker, OP_LOAD_SNAPSHOT, tree.Text(file));
-    RunJob(worker, OP_SCAN_SOURCE, tree.Text(folder));
-    RunJob(worker, OP_COMPARE, {});
-    return worker.GetCount(0) == worker.GetCount(3) && worker.m_CopyList.IsEmpty() && worker.m_DeleteList.IsEmpty();
-}
-
-bool DescribesTheSource(const TempTree& tree, const std::string& file) { return Describes(tree, file, "source"); }
-
-const QString kUpdateQuestion = QStringLiteral("Обновить снимок ?");
-
-// The line after a copy's outcome that tells how to apply the transfer.
-QString ApplyLineOf(const CTarvikDlg& window, const TempTree& tree)
-{
-    return "Чтобы применить передачу на целевом компьютере, выполните: tarvik-cli apply '" +
-           ToQString(tree.Text("transfer")) + "' '" + ToQString(window.m_Worker.GetSnapshotPath()) + "'";
-}
-
-}  // namespace
 
 class CopyDlgSaveTest : public QObject {
     Q_OBJECT
@@ -185,13 +85,9 @@ private slots:
         TempTree tree;
         MakeTransferTrees(tree, 3, 1);
         CScriptedPrompts prompts;
-        const auto window = ComparedWindow(tree, prompts);
+        const auto window = folderSnapshot ? FolderSnapshotWindow(tree, prompts) : ComparedWindow(tree, prompts);
         const std::string name = folderSnapshot ? "snaps/new.fsi" : "snaps/work.fsi";
         const CString file = tree.Text(name);
-        if (folderSnapshot) {
-            window->m_strSnapshotPath = tree.Text("target");
-            window->UpdateData(false);
-        }
         prompts.AnswerMessage(IDYES);
         if (folderSnapshot)
             prompts.AnswerFile(file);
@@ -218,8 +114,10 @@ private slots:
         tree.File("snaps/~work.fsi/a folder in the backup's place");
         const std::string before = tree.Read("snaps/work.fsi");
         prompts.AnswerMessage(IDYES);
+        prompts.AnswerMessage(IDNO);  // no retry
         Save(*window, prompts, tree);
         QVERIFY(WaitForJobEnd(*window));
+        QCOMPARE(prompts.Unexpected(), 0);
 
         const QString last = LogTexts(*window).last();
         QVERIFY2(last.startsWith("Снимок не обновлён: " + ToQString(tree.Text("snaps/work.fsi")) + " - Ошибка "),
@@ -349,10 +247,7 @@ private slots:
         TempTree tree;
         MakeTransferTrees(tree, 2);
         CScriptedPrompts prompts;
-        const auto window = ComparedWindow(tree, prompts);
-        // As after "*": the field names the folder that was scanned.
-        window->m_strSnapshotPath = tree.Text("target");
-        window->UpdateData(false);
+        const auto window = FolderSnapshotWindow(tree, prompts);
         const std::set<std::string> targetBefore = Entries(tree, "target");
         prompts.AnswerMessage(IDYES);
         prompts.AnswerFile(chosen ? tree.Text("snaps/new.fsi") : CString());
@@ -369,12 +264,12 @@ private slots:
         QVERIFY(!tree.Exists("target.fsi") && !tree.Exists("~target"));
         if (chosen) {
             QVERIFY(DescribesTheSource(tree, "snaps/new.fsi"));
-            QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"new.fsi", "work.fsi"}));
+            QCOMPARE(Entries(tree, "snaps"), std::set<std::string>{"new.fsi"});
             QVERIFY(LogTexts(*window).contains("Снимок обновлён: " + ToQString(tree.Text("snaps/new.fsi"))));
         } else {
             QCOMPARE(window->GetLog().GetLineCount(), lines);
             QCOMPARE(window->m_Worker.m_nOp, OP_COPY);
-            QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi"}));
+            QVERIFY(Entries(tree, "snaps").empty());
         }
     }
 

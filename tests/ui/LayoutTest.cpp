@@ -2,8 +2,6 @@
 // puts it, every text fitting its control in the dialog font, no overlaps
 // the template does not make, and a screenshot for a person to look at.
 
-#include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -107,14 +105,6 @@ void CheckLayout(const CDialog& dialog)
             QVERIFY2(placed == shown, qPrintable(QStringLiteral("controls %1 and %2").arg(a).arg(b)));
         }
     }
-}
-
-QString SaveScreenshot(QWidget& window, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("TARVIK_SCREENSHOTS", QDir::tempPath());
-    QDir().mkpath(folder);
-    const QString path = folder + "/" + name + "-" + QGuiApplication::platformName() + ".png";
-    return window.grab().save(path) ? path : QString();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -90,6 +89,7 @@ private slots:
         QVERIFY(WaitForJobEnd(*dialog));
         QCOMPARE(LogTexts(*dialog).constLast(), QStringLiteral("Необходимо удалить: 0"));
         QVERIFY(LastRowInView(*dialog));
+        QVERIFY(!SaveScreenshot(*dialog, QStringLiteral("log-at-its-end")).isEmpty());
     }
 
     void aLongLineShowsWholeInTheWidthOfTheList()
@@ -110,8 +110,7 @@ private slots:
         QVERIFY(lines >= 3);
         QVERIFY2(longRow.height() >= shortRow.height() + (lines - 1) * log.fontMetrics().height(),
                  qPrintable(QStringLiteral("%1 lines in %2 pixels").arg(lines).arg(longRow.height())));
-        QVERIFY(QDir().mkpath(qEnvironmentVariable("TARVIK_SCREENSHOTS", QDir::tempPath())));
-        dialog->grab().save(qEnvironmentVariable("TARVIK_SCREENSHOTS", QDir::tempPath()) + "/log-wrapped.png");
+        QVERIFY(!SaveScreenshot(*dialog, QStringLiteral("log-wrapped")).isEmpty());
     }
 
     void selectedLinesCopyInTheLogsOrder()

@@ -12,9 +12,9 @@ Answer CScriptedPrompts::Next(std::deque<Answer>& answers, Answer cancel)
     return answer;
 }
 
-CString CScriptedPrompts::ChooseFolder(QWidget*, const CString& title, const CString& startFolder)
+CString CScriptedPrompts::ChooseFolder(QWidget*, const CString& title, const CString& startFolder, bool newFolderAllowed)
 {
-    m_questions.push_back({Kind::Folder, title, startFolder, {}, {}, 0});
+    m_questions.push_back({Kind::Folder, title, startFolder, {}, {}, 0, newFolderAllowed});
     return Next(m_folders, CString());
 }
 

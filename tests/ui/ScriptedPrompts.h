@@ -20,6 +20,7 @@ public:
         FileChoice m_file;
         CString m_strText;         // message
         unsigned m_nType = 0;      // message
+        bool m_bNewFolderAllowed = false;  // folder: takes the name of a folder still to be made
     };
 
     CScriptedPrompts() { SetUserPromptsForTests(this); }
@@ -34,7 +35,8 @@ public:
     const std::vector<Question>& Questions() const { return m_questions; }
     int Unexpected() const { return m_nUnexpected; }
 
-    CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder) override;
+    CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder,
+                         bool newFolderAllowed) override;
     CString ChooseFile(QWidget* owner, const FileChoice& choice) override;
     int ShowMessage(QWidget* owner, const CString& text, const CString& caption, unsigned type) override;
 

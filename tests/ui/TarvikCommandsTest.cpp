@@ -149,6 +149,7 @@ private slots:
 
         QCOMPARE(prompts.Questions().size(), size_t(1));
         QCOMPARE(ToQString(prompts.Questions()[0].m_strTitle), QString("Выбор директории"));
+        QVERIFY(!prompts.Questions()[0].m_bNewFolderAllowed);  // the folder to take a snapshot of is there
         QCOMPARE(LogTexts(*dialog), QStringList{"Создание нового снимка начато..."});
         for (const int id : {IDC_PROGRESS, IDC_PAUSE, IDC_STOP})
             QVERIFY(IsShown(*dialog, id));  // before the scan reports anything

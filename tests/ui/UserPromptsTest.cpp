@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
@@ -40,6 +42,9 @@ class UserPromptsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Before any dialog: where Qt would keep their history.
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path())); }
+
     void theFilterTextBecomesQtsNameFilters()
     {
         QCOMPARE(NameFilters(u"Folder Scan Image (*.fsi)|*.fsi||"), QStringList{"Folder Scan Image (*.fsi)"});
@@ -77,7 +82,7 @@ private slots:
         TempTree tree;
         tree.Folder("start/inner");
         const auto [found, chosen] =
-            Answer<QFileDialog>([&] { return UserPrompts().ChooseFolder(nullptr, u"Выбор директории", tree.Text("start")); },
+            Answer<QFileDialog>([&] { return UserPrompts().ChooseFolder(nullptr, u"Выбор директории", tree.Text("start"), false); },
                                 [&](QFileDialog* dialog) {
                                     QCOMPARE(dialog->windowTitle(), QString("Выбор директории"));
                                     QCOMPARE(dialog->directory().absolutePath(), ToQString(tree.Text("start")));
@@ -88,7 +93,7 @@ private slots:
         QCOMPARE(ToQString(chosen), ToQString(tree.Text("start/inner")));
 
         const auto [cancelledFound, cancelled] = Answer<QFileDialog>(
-            [&] { return UserPrompts().ChooseFolder(nullptr, u"Выбор директории", {}); }, [](QFileDialog* dialog) { dialog->reject(); });
+            [&] { return UserPrompts().ChooseFolder(nullptr, u"Выбор директории", {}, false); }, [](QFileDialog* dialog) { dialog->reject(); });
         QVERIFY(cancelledFound);
         QVERIFY(cancelled.IsEmpty());
     }
@@ -117,6 +122,29 @@ private slots:
         QVERIFY(open.GetPathName().IsEmpty());
     }
 
+    // Qt shows such a name with U+FFFD; the chooser gives the folder's real bytes.
+    void aFolderWhoseNameIsNotUtf8CanBeChosen()
+    {
+        TempTree tree;
+        tree.Folder("start/caf\xe9");
+        const QString shown = QFile::decodeName(QByteArray::fromStdString(tree.Path("start/caf\xe9")));
+        const auto [found, chosen] =
+            Answer<QFileDialog>([&] { return UserPrompts().ChooseFolder(nullptr, u"Выбор директории", tree.Text("start"), false); },
+                                [&](QFileDialog* dialog) {
+                                    dialog->selectFile(shown);
+                                    static_cast<QDialog*>(dialog)->accept();
+                                });
+        QVERIFY(found);
+        QCOMPARE(chosen.ToFileName(), tree.Path("start/caf\xe9"));
+    }
+
+    // After the dialogs above: the program keeps no settings, nor do they for it.
+    void theDialogsWriteNothingIntoTheUsersSettings()
+    {
+        QVERIFY(!QFile::exists(m_configHome.path() + "/QtProject.conf"));
+        QVERIFY(QDir(m_configHome.path()).isEmpty());
+    }
+
     // Last: once the program is ending, it asks nothing for the rest of the process.
     void whenTheProgramEndsTheOpenQuestionClosesAndNoneFollows()
     {
@@ -133,11 +161,14 @@ private slots:
         } kQuestions[] = {{MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}, {MB_OKCANCEL, IDCANCEL}, {MB_OK, IDOK}};
         for (const auto& question : kQuestions)
             QCOMPARE(MessageBox(u"?", question.type), question.answer);
-        QVERIFY(UserPrompts().ChooseFolder(nullptr, u"Выбор директории", {}).IsEmpty());
+        QVERIFY(UserPrompts().ChooseFolder(nullptr, u"Выбор директории", {}, false).IsEmpty());
         QVERIFY(UserPrompts().ChooseFile(nullptr, FileChoice{}).IsEmpty());
         QTest::qWait(20);
         QVERIFY(!asked);
     }
+
+private:
+    QTemporaryDir m_configHome;
 };
 
 QTEST_MAIN(UserPromptsTest)

@@ -1,6 +1,8 @@
 #include "tests/ui/WindowTestSupport.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -53,6 +55,14 @@ QStringList LogTexts(const CTarvikDlg& dialog)
     for (int i = 0; i < dialog.GetLog().GetLineCount(); ++i)
         texts << ToQString(dialog.GetLog().GetLineText(i)).remove(stamp);
     return texts;
+}
+
+QString SaveScreenshot(QWidget& window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TARVIK_SCREENSHOTS", QDir::tempPath());
+    QDir().mkpath(folder);
+    const QString path = folder + "/" + name + "-" + QGuiApplication::platformName() + ".png";
+    return window.grab().save(path) ? path : QString();
 }
 
 QString ControlText(const CDialog& dialog, int id)

@@ -28,6 +28,9 @@ CString MakeSnapshotFile(const TempTree& tree, std::string_view folder, std::str
 // The log's lines without their time stamps.
 QStringList LogTexts(const CTarvikDlg& dialog);
 
+// Saves a picture of the window for a person to look at (in TARVIK_SCREENSHOTS); its path, or empty.
+QString SaveScreenshot(QWidget& window, const QString& name);
+
 QString ControlText(const CDialog& dialog, int id);
 bool IsEnabled(const CDialog& dialog, int id);
 bool IsShown(const CDialog& dialog, int id);

@@ -1,0 +1,147 @@
+// A file written while it is copied: carried as one version that existed,
+// with that version's size, time and digest in the table and the manifest,
+// or named as an error that keeps the snapshot as it is.
+
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "transfer/TransferOutcome.h"
+#include "transfer/Manifest.h"
+#include "tests/transfer/CopyFixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr size_t kBlock = 131072;
+
+// One pass of a writer: the whole file in one byte value.
+std::string Pass(size_t size, int pass) { return std::string(size, static_cast<char>('a' + pass % 26)); }
+
+// Rewrites the file in place, pass after pass, until destroyed; with
+// `truncate` each pass empties it first.
+class RacingWriter {
+public:
+    RacingWriter(std::string path, size_t size, bool truncate)
+        : m_thread([=, this](const std::stop_token& stop) {
+              const int fd = ::open(path.c_str(), O_WRONLY);
+              for (int pass = 1; fd >= 0 && !stop.stop_requested(); ++pass) {
+                  const std::string content = Pass(size, pass);
+                  if (truncate && ::ftruncate(fd, 0) != 0)
+                      break;
+                  for (size_t at = 0; at < size; at += kBlock)
+                      (void)!::pwrite(fd, content.data() + at, std::min(kBlock, size - at), static_cast<off_t>(at));
+                  ++m_passes;
+              }
+              ::close(fd);
+          })
+    {
+    }
+    int Passes() const { return m_passes.load(); }
+
+private:
+    std::atomic<int> m_passes{0};
+    std::jthread m_thread;
+};
+
+class CopyVersionTest : public CopyFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    // The manifest's entry of the carried file.
+    ManifestEntry ManifestEntryOf(std::string_view path)
+    {
+        Manifest manifest;
+        CString problem;
+        EXPECT_TRUE(ReadManifestFile(tree.Text("out/RemoveFiles.tarvik-manifest"), manifest, problem)) << Utf8(problem);
+        for (const ManifestEntry& entry : manifest.entries) {
+            if (entry.path == CString::FromFileName(std::string(path)))
+                return entry;
+        }
+        ADD_FAILURE() << "no manifest entry for " << path;
+        return {};
+    }
+    // What the table and the manifest say of big.bin match the bytes that arrived.
+    void ExpectRecordsOfTheCarriedVersion()
+    {
+        const std::string carried = tree.Read("out/big.bin");
+        const CAttributes& item = worker.m_SourceItems[IndexOf("src/big.bin")];
+        struct stat st {};
+        ASSERT_EQ(::lstat(tree.Path("out/big.bin").c_str(), &st), 0);
+        EXPECT_EQ(item.m_nSize, carried.size());
+        EXPECT_EQ(item.m_tModified, st.st_mtim.tv_sec);
+        EXPECT_EQ(DigestOf(item), Md5Of(carried));
+        const ManifestEntry entry = ManifestEntryOf("big.bin");
+        EXPECT_EQ(entry.size, carried.size());
+        EXPECT_TRUE(entry.hasDigest);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.digest), 16), Md5Of(carried));
+    }
+};
+
+// Changed once while read (rewritten in place, or emptied and written
+// shorter): read again, and the second version arrives whole.
+TEST_P(CopyVersionTest, AFileChangedWhileReadIsReadAgain)
+{
+    const bool truncate = GetParam();
+    ScanAndList({{"big.bin", Pass(4 * kBlock + 77, 0)}, {"a.txt", "alpha"}});
+    const std::string second = truncate ? Pass(kBlock + 5, 1) : Pass(4 * kBlock + 77, 1);
+    CopyPausedInsideTheBigFile(worker, tree.Text("out"), [&] {
+        tree.File("src/big.bin", second);
+        tree.SetModified("src/big.bin", 1'700'000'000);
+        worker.SetPaused(false);
+    });
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_EQ(tree.Read("out/big.bin"), second);
+    EXPECT_EQ(worker.m_SourceItems[IndexOf("src/big.bin")].m_tModified, 1'700'000'000);
+    ExpectRecordsOfTheCarriedVersion();
+    EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
+}
+
+// A writer rewriting the file all through the copy: the file arrives as
+// one state it had between two writes (one whole pass; with truncation
+// also the part of a pass written when the writer stood still), with that
+// state's records, or it is named and nothing of it arrives, and the
+// snapshot update is held back.
+TEST_P(CopyVersionTest, AFileRewrittenThroughoutIsOneVersionOrAnError)
+{
+    const bool truncate = GetParam();
+    constexpr size_t kSize = 48 * kBlock;
+    ScanAndList({{"big.bin", Pass(kSize, 0)}, {"a.txt", "alpha"}});
+    for (int round = 0; round < 4; ++round) {
+        tree.Remove("out");
+        int passes = 0;
+        {
+            const RacingWriter writer(tree.Path("src/big.bin"), kSize, truncate);
+            while (writer.Passes() < 2)
+                std::this_thread::yield();
+            CopyTo();
+            passes = writer.Passes();
+        }
+        EXPECT_GT(passes, 2) << "the writer never ran during the copy";
+        EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
+        EXPECT_FALSE(tree.Exists("out/.~tarvik-part.big.bin"));
+        if (!tree.Exists("out/big.bin")) {
+            EXPECT_THAT(Errors(), ElementsAre(tree.Path("src/big.bin") + " - изменялся во время копирования"));
+            EXPECT_EQ(FindUpdateBlock(worker, {}), UpdateBlock::Errors);
+            continue;
+        }
+        EXPECT_THAT(Errors(), IsEmpty());
+        const std::string carried = tree.Read("out/big.bin");
+        if (truncate)
+            ASSERT_EQ(carried.size() % kBlock, 0u) << "round " << round;
+        else
+            ASSERT_EQ(carried.size(), kSize) << "round " << round;
+        EXPECT_EQ(carried, std::string(carried.size(), carried.empty() ? 0 : carried[0]))
+            << "a mix of passes, round " << round;
+        ExpectRecordsOfTheCarriedVersion();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlaceAndTruncated, CopyVersionTest, ::testing::Bool());
+
+}  // namespace
