@@ -65,7 +65,7 @@ bool CFolderListing::List(CListingScratch& scratch, CListingArena& arena, const 
         while (!stopped && scratch.lister.Next(entry)) {
             scratch.names += entry.name.Str();
             scratch.entries.push_back({entry.attrib, entry.error, entry.size, entry.time_create, entry.time_write,
-                                       entry.identity, scratch.names.size()});
+                                       entry.identity, scratch.names.size(), entry.mode});
             stopped = checkpoint(scratch.entries.size());
         }
         m_nError = scratch.lister.GetError();
@@ -86,6 +86,7 @@ void CFolderListing::Get(size_t k, CFindData& entry) const
     entry.time_create = found.timeCreate;
     entry.time_write = found.timeWrite;
     entry.identity = found.identity;
+    entry.mode = found.mode;
 }
 
 std::u16string_view CFolderListing::Name(size_t k) const

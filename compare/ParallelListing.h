@@ -63,6 +63,7 @@ public:
         int64_t timeWrite;
         FileIdentity identity;
         size_t nameEnd;
+        uint16_t mode;
     };
 
     // Lists `folder` with the scratch's lister into `arena`; `checkpoint` is

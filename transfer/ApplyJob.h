@@ -99,6 +99,7 @@ private:
     void FinishFolders();
     void Finish();
     void MarkApplied();
+    bool SetModeOnly(const ManifestEntry& entry);
 
     Fit FitOf(const CString& path, const ManifestEntry* entry, const ManifestRecord* record, EntryStatus& status);
     bool MatchesRecord(const CString& path, const ManifestRecord& record, const EntryStatus& status);

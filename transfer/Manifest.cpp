@@ -176,6 +176,7 @@ bool ParseKind(std::string_view field, ManifestKind& kind)
     case 'f': kind = ManifestKind::File; return true;
     case 'l': kind = ManifestKind::Link; return true;
     case 'd': kind = ManifestKind::Folder; return true;
+    case 'm': kind = ManifestKind::Mode; return true;
     default: return false;
     }
 }
@@ -232,8 +233,9 @@ bool ParseLinkTarget(std::string_view field, ManifestKind kind, CString& target)
 // Empty for an entry the medium does not hold: only a link may be held nowhere.
 bool ParseTransferPath(std::string_view field, const ManifestEntry& entry, CString& transferPath)
 {
-    if (field.empty())
-        return entry.kind == ManifestKind::Link;
+    // A mode change travels in the manifest alone.
+    if (field.empty() || entry.kind == ManifestKind::Mode)
+        return field.empty() && (entry.kind == ManifestKind::Link || entry.kind == ManifestKind::Mode);
     auto path = ParsePath(field);
     if (!path || !IsTransferPathOf(path->Str(), entry.path.Str()))
         return false;

@@ -48,7 +48,8 @@ public:
     {
         const CAttributes& item = m_worker.m_SourceItems[arrived.index];
         ManifestEntry entry = arrived.facts;
-        const bool held = !entry.transferPath.IsEmpty() || entry.kind != ManifestKind::Link;
+        const bool held =
+            !entry.transferPath.IsEmpty() || (entry.kind != ManifestKind::Link && entry.kind != ManifestKind::Mode);
         if (!Locate(arrived.index, entry))
             return;
         if (!held) {

@@ -45,6 +45,7 @@ void Fill(const struct statx& st, const char* name, CFindData& entry)
     entry.time_create = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : -1;
     entry.time_write = st.stx_mtime.tv_sec;
     entry.size = (entry.attrib & FILE_ATTRIBUTE_DIRECTORY) ? 0 : st.stx_size;
+    entry.mode = static_cast<uint16_t>(st.stx_mode & 07777);
     entry.identity = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
 }
 

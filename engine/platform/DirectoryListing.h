@@ -37,6 +37,7 @@ struct CFindData {
     int64_t time_create = -1;  // birth time in seconds, -1 when the file system has none
     int64_t time_write = 0;    // modification time in seconds
     uint64_t size = 0;         // 0 for folders
+    uint16_t mode = 0;         // the mode's permission bits (07777)
     CString name;
     FileIdentity identity;
 };

@@ -358,6 +358,52 @@ TEST_F(CopyCommandTest, AnUpdatedSnapshotSaysWhichTransferItCountsOn)
     ExpectInStep();
 }
 
+// chmod +x on the source alone: listed with its mode, carried in the
+// manifest without content, and set on the target by apply and by the
+// script; the updated snapshot then has the new mode. A snapshot without
+// its sidecar (an older program's) compares as before: nothing to do.
+TEST_F(CopyCommandTest, AModeOnlyChangeIsListedCarriedWithoutContentAndApplied)
+{
+    tree.File("T/run.sh", "#!/bin/sh\necho hello\n");
+    tree.File("T/data.txt", "data");
+    ASSERT_EQ(Shell("chmod 644 '" + tree.Path("T/run.sh") + "'"), 0);
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    ASSERT_TRUE(tree.Exists("snap.fsi.posix"));
+    for (const char* target : {"byApply", "byScript"})
+        ASSERT_EQ(Shell("cp -a '" + tree.Path("T") + "' '" + tree.Path(target) + "'"), 0);
+    ASSERT_EQ(Shell("chmod 755 '" + tree.Path("T/run.sh") + "'"), 0);
+
+    const CliResult compare = RunCli({"compare", Snap(), tree.Path("T")});
+    EXPECT_EQ(compare.exitCode, 0) << compare.err;
+    EXPECT_TRUE(Contains(compare.out, "Необходимо скопировать: 1\n" + tree.Path("T/run.sh") + "\tmode 0755\n"))
+        << compare.out;
+
+    const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("X")});
+    EXPECT_EQ(copy.exitCode, 0) << copy.err << copy.out;
+    EXPECT_FALSE(tree.Exists("X/run.sh")) << "no content travels";
+    EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.tarvik-manifest"), "N\tm\trun.sh\t\t")) << tree.Read("X/RemoveFiles.tarvik-manifest");
+    EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.sh"), "mode 0755 'run.sh'\n"));
+
+    const CliResult apply = RunCli({"apply", tree.Path("X"), tree.Path("byApply")});
+    EXPECT_EQ(apply.exitCode, 0) << apply.err << apply.out;
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("X") + "/.' '" + tree.Path("byScript") + "/' && sh '" +
+                    tree.Path("byScript/RemoveFiles.sh") + "'"),
+              0);
+    for (const char* target : {"byApply", "byScript"}) {
+        SCOPED_TRACE(target);
+        const std::string modes = "stat -c '%n %a' '" + tree.Path("T") + "'/* | sed 's|.*/||' > '" + tree.Path("a") +
+                                  "'; stat -c '%n %a' '" + tree.Path(target) + "'/* | sed 's|.*/||' | cmp -s - '" +
+                                  tree.Path("a") + "'";
+        EXPECT_EQ(Shell(modes), 0);
+        EXPECT_EQ(tree.Read(std::string(target) + "/run.sh"), tree.Read("T/run.sh"));
+    }
+    ExpectInStep();
+
+    // An older program's snapshot, without the sidecar, knows no modes.
+    ASSERT_EQ(Shell("chmod 700 '" + tree.Path("T/run.sh") + "' && rm '" + tree.Path("snap.fsi.posix") + "'"), 0);
+    ExpectInStep();
+}
+
 TEST_F(CopyCommandTest, ErrorLinesAreListedAndBlockTheUpdate)
 {
     tree.File("T/a.txt", "a");

@@ -101,7 +101,7 @@ void ExpectSame(const Manifest& read, const Manifest& written)
     ExpectSameItems(read.records, written.records);
 }
 
-const std::string kHead = "tarvik-manifest\t3\ncomplete\t1\n";
+const std::string kHead = "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\n";
 const std::string kDigest = "00112233445566778899aabbccddeeff";
 
 std::string EntryLine(const std::string& path, const std::string& transferPath)
@@ -152,8 +152,9 @@ TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
         {"end line missing", kHead + folder + EntryLine("a/b.txt", "a/b.txt")},
         {"counts disagree", kHead + folder + EntryLine("a/b.txt", "a/b.txt") + "end\t3\t0\n"},
         {"text after the end", good + EntryLine("c", "c")},
-        {"an earlier version", "tarvik-manifest\t2\ncomplete\t1\nend\t0\t0\n"},
-        {"a later version", "tarvik-manifest\t4\ncomplete\t1\nend\t0\t0\n"},
+        {"an earlier version", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION - 1) + "\ncomplete\t1\nend\t0\t0\n"},
+        {"a later version", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION + 1) + "\ncomplete\t1\nend\t0\t0\n"},
+        {"a mode change held on the medium", kHead + "N\tm\tx\tx\t3\t100\t0\t755\t-\t0\t0\t0\t\nend\t1\t0\n"},
         {"a link without its text", kHead + "N\tl\tx\t\t3\t100\t0\t777\t-\t0\t0\t0\t\nend\t1\t0\n"},
         {"a file with a link's text", kHead + "N\tf\tx\tx\t3\t100\t0\t644\t-\t0\t0\t0\tb\nend\t1\t0\n"},
         {"a file the medium does not hold", kHead + "N\tf\tx\t\t3\t100\t0\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},
