@@ -86,6 +86,8 @@ const CAttributes* CopiedEntry(const CWorker& worker, int position)
     return special ? nullptr : &item;
 }
 
+uint64_t CarriedBytes(const CAttributes& item) { return item.m_bChanged == CHANGED_MODE ? 0 : item.m_nSize; }
+
 CCopyJob::CCopyJob(CWorker& worker) : m_worker(worker) {}
 
 CCopyJob::~CCopyJob() = default;
@@ -186,7 +188,7 @@ void CCopyJob::PrepareTotals()
     m_totalValue.Reset();
     for (int k = 0; k < m_worker.m_CopyList.GetSize(); ++k) {
         if (const CAttributes* item = CopiedEntry(m_worker, k))
-            m_nTotal += item->m_nSize;
+            m_nTotal += CarriedBytes(*item);
     }
 }
 
@@ -211,12 +213,32 @@ bool CCopyJob::CopyListed(int position)
         AddError(place.source + u" " + FormatSystemError());
         return false;
     }
+    if (m_worker.m_SourceItems[index].m_bChanged == CHANGED_MODE)
+        return CarryMode(index, place, status);
     const bool link = m_worker.m_SourceItems[index].IsLink();
     if (status.kind != (link ? EntryKind::Link : EntryKind::File)) {
         AddError(place.source + u" - " + kChangedKindText);
         return false;
     }
     return link ? CopyLink(index, place, status) : CopyFile(index, place);
+}
+
+// The target has the content: the manifest carries the mode alone.
+bool CCopyJob::CarryMode(int index, const Place& place, const EntryStatus& status)
+{
+    if (status.kind != EntryKind::File) {
+        AddError(place.source + u" - " + kChangedKindText);
+        return false;
+    }
+    ++m_worker.m_nCopied;
+    ManifestEntry facts;
+    facts.kind = ManifestKind::Mode;
+    facts.size = status.size;
+    facts.modifiedSeconds = status.modifiedSeconds;
+    facts.modifiedNanoseconds = status.modifiedNanoseconds;
+    facts.permissions = status.permissions;
+    AddArrived(index, std::move(facts));
+    return true;
 }
 
 bool CCopyJob::CopyFile(int index, const Place& place)

@@ -62,6 +62,8 @@ CString FolderCreationText(int code);
 // stored index names no entry of the source table (a list left from another
 // table) or the entry is never copied (a FIFO, socket or device).
 const CAttributes* CopiedEntry(const CWorker& worker, int position);
+// The bytes the copy writes for a listed entry: none for a mode change.
+uint64_t CarriedBytes(const CAttributes& item);
 
 class CCopyJob {
 public:
@@ -113,6 +115,7 @@ private:
     void WritePlan();
     // Source entry `index`'s path below the source root.
     CString PathBelowRoot(int index) const;
+    bool CarryMode(int index, const Place& place, const EntryStatus& status);
     bool CopyLink(int index, const Place& place, const EntryStatus& status);
     // Where source entry `index` goes.
     CString DestinationOf(int index) const;

@@ -1,6 +1,7 @@
 #include "transfer/ShellScript.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -18,7 +19,7 @@ namespace {
 // folder at a time, so that paths of any depth work.
 constexpr std::string_view kOpening = R"sh(#!/bin/sh
 unalias -a 2>/dev/null
-unset -f cd dirname pwd printf rm rmdir mv test '[' 2>/dev/null
+unset -f cd dirname pwd printf rm rmdir mv chmod test '[' 2>/dev/null
 unset CDPATH ENV BASH_ENV
 IFS=$(printf ' \t\n_')
 IFS=${IFS%_}
@@ -138,6 +139,17 @@ place() {
 folder() {
     if enter 'не создано' "$1" && ! [ -e "$leaf" ] && ! [ -L "$leaf" ]; then
         mkdir -- "$leaf"
+    fi
+    cd -P -- "$root" || exit 1
+}
+
+# mode MODE PATH: gives a file (never a link or a folder) the source's
+# permission bits; its content is already on the target.
+mode() {
+    if ! enter 'права не изменены' "$2"; then
+        :
+    elif [ -f "$leaf" ] && ! [ -L "$leaf" ]; then
+        chmod -- "$1" "$leaf"
     fi
     cd -P -- "$root" || exit 1
 }
@@ -290,11 +302,23 @@ bool CShellScript::AddFolder(const RelativePath& path)
     return true;
 }
 
+bool CShellScript::AddModeChange(const RelativePath& path, uint32_t mode)
+{
+    const auto quoted = Quoted(path);
+    if (!quoted)
+        return false;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 01777));
+    m_text += std::string("mode ") + octal + " " + *quoted + "\n";
+    return true;
+}
+
 std::string CShellScript::Finish() const
 {
     std::string text = m_text;
     text += "rm -f --";
-    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME})
+    // The apply's mark, too, where the transfer folder was applied before it was copied over by hand.
+    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME, APPLIED_MARK_NAME})
         text += " " + *Quoted(RelativePath{std::u16string(name)});
     text += "\n";
     return text;

@@ -56,6 +56,8 @@ public:
     // innermost folders were made.
     bool MakeFolders(const CString& relative, int& made) const;
     bool SetFolderPermissions(const CString& relative, uint32_t permissions) const;
+    // Of a regular file (never through a link: anything else fails, EINVAL).
+    bool SetFilePermissions(const CString& relative, uint32_t permissions) const;
     // A link with the target text, byte for byte, and the given last-write time.
     bool MakeLink(const CString& target, const CString& relative, int64_t seconds, int64_t nanoseconds) const;
     // Within one folder or across folders of the tree. Without `replace`, an
