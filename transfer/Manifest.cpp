@@ -351,6 +351,10 @@ private:
             m_manifest.complete = fields.size() == 2 && fields[0] == "complete" && fields[1] == "1";
             return fields.size() == 2 && fields[0] == "complete" && (fields[1] == "0" || fields[1] == "1");
         }
+        if (m_nLine == 3)
+            return RootFits(fields);
+        if (m_nLine == 4)
+            return SnapshotFits(fields);
         if (fields[0] == "N")
             return Add(fields, m_manifest.entries, ParseEntry);
         if (fields[0] == "O")
@@ -380,6 +384,29 @@ private:
             return true;
         return Fail(LineProblem(m_nLine, "a manifest of version " + std::to_string(version) +
                                              ", this program reads version " + std::to_string(MANIFEST_VERSION)));
+    }
+
+    bool RootFits(const std::vector<std::string_view>& fields)
+    {
+        if (fields.size() != 2 || fields[0] != "root")
+            return false;
+        std::optional<CString> root = Unescaped(fields[1]);
+        if (!root)
+            return false;
+        m_manifest.root = std::move(*root);
+        return true;
+    }
+
+    bool SnapshotFits(const std::vector<std::string_view>& fields)
+    {
+        if (fields.size() != 3 || fields[0] != "snapshot")
+            return false;
+        if (fields[1] == "-")
+            return fields[2] == "-";
+        m_manifest.hasSnapshotFile = true;
+        bool digest = false;
+        return ParseNumber(fields[1], m_manifest.snapshotSize) &&
+               ParseDigest(fields[2], digest, m_manifest.snapshotDigest, 16) && digest;
     }
 
     bool EndFits(const std::vector<std::string_view>& fields)
@@ -513,6 +540,12 @@ std::string EncodeManifest(const Manifest& manifest)
     std::string out;
     AppendLine(out, kMagic, std::to_string(MANIFEST_VERSION));
     AppendLine(out, std::string("complete"), std::string(manifest.complete ? "1" : "0"));
+    AppendLine(out, std::string("root"), Escaped(manifest.root));
+    if (manifest.hasSnapshotFile)
+        AppendLine(out, std::string("snapshot"), std::to_string(manifest.snapshotSize),
+                   DigestField(true, manifest.snapshotDigest, 16));
+    else
+        AppendLine(out, std::string("snapshot"), std::string("-"), std::string("-"));
     for (const ManifestEntry& entry : manifest.entries) {
         AppendLine(out, std::string("N"), std::string(1, static_cast<char>(entry.kind)), Escaped(entry.path),
                    Escaped(entry.transferPath), std::to_string(entry.size), std::to_string(entry.modifiedSeconds),
