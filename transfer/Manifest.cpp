@@ -161,6 +161,12 @@ std::string EncodeManifest(const Manifest& manifest)
     std::string out;
     AppendLine(out, MANIFEST_MAGIC, std::to_string(MANIFEST_VERSION));
     AppendLine(out, std::string("complete"), std::string(manifest.complete ? "1" : "0"));
+    AppendLine(out, std::string("root"), Escaped(manifest.root));
+    if (manifest.hasSnapshotFile)
+        AppendLine(out, std::string("snapshot"), std::to_string(manifest.snapshotSize),
+                   DigestField(true, manifest.snapshotDigest, 16));
+    else
+        AppendLine(out, std::string("snapshot"), std::string("-"), std::string("-"));
     for (const ManifestEntry& entry : manifest.entries) {
         AppendLine(out, std::string("N"), std::string(1, static_cast<char>(entry.kind)), Escaped(entry.path),
                    Escaped(entry.transferPath), std::to_string(entry.size), std::to_string(entry.modifiedSeconds),

@@ -6,8 +6,10 @@
 // the snapshot saw it from one that changed since.
 //
 // A UTF-8 text of TAB-separated lines:
-//   tarvik-manifest  4
+//   tarvik-manifest  5
 //   complete         1 | 0
+//   root             the snapshot's folder (its text escaped as a path's)
+//   snapshot         size  md5 | -  -   (of the .fsi file; - - for a folder's snapshot)
 //   N  kind  path  transfer-path  size  seconds  nanoseconds  mode  md5 | -
 //      created-seconds  created-nanoseconds  parts  link-target
 //   O  kind  path  size  seconds  attributes  digest | -
@@ -47,7 +49,7 @@
 #include "engine/platform/CString.h"
 
 inline constexpr std::string_view MANIFEST_MAGIC = "tarvik-manifest";
-inline constexpr int MANIFEST_VERSION = 4;
+inline constexpr int MANIFEST_VERSION = 5;
 // A manifest larger than this is taken for damaged rather than read into memory.
 inline constexpr uint64_t MANIFEST_MAX_BYTES = uint64_t{1} << 31;
 inline constexpr int RECORD_DIGEST_SIZE = 4;
@@ -281,6 +283,12 @@ private:
 
 struct Manifest {
     bool complete = false;
+    // The target the transfer was made for: the snapshot's folder, and the
+    // size and MD5 of the snapshot file it was compared with.
+    CString root;
+    bool hasSnapshotFile = false;
+    uint64_t snapshotSize = 0;
+    unsigned char snapshotDigest[16] = {};
     ManifestTable<ManifestEntry> entries;
     ManifestTable<ManifestRecord> records;
 };

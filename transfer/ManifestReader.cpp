@@ -282,6 +282,10 @@ private:
             m_manifest.complete = fields.size() == 2 && fields[0] == "complete" && fields[1] == "1";
             return fields.size() == 2 && fields[0] == "complete" && (fields[1] == "0" || fields[1] == "1");
         }
+        if (m_nLine == 3)
+            return RootFits(fields);
+        if (m_nLine == 4)
+            return SnapshotFits(fields);
         if (fields[0] == "N")
             return Add(fields, m_manifest.entries, ParseEntry);
         if (fields[0] == "O")
@@ -311,6 +315,29 @@ private:
             return true;
         return Fail(LineProblem(m_nLine, "a manifest of version " + std::to_string(version) +
                                              ", this program reads version " + std::to_string(MANIFEST_VERSION)));
+    }
+
+    bool RootFits(const std::vector<std::string_view>& fields)
+    {
+        if (fields.size() != 2 || fields[0] != "root")
+            return false;
+        std::optional<CString> root = Unescaped(fields[1]);
+        if (!root)
+            return false;
+        m_manifest.root = std::move(*root);
+        return true;
+    }
+
+    bool SnapshotFits(const std::vector<std::string_view>& fields)
+    {
+        if (fields.size() != 3 || fields[0] != "snapshot")
+            return false;
+        if (fields[1] == "-")
+            return fields[2] == "-";
+        m_manifest.hasSnapshotFile = true;
+        bool digest = false;
+        return ParseNumber(fields[1], m_manifest.snapshotSize) &&
+               ParseDigest(fields[2], digest, m_manifest.snapshotDigest, 16) && digest;
     }
 
     bool EndFits(const std::vector<std::string_view>& fields)

@@ -303,7 +303,7 @@ TEST_F(CopyCommandTest, APendingTransferIsNeverThrownAway)
     EXPECT_EQ(tree.Read("snap.fsi"), snapshot);
     EXPECT_EQ(tree.Read("~snap.fsi"), backup);
 
-    const CliResult apply = RunCli({"apply", tree.Path("transfer"), tree.Path("target")});
+    const CliResult apply = RunCli({"apply", "--target-moved", tree.Path("transfer"), tree.Path("target")});
     ASSERT_EQ(apply.exitCode, 0) << apply.err << apply.out;
     EXPECT_TRUE(tree.Exists("transfer/RemoveFiles.tarvik-applied"));
     EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
@@ -384,7 +384,7 @@ TEST_F(CopyCommandTest, AModeOnlyChangeIsListedCarriedWithoutContentAndApplied)
     EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.tarvik-manifest"), "N\tm\trun.sh\t\t")) << tree.Read("X/RemoveFiles.tarvik-manifest");
     EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.sh"), "mode 0755 'run.sh'\n"));
 
-    const CliResult apply = RunCli({"apply", tree.Path("X"), tree.Path("byApply")});
+    const CliResult apply = RunCli({"apply", "--target-moved", tree.Path("X"), tree.Path("byApply")});
     EXPECT_EQ(apply.exitCode, 0) << apply.err << apply.out;
     ASSERT_EQ(Shell("cp -a '" + tree.Path("X") + "/.' '" + tree.Path("byScript") + "/' && sh '" +
                     tree.Path("byScript/RemoveFiles.sh") + "'"),
