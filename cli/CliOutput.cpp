@@ -50,10 +50,14 @@ char* PutControl(char* out, char16_t unit)
     return out;
 }
 
+// Where an escaped text goes: a message keeps its backslashes; an entry
+// line doubles them; the inside of a shell's $'...' also escapes the quote.
+enum class EscapeFor { Message, EntryLine, ShellAnsiQuote };
+
 // Writes the text with every control character escaped (TAB, CR and LF as
-// \t, \r, \n) and, for the entry lines, each backslash doubled; room for
+// \t, \r, \n) and the backslashes and quotes as `target` needs; room for
 // kMaxBytesPerUnit bytes per code unit must be there.
-char* PutEscaped(char* out, std::u16string_view text, bool doubleBackslashes)
+char* PutEscaped(char* out, std::u16string_view text, EscapeFor target)
 {
     const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
@@ -66,7 +70,8 @@ char* PutEscaped(char* out, std::u16string_view text, bool doubleBackslashes)
             default: out = PutControl(out, unit);
             }
         } else if (unit < 0x80) {
-            if (unit == u'\\' && doubleBackslashes)
+            const bool quote = unit == u'\'' && target == EscapeFor::ShellAnsiQuote;
+            if ((unit == u'\\' && target != EscapeFor::Message) || quote)
                 *out++ = '\\';
             *out++ = static_cast<char>(unit);
         } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -90,20 +95,28 @@ char* PutEscaped(char* out, std::u16string_view text, bool doubleBackslashes)
 
 namespace {
 
-std::string EscapedText(std::u16string_view text, bool doubleBackslashes)
+std::string EscapedText(std::u16string_view text, EscapeFor target)
 {
     std::string out(text.size() * kMaxBytesPerUnit, '\0');
-    out.resize(static_cast<size_t>(PutEscaped(out.data(), text, doubleBackslashes) - out.data()));
+    out.resize(static_cast<size_t>(PutEscaped(out.data(), text, target) - out.data()));
     return out;
 }
 
 }  // namespace
 
-std::string Escaped(std::u16string_view text) { return EscapedText(text, true); }
+std::string Escaped(std::u16string_view text) { return EscapedText(text, EscapeFor::EntryLine); }
 
-std::string Printable(std::u16string_view text) { return EscapedText(text, false); }
+std::string Printable(std::u16string_view text) { return EscapedText(text, EscapeFor::Message); }
 
-std::string ShellQuoted(std::u16string_view text) { return ::ShellQuoted(Printable(text)); }
+std::string ShellQuoted(std::u16string_view text)
+{
+    std::string printable = Printable(text);
+    if (printable == CString(text).ToFileName())
+        return ::ShellQuoted(printable);
+    // A control character or a byte that is not UTF-8, escaped: bash, ksh and
+    // zsh turn the \xHH escapes of $'...' back into the very bytes.
+    return "$'" + EscapedText(text, EscapeFor::ShellAnsiQuote) + "'";
+}
 
 char* COutput::Reserve(size_t bytes)
 {
@@ -154,9 +167,9 @@ char* PutEntryLine(char* out, int index, const CAttributes& item)
         *out++ = kHex[byte & 0xF];
     }
     *out++ = '\t';
-    out = PutEscaped(out, item.NameView(), true);
+    out = PutEscaped(out, item.NameView(), EscapeFor::EntryLine);
     *out++ = '\t';
-    out = PutEscaped(out, item.PathView(), true);
+    out = PutEscaped(out, item.PathView(), EscapeFor::EntryLine);
     *out++ = '\n';
     return out;
 }

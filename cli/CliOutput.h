@@ -47,7 +47,9 @@ char* PutEntryLine(char* out, int index, const CAttributes& item);
 std::string Escaped(std::u16string_view text);
 // A text as UTF-8 for a message: control characters escaped, backslashes kept.
 std::string Printable(std::u16string_view text);
-// Printable, in single quotes for a POSIX shell.
+// The text as a shell word that gives back its very bytes: in single quotes,
+// or, when it holds a control character or a byte that is not UTF-8, as
+// $'...' with those escaped (bash, ksh, zsh).
 std::string ShellQuoted(std::u16string_view text);
 
 // "tarvik-cli: message" on stderr: what concerns the command itself.

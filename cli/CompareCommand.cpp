@@ -2,7 +2,9 @@
 // source (by default the snapshot's root) and print what must be copied and
 // deleted, then the comparison's warnings.
 
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "cli/AbsolutePath.h"
 #include "cli/CliOutput.h"
@@ -14,6 +16,19 @@
 
 namespace {
 
+// A file whose mode alone changed travels without content: its line says so
+// after a TAB (a TAB in a name is escaped).
+std::string CopyListLine(const CAttributes& item)
+{
+    std::string line = Escaped(item.PathView());
+    if (item.m_bChanged == CHANGED_MODE) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "\tmode %04o", static_cast<unsigned>(item.m_nMode & MODE_BITS));
+        line += mode;
+    }
+    return line;
+}
+
 void PrintResults(const CWorker& worker, const CString& snapshot, const CString& source)
 {
     const int copies = worker.GetCount(6);
@@ -24,7 +39,7 @@ void PrintResults(const CWorker& worker, const CString& snapshot, const CString&
     out.Line(WithNumber("Необходимо удалить: ", deletions));
     out.Line(WithNumber("Необходимо скопировать: ", copies));
     for (const int index : worker.m_CopyList)
-        out.Line(Escaped(worker.m_SourceItems[index].PathView()));
+        out.Line(CopyListLine(worker.m_SourceItems[index]));
     out.Line(WithNumber("Необходимо удалить: ", deletions));
     for (const int index : worker.m_DeleteList)
         out.Line(Escaped(worker.m_SnapshotItems[index].PathView()));

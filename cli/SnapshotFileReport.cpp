@@ -2,10 +2,17 @@
 
 #include "cli/CliOutput.h"
 #include "store/SnapshotFileProblem.h"
+#include "engine/platform/FileSystem.h"
+#include "store/PosixSidecar.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
 
 namespace {
+
+std::string MoveCommand(const CString& from, const CString& to)
+{
+    return "mv -- " + ShellQuoted(from.Str()) + " " + ShellQuoted(to.Str());
+}
 
 // A snapshot that is gone while the file that takes its place is beside it:
 // an update interrupted between its steps by an older version of the program.
@@ -17,7 +24,10 @@ void PrintReplacement(const CString& file)
     const std::string what = beside == SnapshotUpdateName(file) ? "the update that an interrupted copy --update-snapshot saved"
                                                                 : "the backup of its previous version";
     PrintError("the snapshot is missing, but \"" + Printable(beside) + "\" beside it is " + what +
-               "; put it in place with: mv -- " + ShellQuoted(beside.Str()) + " " + ShellQuoted(file.Str()));
+               "; put it in place with: " + MoveCommand(beside, file) +
+               (PathFileExists(PosixSidecarName(beside))
+                    ? " && " + MoveCommand(PosixSidecarName(beside), PosixSidecarName(file))
+                    : std::string()));
 }
 
 // One message for a problem of either kind; false when there was one.
@@ -49,8 +59,39 @@ bool Report(const SnapshotFileProblem& problem, const CString& file)
     return false;
 }
 
+// The modes beside the snapshot: a warning only, the snapshot itself is sound.
+void ReportSidecar(const SnapshotFileResult& result, const CString& file)
+{
+    const std::string sidecar = "\"" + Printable(PosixSidecarName(file)) + "\"";
+    switch (result.m_eSidecar) {
+    case SidecarState::Foreign:
+        PrintError("warning: " + sidecar + " belongs to another version of the snapshot and is ignored: modes are "
+                   "not compared");
+        break;
+    case SidecarState::Damaged:
+        PrintError("warning: " + sidecar + " is damaged and ignored: modes are not compared");
+        break;
+    case SidecarState::Unwritten:
+        PrintFileError("warning: the modes beside the snapshot could not be written; without them modes are not "
+                       "compared",
+                       PosixSidecarName(file), result.m_nSidecarError);
+        break;
+    case SidecarState::None:
+    case SidecarState::Read:
+    case SidecarState::Written: break;
+    }
+}
+
 }  // namespace
 
-bool ReportLoad(const CWorker& worker, const CString& file) { return Report(FindLoadProblem(worker), file); }
+bool ReportLoad(const CWorker& worker, const CString& file)
+{
+    ReportSidecar(worker.m_SnapshotFile, file);
+    return Report(FindLoadProblem(worker), file);
+}
 
-bool ReportSave(const CWorker& worker, const CString& file) { return Report(FindSaveProblem(worker), file); }
+bool ReportSave(const CWorker& worker, const CString& file)
+{
+    ReportSidecar(worker.m_SnapshotFile, file);
+    return Report(FindSaveProblem(worker), file);
+}

@@ -4,6 +4,9 @@
 // digests into the source table so that an unchanged file keeps the
 // snapshot's digest when the source table is saved as the next snapshot.
 //
+// A file whose content and times are unchanged but whose mode changed (the
+// snapshot knows modes from its sidecar) is listed as a mode change.
+//
 // A pair of one name whose kinds differ (file, folder, link) is an entry
 // that vanished and a new one: the target must lose the old entry before
 // the new one can take its place. Special entries (FIFOs, sockets, devices)
@@ -36,6 +39,13 @@ struct PendingFile {
 
 // Whether 0x04 marks a special entry in the table of this root.
 bool SpecialBit(const FolderSummary& summary) { return IsPosixRoot(summary.m_strPath); }
+
+// A file the target has, whose mode alone changed: it travels as its mode.
+void MarkModeChange(CAttributes& item, CAttributes& partner)
+{
+    item.m_bChanged = CHANGED_MODE;
+    partner.m_bChanged = 1;
+}
 
 void ListNewFile(CWorker& worker, int source, int32_t mark)
 {
@@ -79,7 +89,10 @@ void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<Pen
             if (const int error = digests.ErrorOf(file.slot))
                 worker.m_Warnings.Add(UnreadDigestLine(item.GetPath(), error));
             std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
-            worker.m_CopyList[file.position] = -1;
+            if (ModeChanged(item, partner))
+                MarkModeChange(item, partner);
+            else
+                worker.m_CopyList[file.position] = -1;
         }
     }
     int kept = 0;
@@ -135,6 +148,10 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
         switch (Decide(item, partner, rules)) {
         case Verdict::Unchanged:
             std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
+            if (ModeChanged(item, partner)) {
+                m_CopyList.Add(source);
+                MarkModeChange(item, partner);
+            }
             break;
         case Verdict::SizeChanged:
             item.ClearDigest();

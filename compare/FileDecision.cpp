@@ -45,3 +45,10 @@ Verdict Decide(const CAttributes& source, const CAttributes& snapshot, const Dec
         return SameDigest(source.m_Digest, snapshot.m_Digest, rules.digestBytes) ? Verdict::Unchanged : Verdict::Changed;
     return Verdict::DigestDecides;
 }
+
+bool ModeChanged(const CAttributes& source, const CAttributes& snapshot)
+{
+    constexpr uint16_t kCarried = 01777;
+    const bool known = (source.m_nMode & MODE_KNOWN) && (snapshot.m_nMode & MODE_KNOWN);
+    return known && !source.IsLink() && (source.m_nMode & kCarried) != (snapshot.m_nMode & kCarried);
+}

@@ -39,3 +39,9 @@ inline bool SameSize(uint64_t a, uint64_t b, bool cut)
 }
 
 bool SameDigest(const unsigned char* a, const unsigned char* b, int bytes);
+
+// For a file found unchanged: both tables know its mode (a snapshot knows
+// modes from its POSIX sidecar), and the permission bits that a copy
+// carries differ. Set-user and set-group bits never travel; links have no
+// mode of their own.
+bool ModeChanged(const CAttributes& source, const CAttributes& snapshot);

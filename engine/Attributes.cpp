@@ -71,6 +71,7 @@ void CAttributes::CopyScalars(const CAttributes& other)
     m_nFirstChild = other.m_nFirstChild;
     m_bVanished = other.m_bVanished;
     m_bChanged = other.m_bChanged;
+    m_nMode = other.m_nMode;
 }
 
 void CAttributes::TakeTexts(CAttributes& other)
@@ -173,6 +174,7 @@ CAttributes FoundScalars(const CFindData& entry, int parent)
     item.m_tModified = entry.time_write;
     item.m_nSize = entry.size;
     item.m_nParent = parent;
+    item.m_nMode = MODE_KNOWN | entry.mode;
     return item;
 }
 

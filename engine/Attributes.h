@@ -22,6 +22,16 @@ inline constexpr int DIGEST_SIZE = 16;
 // another kind (file, folder, link): the old entry is deleted and the new one
 // arrives under a staging name that the scripts move into place.
 inline constexpr int32_t CHANGED_KIND = 2;
+// m_bChanged of a source file whose content and times are as the snapshot
+// has them and whose permission bits alone changed: it travels without
+// content, as its new mode (transfer/Manifest.h, kind m).
+inline constexpr int32_t CHANGED_MODE = 3;
+
+// m_nMode: the permission bits (07777) of an entry, with MODE_KNOWN set when
+// they are known: from the walk, or from a snapshot's POSIX sidecar
+// (store/PosixSidecar.h). A snapshot without one has no modes.
+inline constexpr uint16_t MODE_KNOWN = 0x8000;
+inline constexpr uint16_t MODE_BITS = 07777;
 
 class CAttributes {
 public:
@@ -73,6 +83,7 @@ public:
     int32_t m_nNameLen = 0;
     int32_t m_nPathLen = 0;
     uint8_t m_bVanished = 0;
+    uint16_t m_nMode = 0;  // MODE_KNOWN | the permission bits, or 0; in the record's padding
 
 private:
     static std::u16string_view TextView(const char16_t* text, int32_t length)

@@ -21,12 +21,24 @@
 // How the last load or save of a snapshot file ended, for callers that
 // report failures (the command line); the jobs themselves post only their
 // reports. Filled by store/SnapshotFile.cpp, see store/SnapshotFormat.h.
+// The POSIX sidecar of a snapshot file (store/PosixSidecar.h).
+enum class SidecarState {
+    None,       // there is none (a snapshot of an older program, or of a table without modes)
+    Read,       // load: the modes are in the table
+    Foreign,    // load: it belongs to another snapshot file, and is ignored
+    Damaged,    // load: not a sidecar as the writer writes it, and ignored
+    Unwritten,  // save: it could not be written (m_nSidecarError)
+    Written,    // save
+};
+
 struct SnapshotFileResult {
     bool m_bOpened = false;  // false: the open or create failed, m_nError says why
     int m_nError = 0;        // errno of the failed open, read or write; 0 when none
     bool m_bDamaged = false; // load: not a file as the writer writes it
     int m_nRecordsRead = 0;  // load: whole records read from the file
     bool m_bStopped = false; // save: stopped before the file was whole (m_nError ECANCELED); nothing replaced
+    SidecarState m_eSidecar = SidecarState::None;
+    int m_nSidecarError = 0;
 };
 
 // Options of the file decision beyond the default rules (command line only).
@@ -109,6 +121,9 @@ public:
     CIndexList m_CopyList;
     CIndexList m_DeleteList;
     CString m_strPath;
+    // The snapshot file the snapshot table was loaded from; empty for a
+    // folder's snapshot. The manifest records its fingerprint.
+    CString m_strSnapshotFile;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bPaused{false};
     std::unique_ptr<CJobThread> m_pThread;

@@ -34,6 +34,20 @@ int FileContentDigest(const CRootedFolder& tree, const CString& relative, const 
     // An entry listed as a file that has become a link since is not followed.
     if (!file.Open(tree, relative, path, CFile::modeRead | CFile::modeNoFollow))
         return GetLastError();
+    return GetOpenFileDigest(file, result, buffer, afterBlock);
+}
+
+unsigned char* ThreadBuffer()
+{
+    thread_local const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
+    return buffer.get();
+}
+
+}  // namespace
+
+int GetOpenFileDigest(CFile& file, unsigned char* digest, unsigned char* buffer,
+                      const std::function<bool(size_t)>& afterBlock)
+{
     try {
         CMd5 md5;
         for (;;) {
@@ -45,21 +59,13 @@ int FileContentDigest(const CRootedFolder& tree, const CString& relative, const 
             if (!goOn)
                 return ECANCELED;
         }
-        md5.Final(result);
+        md5.Final(digest);
         file.Close();
     } catch (const CFileException& error) {
         return error.m_nError;  // a digest of part of a file would be wrong
     }
     return 0;
 }
-
-unsigned char* ThreadBuffer()
-{
-    thread_local const IoBuffer buffer = AllocateIoBuffer(DIGEST_BLOCK);
-    return buffer.get();
-}
-
-}  // namespace
 
 int GetEntryDigest(const CRootedFolder& tree, const CString& relative, const CString& path, bool link, unsigned char* digest,
                    unsigned char* buffer, const std::function<bool(size_t)>& afterBlock)

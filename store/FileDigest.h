@@ -8,6 +8,7 @@
 
 #include "engine/platform/CString.h"
 
+class CFile;
 class CRootedFolder;
 
 inline constexpr size_t DIGEST_BLOCK = 0x20000;  // 128 KiB
@@ -31,6 +32,11 @@ int GetEntryDigest(const CString& path, bool link, unsigned char* digest, unsign
 // path says.
 int GetEntryDigest(const CRootedFolder& tree, const CString& relative, const CString& path, bool link, unsigned char* digest,
                    unsigned char* buffer, const std::function<bool(size_t)>& afterBlock);
+
+// The digest of an open file from its position to its end, which then
+// closes it; 0 or the errno value, as above.
+int GetOpenFileDigest(CFile& file, unsigned char* digest, unsigned char* buffer,
+                      const std::function<bool(size_t)>& afterBlock);
 
 // A regular file's digest; false as GetEntryDigest fails.
 bool GetFileDigest(const CString& path, unsigned char* digest);

@@ -15,6 +15,7 @@
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "store/ParallelDigests.h"
+#include "store/PosixSidecar.h"
 #include "store/SnapshotFormat.h"
 #include "store/SnapshotNames.h"
 
@@ -172,6 +173,7 @@ int CreateTemporary(CFile& file, const CString& path, const CString& temporary)
 bool CWorker::LoadSnapshot()
 {
     m_SnapshotFile = {};
+    m_strSnapshotFile = m_strPath;
     CFile file;
     if (!file.Open(m_strPath, CFile::modeRead)) {
         m_SnapshotFile.m_nError = GetLastError();
@@ -186,6 +188,8 @@ bool CWorker::LoadSnapshot()
     try {
         loader.Run();
         file.Close();
+        if (!m_SnapshotFile.m_bDamaged)
+            m_SnapshotFile.m_eSidecar = ReadPosixSidecar(m_strPath, m_SnapshotItems);
     } catch (const CFileException& error) {
         file.Abort();  // closed before the final report, so that the caller may replace it
         m_SnapshotFile.m_nError = error.m_nError;
@@ -242,6 +246,8 @@ bool CWorker::SaveTable(bool snapshot)
             file.Close();
             if (!ReplaceEntry(temporary, m_strPath))
                 m_SnapshotFile.m_nError = GetLastError();
+            else
+                m_SnapshotFile.m_eSidecar = WritePosixSidecar(m_strPath, table, m_SnapshotFile.m_nSidecarError);
         }
     } catch (const CFileException& error) {
         m_SnapshotFile.m_nError = error.m_nError;

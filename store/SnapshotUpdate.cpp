@@ -7,6 +7,7 @@
 #include "engine/platform/FileReplace.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
+#include "store/PosixSidecar.h"
 #include "store/SnapshotNames.h"
 
 int CheckSnapshotCreatable(const CString& file)
@@ -75,26 +76,58 @@ int KeepBackup(const CString& file)
     return error;
 }
 
+// The sidecar's backup follows the snapshot's; a snapshot without one
+// leaves none of an older backup beside its own.
+int KeepSidecarBackup(const CString& sidecar)
+{
+    if (PathFileExists(sidecar))
+        return KeepBackup(sidecar);
+    const CString backup = SnapshotBackupName(sidecar);
+    return RemoveFile(backup) || GetLastError() == ENOENT ? 0 : GetLastError();
+}
+
+void RemoveUpdate(const CString& file)
+{
+    RemoveFile(SnapshotUpdateName(file));
+    RemoveFile(SnapshotUpdateName(PosixSidecarName(file)));
+}
+
 }  // namespace
 
 int InstallSnapshotUpdate(const CString& file)
 {
     const CString update = SnapshotUpdateName(file);
-    if (!PathFileExists(update))
+    if (!PathFileExists(update)) {
+        RemoveUpdate(file);
         return ENOENT;
+    }
     // A snapshot saved under a new name (the window's folder snapshot) has no file to keep yet.
     if (PathFileExists(file)) {
-        if (const int error = KeepBackup(file)) {
-            RemoveFile(update);
+        int error = KeepBackup(file);
+        if (error == 0)
+            error = KeepSidecarBackup(PosixSidecarName(file));
+        if (error != 0) {
+            RemoveUpdate(file);
             return error;
         }
     }
     // One rename: the snapshot's name holds the old file or the new one, never neither.
-    if (ReplaceFile(update, file))
-        return 0;
-    const int error = GetLastError();
-    RemoveFile(update);
-    return error;
+    if (!ReplaceFile(update, file)) {
+        const int error = GetLastError();
+        RemoveUpdate(file);
+        return error;
+    }
+    // Its sidecar follows. Where that fails, the one left is foreign to the
+    // new snapshot and ignored when it is loaded.
+    const CString sidecar = PosixSidecarName(file);
+    const CString updateSidecar = SnapshotUpdateName(sidecar);
+    if (PathFileExists(updateSidecar)) {
+        if (!ReplaceFile(updateSidecar, sidecar))
+            RemoveFile(updateSidecar);
+    } else {
+        RemoveFile(sidecar);
+    }
+    return 0;
 }
 
 CString FindSnapshotReplacement(const CString& file)

@@ -22,7 +22,8 @@ int CheckSnapshotCreatable(const CString& file);
 // links, which replaces the older backup only once it is whole. On failure
 // the snapshot keeps its content under its name and the saved update file
 // is removed. When `file` does not exist yet, the saved file takes its name
-// and there is no backup.
+// and there is no backup. The POSIX sidecars (store/PosixSidecar.h) of the
+// snapshot and of the update go the same way.
 int InstallSnapshotUpdate(const CString& file);
 
 // For a snapshot `file` that is missing: the file beside it that takes its

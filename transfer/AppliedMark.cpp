@@ -79,22 +79,7 @@ int MarkTransferApplied(const CString& folder)
         return GetLastError();
     const CString mark = InFolder(folder, APPLIED_MARK_NAME);
     const CString temporary = InFolder(folder, TemporaryName(APPLIED_MARK_NAME).Str());
-    CFile file;
-    if (!file.Open(temporary, CFile::modeCreate | CFile::modeWrite))
-        return GetLastError();
-    try {
-        file.Write(text.data(), text.size());
-        file.Close();
-    } catch (const CFileException& error) {
-        file.Abort();
-        RemoveFile(temporary);
-        return error.m_nError;
-    }
-    if (ReplaceFile(temporary, mark))
-        return 0;
-    const int error = GetLastError();
-    RemoveFile(temporary);
-    return error;
+    return WriteFileWhole(mark, temporary, text);
 }
 
 int RemoveAppliedMark(const CString& folder)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "transfer/ApplyConflictName.h"
 #include "transfer/ApplyDigest.h"
 #include "transfer/ApplyPlacement.h"
+#include "transfer/ApplyTargetCheck.h"
 #include "transfer/ApplyTransferCheck.h"
 #include "transfer/ReservedNames.h"
 #include "transfer/RootPath.h"
@@ -42,6 +44,7 @@ bool KindIs(ManifestKind kind, EntryKind entry)
     case ManifestKind::File: return entry == EntryKind::File;
     case ManifestKind::Link: return entry == EntryKind::Link;
     case ManifestKind::Folder: return entry == EntryKind::Folder;
+    case ManifestKind::Mode: return entry == EntryKind::File;
     }
     return false;
 }
@@ -116,6 +119,10 @@ bool CApplyJob::Prepare()
         Error(file, u"no usable manifest: " + problem);
         return false;
     }
+    if (const auto wrong = FindWrongTarget(m_target, m_strTarget, m_manifest, m_options.targetMoved)) {
+        Error(m_strTarget, *wrong);
+        return false;  // refused, as m_outcome.end still says
+    }
     m_outcome.end = ApplyOutcome::End::Done;
     m_outcome.complete = m_manifest.complete;
     return true;
@@ -178,6 +185,8 @@ void CApplyJob::PlaceIncoming()
 
 bool CApplyJob::PlaceIncomingEntry(const ManifestEntry& entry, size_t index)
 {
+    if (entry.kind == ManifestKind::Mode)
+        return SetModeOnly(entry);
     EntryStatus status;
     const std::optional<ManifestRecord> record = RecordAt(entry.path);
     const Fit fit = FitOf(entry.path, &entry, record ? &*record : nullptr, status);
@@ -301,6 +310,7 @@ bool CApplyJob::Place(const ManifestEntry& entry, size_t index)
     case ManifestKind::Link:
         placement = PlaceLink(context, entry, failure);
         break;
+    case ManifestKind::Mode: break;  // SetModeOnly
     }
     if (!failure.IsEmpty())
         (placement == Placement::Blocked ? m_outcome.kept : m_outcome.errors).push_back(failure);
@@ -308,6 +318,36 @@ bool CApplyJob::Place(const ManifestEntry& entry, size_t index)
     if (placed && CountsAsPlaced(entry))
         ++m_outcome.placed;
     return placed;
+}
+
+// The target's file gets the new mode only while it is as the snapshot saw
+// it; one that changed since keeps its own.
+bool CApplyJob::SetModeOnly(const ManifestEntry& entry)
+{
+    const CString shown = m_strTarget + PATH_SEPARATOR + entry.path;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(entry.permissions & 07777));
+    const CString mode = CString::FromUtf8(octal);
+    EntryStatus status;
+    const std::optional<ManifestRecord> record = RecordAt(entry.path);
+    if (!m_target.Describe(entry.path, status) || status.kind != EntryKind::File || !record ||
+        !MatchesRecord(entry.path, *record, status)) {
+        m_outcome.kept.push_back(shown + u" - left as it is: changed on the target since the snapshot, so its mode " +
+                                 mode + u" is not set");
+        return true;
+    }
+    if (status.permissions == entry.permissions) {
+        ++m_outcome.inPlace;
+        return true;
+    }
+    if (m_options.dryRun)
+        Plan(u"set mode " + mode + u" " + entry.path);
+    else if (!m_target.SetFilePermissions(entry.path, entry.permissions)) {
+        Error(shown, FormatSystemError());
+        return true;
+    }
+    ++m_outcome.placed;
+    return true;
 }
 
 // Made with the source's mode at once, the owner's bits added so that what

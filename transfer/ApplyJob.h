@@ -39,6 +39,7 @@ struct ApplyOptions {
     bool dryRun = false;
     bool verify = false;      // digests of the whole transfer, and of target files against the snapshot's
     CString date;             // YYYY-MM-DD, for conflict names
+    bool targetMoved = false;    // TARGET is the recorded folder, moved to another path
     std::function<bool()> stop;  // asked between entries and blocks
     // Bytes placed of the bytes to place, the entry being placed.
     std::function<void(uint64_t, uint64_t, const CString&)> progress;
@@ -99,6 +100,7 @@ private:
     void FinishFolders();
     void Finish();
     void MarkApplied();
+    bool SetModeOnly(const ManifestEntry& entry);
 
     Fit FitOf(const CString& path, const ManifestEntry* entry, const ManifestRecord* record, EntryStatus& status);
     bool MatchesRecord(const CString& path, const ManifestRecord& record, const EntryStatus& status);

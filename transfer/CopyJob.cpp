@@ -1,14 +1,14 @@
 #include "transfer/CopyJob.h"
 
-#include <chrono>
+#include <algorithm>
 #include <optional>
-#include <thread>
 
 #include "engine/Worker.h"
 #include "engine/platform/BirthTime.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
+#include "store/FileDigest.h"
 #include "store/Md5.h"
 #include "transfer/BlockHasher.h"
 #include "transfer/CopyLeftovers.h"
@@ -47,8 +47,10 @@ constexpr uint32_t kFolderOrLinkBits = 0x10 | 0x400;
 constexpr int kReadAttempts = 3;
 constexpr std::u16string_view kChangedWhileReadText = u"изменялся во время копирования";
 constexpr std::u16string_view kChangedKindText = u"изменил тип во время копирования";
-// The longest a read waits for its file's last change to lie a clock tick behind.
-constexpr int64_t kLongestSettle = 50'000'000;  // ns
+// A file changed this recently may still be being written, and a write into
+// pages not yet on their disk need not change the file's times: its copy is
+// checked against a second read.
+constexpr int64_t kRecentChange = 120'000'000'000;  // ns
 
 // The temporary name of `destination` in its folder. A name near the longest
 // one allowed has no room for the prefix; its beginning then serves (one
@@ -66,15 +68,10 @@ CString TemporaryPathOf(const CString& destination, int slash)
     return destination.Left(slash + 1) + temporary;
 }
 
-// A write in the same tick of the system's clock as the last change leaves
-// the change time as it is, so a read begins only once that tick is past:
-// then any write during the read shows in the change time.
-void WaitUntilSettled(const FileVersion& version)
+bool RecentlyChanged(const FileVersion& version)
 {
     const int64_t changed = version.changedSeconds * 1'000'000'000LL + version.changedNanoseconds;
-    const int64_t wait = changed + 2 * FileClockGrain() - FileClockNow();
-    if (wait > 0 && wait <= kLongestSettle)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    return FileClockNow() - changed < kRecentChange;
 }
 
 }  // namespace
@@ -88,6 +85,8 @@ const CAttributes* CopiedEntry(const CWorker& worker, int position)
     const bool special = (item.m_dwAttributes & kSpecialBits) != 0 && (item.m_dwAttributes & kFolderOrLinkBits) == 0;
     return special ? nullptr : &item;
 }
+
+uint64_t CarriedBytes(const CAttributes& item) { return item.m_bChanged == CHANGED_MODE ? 0 : item.m_nSize; }
 
 CCopyJob::CCopyJob(CWorker& worker) : m_worker(worker) {}
 
@@ -189,7 +188,7 @@ void CCopyJob::PrepareTotals()
     m_totalValue.Reset();
     for (int k = 0; k < m_worker.m_CopyList.GetSize(); ++k) {
         if (const CAttributes* item = CopiedEntry(m_worker, k))
-            m_nTotal += item->m_nSize;
+            m_nTotal += CarriedBytes(*item);
     }
 }
 
@@ -214,12 +213,32 @@ bool CCopyJob::CopyListed(int position)
         AddError(place.source + u" " + FormatSystemError());
         return false;
     }
+    if (m_worker.m_SourceItems[index].m_bChanged == CHANGED_MODE)
+        return CarryMode(index, place, status);
     const bool link = m_worker.m_SourceItems[index].IsLink();
     if (status.kind != (link ? EntryKind::Link : EntryKind::File)) {
         AddError(place.source + u" - " + kChangedKindText);
         return false;
     }
     return link ? CopyLink(index, place, status) : CopyFile(index, place);
+}
+
+// The target has the content: the manifest carries the mode alone.
+bool CCopyJob::CarryMode(int index, const Place& place, const EntryStatus& status)
+{
+    if (status.kind != EntryKind::File) {
+        AddError(place.source + u" - " + kChangedKindText);
+        return false;
+    }
+    ++m_worker.m_nCopied;
+    ManifestEntry facts;
+    facts.kind = ManifestKind::Mode;
+    facts.size = status.size;
+    facts.modifiedSeconds = status.modifiedSeconds;
+    facts.modifiedNanoseconds = status.modifiedNanoseconds;
+    facts.permissions = status.permissions;
+    AddArrived(index, std::move(facts));
+    return true;
 }
 
 bool CCopyJob::CopyFile(int index, const Place& place)
@@ -246,7 +265,6 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
         AddError(place.source + u" " + FormatSystemError());
         return BlockEnd::ReadFailed;
     }
-    WaitUntilSettled(version);
     std::optional<CMd5> digest;
     if (NeedsDigest(item, version))
         digest.emplace();
@@ -260,7 +278,8 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
     // The table describes the version carried, whatever the walk saw.
     item.m_nSize = version.size;
     item.m_tModified = version.modifiedSeconds;
-    if (digest)
+    // Without checksums only a digest that was there is brought up to date.
+    if (digest && (m_bDigests || item.HasDigest()))
         digest->Final(item.m_Digest);
     ManifestEntry facts;
     facts.kind = ManifestKind::File;
@@ -277,6 +296,8 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
 
 bool CCopyJob::NeedsDigest(const CAttributes& item, const FileVersion& version) const
 {
+    if (RecentlyChanged(version))
+        return true;  // for the second read to be checked against
     // A digest in the table belongs to the version the walk saw.
     const bool seen = item.m_nSize == version.size && item.m_tModified == version.modifiedSeconds;
     return item.HasDigest() ? !seen : m_bDigests;
@@ -313,7 +334,8 @@ CCopyJob::BlockEnd CCopyJob::WriteOne(CFile& input, const CString& destination, 
         return BlockEnd::WriteFailed;
     }
     int error = 0;
-    const BlockEnd end = FinishCopy(input, output, CopyBlocks(input, output, item, digest, error), version, error);
+    const BlockEnd end =
+        FinishCopy(input, output, CopyBlocks(input, output, item, digest, error), version, digest, error);
     if (end != BlockEnd::Whole && end != BlockEnd::PartFull) {
         output.Abort();
         DropTemporary(end, error, input.GetFilePath(), destination, temporary);
@@ -325,8 +347,8 @@ CCopyJob::BlockEnd CCopyJob::WriteOne(CFile& input, const CString& destination, 
     return end;
 }
 
-CCopyJob::BlockEnd CCopyJob::FinishCopy(CFile& source, CFile& target, BlockEnd end, FileVersion& version,
-                                        int& error)
+CCopyJob::BlockEnd CCopyJob::FinishCopy(CFile& source, CFile& target, BlockEnd end, const FileVersion& version,
+                                        const CMd5* digest, int& error)
 {
     if (end != BlockEnd::Whole && end != BlockEnd::PartFull)
         return end;
@@ -337,6 +359,10 @@ CCopyJob::BlockEnd CCopyJob::FinishCopy(CFile& source, CFile& target, BlockEnd e
     }
     if (end == BlockEnd::Whole && now != version)
         return BlockEnd::Changed;
+    if (end == BlockEnd::Whole && digest && RecentlyChanged(version)) {
+        if (const auto same = ReadsTheSame(source, *digest, error); !same)
+            return same.has_value() ? BlockEnd::Changed : BlockEnd::ReadFailed;
+    }
     try {
         const std::optional<uint32_t> permissions =
             m_traits.holdsModes ? std::optional(version.permissions) : std::nullopt;
@@ -346,6 +372,22 @@ CCopyJob::BlockEnd CCopyJob::FinishCopy(CFile& source, CFile& target, BlockEnd e
         return BlockEnd::WriteFailed;
     }
     return end;
+}
+
+std::optional<bool> CCopyJob::ReadsTheSame(CFile& source, CMd5 digest, int& error)
+{
+    unsigned char first[DIGEST_SIZE];
+    unsigned char second[DIGEST_SIZE];
+    digest.Final(first);
+    try {
+        source.Rewind();
+    } catch (const CFileException& failure) {
+        error = failure.m_nError;
+        return std::nullopt;
+    }
+    if ((error = GetOpenFileDigest(source, second, m_pBuffers.get(), {})) != 0)
+        return std::nullopt;
+    return std::equal(first, first + DIGEST_SIZE, second);
 }
 
 void CCopyJob::AddArrived(int index, ManifestEntry facts) { m_arrived.push_back({index, std::move(facts)}); }

@@ -9,7 +9,9 @@
 // its parent, and a link is never followed, whatever is swapped meanwhile.
 // An entry that is no longer of the kind listed is an error, never read.
 // A file is carried as one version that existed: when it changes while it
-// is read it is read again, a few times at most, and then it is an error.
+// is read (its description on its descriptor differs after the read, or,
+// changed of late, a second read gives another digest) it is read again, a
+// few times at most, and then it is an error.
 // The table's record and the manifest's entry of a file that arrived hold
 // the size, times and digest of the version carried.
 //
@@ -60,6 +62,8 @@ CString FolderCreationText(int code);
 // stored index names no entry of the source table (a list left from another
 // table) or the entry is never copied (a FIFO, socket or device).
 const CAttributes* CopiedEntry(const CWorker& worker, int position);
+// The bytes the copy writes for a listed entry: none for a mode change.
+uint64_t CarriedBytes(const CAttributes& item);
 
 class CCopyJob {
 public:
@@ -111,6 +115,7 @@ private:
     void WritePlan();
     // Source entry `index`'s path below the source root.
     CString PathBelowRoot(int index) const;
+    bool CarryMode(int index, const Place& place, const EntryStatus& status);
     bool CopyLink(int index, const Place& place, const EntryStatus& status);
     // Where source entry `index` goes.
     CString DestinationOf(int index) const;
@@ -125,9 +130,12 @@ private:
     std::optional<BlockEnd> MoveBlock(CFile& source, CFile& target, unsigned char* buffer, bool& inKernel,
                                       size_t& got, int& error);
     // Closes the written copy with the version's times and permissions; at
-    // the end of the file, unless the source changed since `version`, which
-    // then gets what the source is now.
-    BlockEnd FinishCopy(CFile& source, CFile& target, BlockEnd end, FileVersion& version, int& error);
+    // the end of the file, unless the source changed since `version` (or,
+    // changed of late, a second read does not give the digest of the first).
+    BlockEnd FinishCopy(CFile& source, CFile& target, BlockEnd end, const FileVersion& version, const CMd5* digest,
+                        int& error);
+    // Whether the source read from its start again gives `digest`; none when it cannot be read.
+    std::optional<bool> ReadsTheSame(CFile& source, CMd5 digest, int& error);
     // Names why the copy did not arrive and removes its temporary entry.
     void DropTemporary(BlockEnd end, int error, const CString& source, const CString& destination,
                        const CString& temporary);

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "engine/platform/DirectoryListing.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
@@ -14,24 +13,28 @@
 
 void RemoveTemporaryLeftovers(const CString& root, CStringList& errors)
 {
-    std::vector<CString> folders{root};
-    CDirectoryListing listing;
-    CFindData entry;
+    // Reached only from the root: a folder swapped for a link meanwhile is never walked into.
+    CRootedFolder tree;
+    tree.KeepFoldersOpen();
+    if (!tree.Open(root))
+        return;  // the copy's own checks name a destination it cannot open
+    std::vector<CString> folders{CString()};
+    std::vector<CString> names;
     while (!folders.empty()) {
         const CString folder = std::move(folders.back());
         folders.pop_back();
-        if (!listing.Open(folder))
+        if (!tree.List(folder, names))
             continue;  // a folder that cannot be listed is left as it stands
-        while (listing.Next(entry)) {
-            const CString path = folder + PATH_SEPARATOR + entry.name;
-            const bool link = (entry.attrib & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            const bool folderEntry = !link && (entry.attrib & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            if (folderEntry)
-                folders.push_back(path);
-            else if (entry.name.StartsWith(TEMP_PREFIX) && !RemoveFile(path))
-                errors.Add(path + u" - " + FormatSystemError());
+        for (const CString& name : names) {
+            const CString entry = folder.IsEmpty() ? name : folder + PATH_SEPARATOR + name;
+            EntryStatus status;
+            if (!tree.Describe(entry, status))
+                continue;  // gone since it was listed
+            if (status.kind == EntryKind::Folder)
+                folders.push_back(entry);
+            else if (name.StartsWith(TEMP_PREFIX) && !tree.Remove(entry, false))
+                errors.Add(root + PATH_SEPARATOR + entry + u" - " + FormatSystemError());
         }
-        listing.Close();
     }
 }
 

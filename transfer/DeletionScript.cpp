@@ -48,6 +48,9 @@ public:
             m_shell.AddFolder(path);
     }
 
+    // The batch script has no modes to set: Windows keeps none.
+    bool AddModeChange(const RelativePath& path, uint32_t mode) { return !m_bPosixRoot || m_shell.AddModeChange(path, mode); }
+
     void Write(CStringList& errors, const CString& folder) const;
 
 private:
@@ -147,5 +150,14 @@ void CWorker::WriteDeleteScript()
     // After the kind changes, which put the folders on the way in place.
     AddTransferNames(scripts, *this);
     AddEmptyFolders(scripts, *this);
+    // A mode is set whatever else is held back: the content is the target's own.
+    for (int index = 0; index < m_SourceItems.GetSize(); ++index) {
+        const CAttributes& item = m_SourceItems[index];
+        if (item.m_bChanged != CHANGED_MODE)
+            continue;
+        const auto path = NamesBelowRoot(item.PathView(), m_Source.m_strPath, PATH_SEPARATOR);
+        if (!path || !scripts.AddModeChange(*path, item.m_nMode & MODE_BITS))
+            m_Errors.Add(item.GetPath() + UNNAMEABLE);
+    }
     scripts.Write(m_Errors, m_strPath);
 }

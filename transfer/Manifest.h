@@ -6,21 +6,24 @@
 // the snapshot saw it from one that changed since.
 //
 // A UTF-8 text of TAB-separated lines:
-//   tarvik-manifest  3
+//   tarvik-manifest  5
 //   complete         1 | 0
+//   root             the snapshot's folder (its text escaped as a path's)
+//   snapshot         size  md5 | -  -   (of the .fsi file; - - for a folder's snapshot)
 //   N  kind  path  transfer-path  size  seconds  nanoseconds  mode  md5 | -
 //      created-seconds  created-nanoseconds  parts  link-target
 //   O  kind  path  size  seconds  attributes  digest | -
 //   end  N-count  O-count
 // (an N line is one line). Every value of an N line is the source's, of
 // the version carried: the medium holds only the bytes, with names, modes
-// and times as far as it can. kind is f (file), l (link) or d (a folder:
+// and times as far as it can. kind is f (file), l (link), d (a folder:
 // a new one, empty or not, one that replaces an entry of another kind, or
-// one on the way of an entry). Every folder on the way of an entry is
+// one on the way of an entry) or m (a file whose mode alone changed: its
+// size and times are the source's, its content stays on the target). Every folder on the way of an entry is
 // itself an entry, so that the apply knows each folder's mode.
 // transfer-path is where the medium holds the entry: its own path, or with
 // names exchanged for staging or transfer names; empty for a link the
-// medium cannot hold (the manifest alone carries it). parts is 0 for a
+// medium cannot hold (the manifest alone carries it) and for a mode change. parts is 0 for a
 // file held whole, else the number of parts it travels in, at
 // transfer-path + ".1", ".2", ...; link-target is the link's text, empty
 // for any other kind. Paths are below the root with '/' between names, their
@@ -40,16 +43,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/CString.h"
 
-inline constexpr int MANIFEST_VERSION = 3;
+inline constexpr std::string_view MANIFEST_MAGIC = "tarvik-manifest";
+inline constexpr int MANIFEST_VERSION = 5;
 // A manifest larger than this is taken for damaged rather than read into memory.
 inline constexpr uint64_t MANIFEST_MAX_BYTES = uint64_t{1} << 31;
 inline constexpr int RECORD_DIGEST_SIZE = 4;
 
-enum class ManifestKind : char { File = 'f', Link = 'l', Folder = 'd' };
+// Mode: a file that the target holds as the snapshot saw it, whose mode
+// alone changed; it travels without content (no transfer-path).
+enum class ManifestKind : char { File = 'f', Link = 'l', Folder = 'd', Mode = 'm' };
 
 // An entry that the transfer brings.
 struct ManifestEntry {
@@ -89,13 +96,27 @@ struct ManifestRecord {
 // Bytes that stay where they were put, in blocks of growing size.
 class CManifestBytes {
 public:
+    CManifestBytes() = default;
+    // What was kept moves along; the moved-from store starts afresh.
+    CManifestBytes(CManifestBytes&& other) noexcept { *this = std::move(other); }
+    CManifestBytes& operator=(CManifestBytes&& other) noexcept
+    {
+        m_blocks = std::move(other.m_blocks);
+        m_nFree = std::exchange(other.m_nFree, 0);
+        m_pNext = std::exchange(other.m_pNext, nullptr);
+        m_nNextBlock = std::exchange(other.m_nNextBlock, kFirstBlock);
+        other.m_blocks.clear();
+        return *this;
+    }
+
     std::string_view Keep(std::string_view bytes);
 
 private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     size_t m_nFree = 0;
     char* m_pNext = nullptr;
-    size_t m_nNextBlock = size_t{4} << 10;
+    static constexpr size_t kFirstBlock = size_t{4} << 10;
+    size_t m_nNextBlock = kFirstBlock;
 };
 
 // How an item of a table is kept: its fields in a fixed row, its paths'
@@ -262,6 +283,12 @@ private:
 
 struct Manifest {
     bool complete = false;
+    // The target the transfer was made for: the snapshot's folder, and the
+    // size and MD5 of the snapshot file it was compared with.
+    CString root;
+    bool hasSnapshotFile = false;
+    uint64_t snapshotSize = 0;
+    unsigned char snapshotDigest[16] = {};
     ManifestTable<ManifestEntry> entries;
     ManifestTable<ManifestRecord> records;
 };

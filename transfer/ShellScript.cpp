@@ -1,6 +1,9 @@
 #include "transfer/ShellScript.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "transfer/ReservedNames.h"
 
@@ -16,7 +19,7 @@ namespace {
 // folder at a time, so that paths of any depth work.
 constexpr std::string_view kOpening = R"sh(#!/bin/sh
 unalias -a 2>/dev/null
-unset -f cd dirname pwd printf rm rmdir mv test '[' 2>/dev/null
+unset -f cd dirname pwd printf rm rmdir mv chmod test '[' 2>/dev/null
 unset CDPATH ENV BASH_ENV
 IFS=$(printf ' \t\n_')
 IFS=${IFS%_}
@@ -78,6 +81,24 @@ remove() {
     cd -P -- "$root" || exit 1
 }
 
+# files FOLDER NAME...: removes the files NAME... of FOLDER with one rm, each
+# only when it is no folder and no link.
+files() {
+    if enter 'не удалено' "$1/"; then
+        shift
+        count=$#
+        while [ "$count" -gt 0 ]; do
+            if ! [ -L "$1" ] && ! [ -d "$1" ]; then
+                set -- "$@" "./$1"
+            fi
+            shift
+            count=$((count - 1))
+        done
+        [ "$#" -eq 0 ] || rm -f -- "$@"
+    fi
+    cd -P -- "$root" || exit 1
+}
+
 # kept PATH: names what stays in the folder $leaf: what the snapshot did not
 # record, or a folder that stayed for that reason. rmdir's own error when
 # the folder holds nothing.
@@ -122,6 +143,17 @@ folder() {
     cd -P -- "$root" || exit 1
 }
 
+# mode MODE PATH: gives a file (never a link or a folder) the source's
+# permission bits; its content is already on the target.
+mode() {
+    if ! enter 'права не изменены' "$2"; then
+        :
+    elif [ -f "$leaf" ] && ! [ -L "$leaf" ]; then
+        chmod -- "$1" "$leaf"
+    fi
+    cd -P -- "$root" || exit 1
+}
+
 )sh";
 
 bool IsNameable(std::u16string_view name)
@@ -156,12 +188,48 @@ std::optional<std::string> Quoted(const RelativePath& path)
     return ShellQuoted(joined.ToFileName());
 }
 
+// Files of one folder share a line, up to this many: one rm for them.
+constexpr size_t kFilesALine = 100;
+
+bool IsFileIn(const Removal& removal, const RelativePath& folder)
+{
+    const RelativePath& path = removal.m_path;
+    return removal.m_kind == EntryKind::File && path.size() == folder.size() + 1 &&
+           std::equal(folder.begin(), folder.end(), path.begin());
+}
+
+// The line for the files that start at contents[next], all in one folder;
+// `next` then names the entry after them.
+bool AddFilesOfAFolder(std::string& text, const std::vector<Removal>& contents, size_t& next)
+{
+    const RelativePath& first = contents[next].m_path;
+    const RelativePath folder(first.begin(), first.end() - 1);
+    const auto quotedFolder = Quoted(folder);
+    if (!quotedFolder)
+        return false;
+    std::string line = "files " + *quotedFolder;
+    for (size_t count = 0; next < contents.size() && count < kFilesALine && IsFileIn(contents[next], folder);
+         ++next, ++count) {
+        const auto name = Quoted(RelativePath{contents[next].m_path.back()});
+        if (!name)
+            return false;
+        line += " " + *name;
+    }
+    text += line + "\n";
+    return true;
+}
+
 // The lines that remove the entry as the snapshot recorded it, what it held first.
 bool AddRecorded(std::string& text, const Removal& removal)
 {
-    for (const Removal& inside : removal.m_contents) {
-        if (!AddRecorded(text, inside))
+    const std::vector<Removal>& contents = removal.m_contents;
+    for (size_t next = 0; next < contents.size();) {
+        if (contents[next].m_kind == EntryKind::File) {
+            if (!AddFilesOfAFolder(text, contents, next))
+                return false;
+        } else if (!AddRecorded(text, contents[next++])) {
             return false;
+        }
     }
     const auto path = Quoted(removal.m_path);
     if (!path)
@@ -234,11 +302,23 @@ bool CShellScript::AddFolder(const RelativePath& path)
     return true;
 }
 
+bool CShellScript::AddModeChange(const RelativePath& path, uint32_t mode)
+{
+    const auto quoted = Quoted(path);
+    if (!quoted)
+        return false;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 01777));
+    m_text += std::string("mode ") + octal + " " + *quoted + "\n";
+    return true;
+}
+
 std::string CShellScript::Finish() const
 {
     std::string text = m_text;
     text += "rm -f --";
-    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME})
+    // The apply's mark, too, where the transfer folder was applied before it was copied over by hand.
+    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME, APPLIED_MARK_NAME})
         text += " " + *Quoted(RelativePath{std::u16string(name)});
     text += "\n";
     return text;

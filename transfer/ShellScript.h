@@ -9,6 +9,7 @@
 // the target: that would act in another folder; such a path is named in
 // the script's output instead.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,12 @@ public:
     // missing; false as for Add.
     bool AddFolder(const RelativePath& path);
 
-    // The script's bytes: its lines, then the removal of both scripts and
-    // the manifest.
+    // Adds the line that gives a file whose mode alone changed its new
+    // permission bits (a file there, not a link); false as for Add.
+    bool AddModeChange(const RelativePath& path, uint32_t mode);
+
+    // The script's bytes: its lines, then the removal of both scripts, the
+    // manifest and the mark of an apply.
     std::string Finish() const;
 
 private:

@@ -136,7 +136,7 @@ uint64_t BytesToCopy(const CWorker& worker, uint64_t blockSize)
     uint64_t bytes = 0;
     for (int k = 0; k < worker.m_CopyList.GetSize(); ++k) {
         if (const CAttributes* item = CopiedEntry(worker, k)) {
-            const uint64_t size = item->m_nSize;
+            const uint64_t size = CarriedBytes(*item);
             bytes += (size + blockSize - 1) / blockSize * blockSize;
         }
     }

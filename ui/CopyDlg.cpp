@@ -85,11 +85,22 @@ void CCopyDlg::OnClickedOk()
             return;
         UpdateData(false);
     }
-    if (!MakeDestinationFolder() || !MayReplaceTransfer())
+    if (!IsAbsoluteDestination() || !MakeDestinationFolder() || !MayReplaceTransfer())
         return;
     EnterCopyingState();
     m_bStarted = true;
     m_pWorker->Start(OP_COPY, ReportTarget(), m_strDestFolder);
+}
+
+// A folder typed without its path from "/" would be taken relative to
+// wherever the program was started, which the user never sees: refused.
+bool CCopyDlg::IsAbsoluteDestination()
+{
+    if (m_strDestFolder.StartsWith(u"/"))
+        return true;
+    UserPrompts().ShowMessage(this, u"Укажите папку назначения полным путём, от корня \"/\":\n" + m_strDestFolder,
+                              u"Ошибка", MB_OK | MB_ICONERROR);
+    return false;
 }
 
 bool CCopyDlg::MakeDestinationFolder()

@@ -59,6 +59,7 @@ protected:
 
 private:
     void DeclareMessageMap();
+    bool IsAbsoluteDestination();
     bool MakeDestinationFolder();
     bool MayReplaceTransfer();
     void EnterCopyingState();

@@ -10,7 +10,7 @@
 #include <QTreeView>
 
 CFolderChooser::CFolderChooser(QWidget* owner, const QString& title, const QString& startFolder, bool newFolderAllowed)
-    : QFileDialog(owner, title, startFolder), m_bNewFolderAllowed(newFolderAllowed)
+    : CChosenPathDialog(owner, title, startFolder), m_bNewFolderAllowed(newFolderAllowed)
 {
     // The same chooser on every desktop: a platform's own dialog would not take a new folder's name.
     setOption(QFileDialog::DontUseNativeDialog);
@@ -78,7 +78,7 @@ void CFolderChooser::accept()
             return;
         }
     }
-    QFileDialog::accept();
+    CChosenPathDialog::accept();  // also takes a folder whose name is not UTF-8
 }
 
 QString CFolderChooser::ChosenFolder() const

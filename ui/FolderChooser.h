@@ -4,10 +4,11 @@
 // caller allows it, taking the name of a folder still to be made (the copy
 // dialog makes its transfer folder itself).
 
-#include <QFileDialog>
 #include <QString>
 
-class CFolderChooser final : public QFileDialog {
+#include "ui/ChosenPath.h"
+
+class CFolderChooser final : public CChosenPathDialog {
 public:
     CFolderChooser(QWidget* owner, const QString& title, const QString& startFolder, bool newFolderAllowed);
 

@@ -3,8 +3,12 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <array>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "ui/AboutDlg.h"
+#include "ui/DigestThreadsSetting.h"
 #include "ui/JobWait.h"
 #include "ui/LogLine.h"
 #include "ui/LogView.h"
@@ -109,8 +113,24 @@ bool CTarvikDlg::OnInitDialog()
     SetButtonIcon(IDC_PAUSE, IDI_PAUSE);
     SetButtonIcon(IDC_STOP, IDI_STOP);
 
+    ApplyDigestThreadsSetting();
     OpenCommandLineSnapshot();
     return true;
+}
+
+void CTarvikDlg::ApplyDigestThreadsSetting()
+{
+    const char* value = std::getenv("TARVIK_DIGEST_THREADS");
+    if (!value)
+        return;
+    if (const std::optional<unsigned> count = ParseDigestThreads(value)) {
+        m_Worker.m_nDigestThreads = *count;
+        return;
+    }
+    AddLogLine(u"TARVIK_DIGEST_THREADS=" + CString::FromFileName(value) + u" - ожидается число от 0 до " +
+                   CString::FromUtf8(std::to_string(MAX_DIGEST_THREADS)) +
+                   u", контрольные суммы читаются в потоке на каждый процессор",
+               true, IMG_WARNING);
 }
 
 void CTarvikDlg::SetUpInfoList()

@@ -98,6 +98,8 @@ private:
     // or names a folder (an empty target).
     bool CanCompare() const;
     void OpenCommandLineSnapshot();
+    // TARVIK_DIGEST_THREADS, as --digest-threads for the command line.
+    void ApplyDigestThreadsSetting();
     void StartJob(int op, const CString& path);
     void ShowProgressControls(bool show);
     // The bar names what the job does now, or "Пауза" while it is held.

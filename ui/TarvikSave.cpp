@@ -50,8 +50,7 @@ void CTarvikDlg::OnSave()
     facts.deletions = CountDeletedEntries(m_Worker);
     facts.userConfirmsUpdate = true;
     facts.earlier = dialog.m_earlier;
-    if (!IsFolder(m_strSnapshotPath))
-        facts.snapshotFile = m_strSnapshotPath;
+    facts.snapshotFile = m_strSnapshotFile;  // the file the table came from, not the field
     const TransferOutcome outcome = DecideTransferOutcome(m_Worker, facts);
     for (const OutcomeLogLine& line : TransferOutcomeLogLines(outcome, m_Worker.m_Errors))
         AddLogLine(line.text, line.timeStamp, line.image);

@@ -4,8 +4,11 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <vector>
 
+#include "ui/ChosenPath.h"
 #include "ui/FolderChooser.h"
 #include "ui/QtText.h"
 #include "ui/WindowIds.h"
@@ -69,19 +72,35 @@ int Ask(QDialog& question)
     return result;
 }
 
+// Qt's file dialogs keep their history in the user's QtProject.conf. The
+// program keeps no settings: theirs go to a folder that is removed at exit.
+void KeepDialogHistoryOutOfTheUsersSettings()
+{
+    static QTemporaryDir folder;
+    static const bool redirected = [] {
+        const QString path = folder.isValid() ? folder.path() : QStringLiteral("/nonexistent");
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, path);
+        return true;
+    }();
+    (void)redirected;
+}
+
 class CQtPrompts final : public IUserPrompts {
 public:
+    CQtPrompts() { KeepDialogHistoryOutOfTheUsersSettings(); }
+
     CString ChooseFolder(QWidget* owner, const CString& title, const CString& startFolder, bool newFolderAllowed) override
     {
         CFolderChooser dialog(owner, ToQString(title), ToQString(startFolder), newFolderAllowed);
         if (Ask(dialog) != QDialog::Accepted || g_bEnded || dialog.ChosenFolder().isEmpty())
             return {};
-        return FromQtPath(dialog.ChosenFolder());
+        return ChosenPath(dialog.ChosenFolder());
     }
 
     CString ChooseFile(QWidget* owner, const FileChoice& choice) override
     {
-        QFileDialog dialog(owner);
+        CChosenPathDialog dialog(owner);
         dialog.setAcceptMode(choice.m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode(choice.m_bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         dialog.setNameFilters(NameFilters(choice.m_strFilter));
@@ -91,7 +110,7 @@ public:
             dialog.selectFile(ToQString(choice.m_strFileName));
         if (Ask(dialog) != QDialog::Accepted || g_bEnded || dialog.selectedFiles().isEmpty())
             return {};
-        return FromQtPath(dialog.selectedFiles().constFirst());
+        return dialog.Chosen();
     }
 
     int ShowMessage(QWidget* owner, const CString& text, const CString& caption, unsigned type) override

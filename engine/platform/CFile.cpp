@@ -111,17 +111,6 @@ int64_t FileClockNow()
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
-int64_t FileClockGrain()
-{
-    static const int64_t grain = [] {
-        timespec tick {};
-        if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
-            return int64_t{10'000'000};  // the coarsest tick a kernel is built with
-        return int64_t{tick.tv_sec} * 1'000'000'000 + tick.tv_nsec;
-    }();
-    return grain;
-}
-
 CFileException::CFileException(int error, const CString& path)
     : std::runtime_error("file error " + std::to_string(error) + " on " + path.ToFileName()),
       m_nError(error),
@@ -336,6 +325,14 @@ void CFile::Write(const void* buffer, size_t count)
     }
     std::memcpy(m_pBuffer.get(), buffer, count);
     m_nBufferPos = count;
+}
+
+void CFile::Rewind()
+{
+    if (::lseek(m_fd, 0, SEEK_SET) != 0)
+        throw CFileException(errno, m_strPath);
+    m_nBufferPos = m_nBufferEnd = 0;
+    m_nSystemBytes = 0;
 }
 
 bool CFile::Describe(FileVersion& version) const

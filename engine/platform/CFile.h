@@ -43,10 +43,8 @@ struct FileVersion {
     friend bool operator==(const FileVersion&, const FileVersion&) = default;
 };
 
-// The wall clock that file times are taken from, in nanoseconds, and how
-// far a file time may lag behind it (the grain of the system's clock).
+// The wall clock that file times are taken from, in nanoseconds.
 int64_t FileClockNow();
-int64_t FileClockGrain();
 
 class CFile {
 public:
@@ -90,6 +88,8 @@ public:
     size_t TransferFrom(CFile& source, size_t count, bool& refused);
     // The open file as the system describes it now; false, last error set, when it cannot.
     bool Describe(FileVersion& version) const;
+    // Reads from the start again; throws as Read does.
+    void Rewind();
     // Flushes and closes; throws when the data could not be written.
     void Close();
     // Flushes, gives the written file these permission bits (none: it keeps

@@ -45,6 +45,7 @@ void Fill(const struct statx& st, const char* name, CFindData& entry)
     entry.time_create = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : -1;
     entry.time_write = st.stx_mtime.tv_sec;
     entry.size = (entry.attrib & FILE_ATTRIBUTE_DIRECTORY) ? 0 : st.stx_size;
+    entry.mode = static_cast<uint16_t>(st.stx_mode & 07777);
     entry.identity = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
 }
 
@@ -79,9 +80,9 @@ bool CFolderDescriptor::OpenRoot(const CString& path)
     return Adopt(::openat(at.Folder(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-bool CFolderDescriptor::OpenChild(const CFolderDescriptor& parent, const CString& name, const FileIdentity& listed)
+bool CFolderDescriptor::OpenChild(const CFolderDescriptor& parent, std::u16string_view name, const FileIdentity& listed)
 {
-    const std::string bytes = name.ToFileName();
+    const std::string bytes = CString::ToFileName(name);
     if (bytes.find('\0') != std::string::npos || bytes.find('/') != std::string::npos) {
         SetLastError(EINVAL);
         return false;

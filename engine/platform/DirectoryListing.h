@@ -37,6 +37,7 @@ struct CFindData {
     int64_t time_create = -1;  // birth time in seconds, -1 when the file system has none
     int64_t time_write = 0;    // modification time in seconds
     uint64_t size = 0;         // 0 for folders
+    uint16_t mode = 0;         // the mode's permission bits (07777)
     CString name;
     FileIdentity identity;
 };
@@ -61,7 +62,7 @@ public:
     // The folder `name` of `parent`, only when it is the folder `listed`
     // describes: a link or an entry of another kind there fails (ENOTDIR or
     // ELOOP), and so does another folder under the name (ESTALE).
-    bool OpenChild(const CFolderDescriptor& parent, const CString& name, const FileIdentity& listed);
+    bool OpenChild(const CFolderDescriptor& parent, std::u16string_view name, const FileIdentity& listed);
     FileIdentity GetIdentity() const { return m_identity; }
 
 private:

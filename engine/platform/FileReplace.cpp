@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/platform/CFile.h"
 #include "engine/platform/FaultSeam.h"
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "engine/platform/SystemPath.h"
 
@@ -55,4 +57,24 @@ bool ReplaceFile(const CString& from, const CString& to)
     // The rename is done; a folder that cannot be synced does not undo it.
     SyncPath(FolderOf(toBytes), O_DIRECTORY);
     return true;
+}
+
+int WriteFileWhole(const CString& file, const CString& temporary, std::string_view bytes)
+{
+    CFile out;
+    if (!out.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow))
+        return GetLastError();
+    try {
+        out.Write(bytes.data(), bytes.size());
+        out.Close();
+    } catch (const CFileException& failure) {
+        out.Abort();
+        RemoveFile(temporary);
+        return failure.m_nError;
+    }
+    if (ReplaceFile(temporary, file))
+        return 0;
+    const int error = GetLastError();
+    RemoveFile(temporary);
+    return error;
 }

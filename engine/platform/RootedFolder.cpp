@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
 
 #include "engine/platform/EntryKindOfMode.h"
 #include "engine/platform/FaultSeam.h"
@@ -213,6 +214,12 @@ bool CRootedFolder::ReadLink(const CString& relative, CString& target) const
 
 int CRootedFolder::OpenFolder(const CString& relative) const
 {
+    if (relative.IsEmpty()) {  // the root itself
+        const int fd = openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            SetLastError(errno);
+        return fd;
+    }
     const CParent parent(*this, relative);
     if (!parent.Ok())
         return -1;
@@ -283,6 +290,26 @@ bool CRootedFolder::SetFolderPermissions(const CString& relative, uint32_t permi
     const int error = errno;
     close(fd);
     return done || Fail(error);
+}
+
+bool CRootedFolder::SetFilePermissions(const CString& relative, uint32_t permissions) const
+{
+    const CParent parent(*this, relative);
+    if (!parent.Ok())
+        return false;
+    // The entry itself, held by a descriptor that no rename can redirect; the
+    // change goes through the descriptor's own name in /proc.
+    const int fd = openat(parent.Fd(), parent.Name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return Fail();
+    struct stat st {};
+    int error = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+    if (error == 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        error = chmod(self.c_str(), permissions & kCarriedBits) == 0 ? 0 : errno;
+    }
+    close(fd);
+    return error == 0 || Fail(error);
 }
 
 bool CRootedFolder::MakeLink(const CString& target, const CString& relative, int64_t seconds,

@@ -46,7 +46,7 @@ public:
     // The entry itself; a link is described, not followed.
     bool Describe(const CString& relative, EntryStatus& status) const;
     bool ReadLink(const CString& relative, CString& target) const;
-    // The names in the folder, "." and ".." left out.
+    // The names in the folder (the root's with the empty path), "." and ".." left out.
     bool List(const CString& relative, std::vector<CString>& names) const;
 
     bool MakeFolder(const CString& relative) const;
@@ -56,6 +56,8 @@ public:
     // innermost folders were made.
     bool MakeFolders(const CString& relative, int& made) const;
     bool SetFolderPermissions(const CString& relative, uint32_t permissions) const;
+    // Of a regular file (never through a link: anything else fails, EINVAL).
+    bool SetFilePermissions(const CString& relative, uint32_t permissions) const;
     // A link with the target text, byte for byte, and the given last-write time.
     bool MakeLink(const CString& target, const CString& relative, int64_t seconds, int64_t nanoseconds) const;
     // Within one folder or across folders of the tree. Without `replace`, an

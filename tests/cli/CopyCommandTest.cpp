@@ -6,11 +6,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/cli/CliRunner.h"
+#include "tests/support/MountedMedium.h"
 #include "tests/support/TempTree.h"
 
 using Lines = std::vector<std::string>;
@@ -303,7 +305,7 @@ TEST_F(CopyCommandTest, APendingTransferIsNeverThrownAway)
     EXPECT_EQ(tree.Read("snap.fsi"), snapshot);
     EXPECT_EQ(tree.Read("~snap.fsi"), backup);
 
-    const CliResult apply = RunCli({"apply", tree.Path("transfer"), tree.Path("target")});
+    const CliResult apply = RunCli({"apply", "--target-moved", tree.Path("transfer"), tree.Path("target")});
     ASSERT_EQ(apply.exitCode, 0) << apply.err << apply.out;
     EXPECT_TRUE(tree.Exists("transfer/RemoveFiles.tarvik-applied"));
     EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
@@ -355,6 +357,52 @@ TEST_F(CopyCommandTest, AnUpdatedSnapshotSaysWhichTransferItCountsOn)
     EXPECT_EQ(again.exitCode, 0) << again.err;
     ApplyTo("A", "target");
     EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+    ExpectInStep();
+}
+
+// chmod +x on the source alone: listed with its mode, carried in the
+// manifest without content, and set on the target by apply and by the
+// script; the updated snapshot then has the new mode. A snapshot without
+// its sidecar (an older program's) compares as before: nothing to do.
+TEST_F(CopyCommandTest, AModeOnlyChangeIsListedCarriedWithoutContentAndApplied)
+{
+    tree.File("T/run.sh", "#!/bin/sh\necho hello\n");
+    tree.File("T/data.txt", "data");
+    ASSERT_EQ(Shell("chmod 644 '" + tree.Path("T/run.sh") + "'"), 0);
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    ASSERT_TRUE(tree.Exists("snap.fsi.posix"));
+    for (const char* target : {"byApply", "byScript"})
+        ASSERT_EQ(Shell("cp -a '" + tree.Path("T") + "' '" + tree.Path(target) + "'"), 0);
+    ASSERT_EQ(Shell("chmod 755 '" + tree.Path("T/run.sh") + "'"), 0);
+
+    const CliResult compare = RunCli({"compare", Snap(), tree.Path("T")});
+    EXPECT_EQ(compare.exitCode, 0) << compare.err;
+    EXPECT_TRUE(Contains(compare.out, "Необходимо скопировать: 1\n" + tree.Path("T/run.sh") + "\tmode 0755\n"))
+        << compare.out;
+
+    const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("X")});
+    EXPECT_EQ(copy.exitCode, 0) << copy.err << copy.out;
+    EXPECT_FALSE(tree.Exists("X/run.sh")) << "no content travels";
+    EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.tarvik-manifest"), "N\tm\trun.sh\t\t")) << tree.Read("X/RemoveFiles.tarvik-manifest");
+    EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.sh"), "mode 0755 'run.sh'\n"));
+
+    const CliResult apply = RunCli({"apply", "--target-moved", tree.Path("X"), tree.Path("byApply")});
+    EXPECT_EQ(apply.exitCode, 0) << apply.err << apply.out;
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("X") + "/.' '" + tree.Path("byScript") + "/' && sh '" +
+                    tree.Path("byScript/RemoveFiles.sh") + "'"),
+              0);
+    for (const char* target : {"byApply", "byScript"}) {
+        SCOPED_TRACE(target);
+        const std::string modes = "stat -c '%n %a' '" + tree.Path("T") + "'/* | sed 's|.*/||' > '" + tree.Path("a") +
+                                  "'; stat -c '%n %a' '" + tree.Path(target) + "'/* | sed 's|.*/||' | cmp -s - '" +
+                                  tree.Path("a") + "'";
+        EXPECT_EQ(Shell(modes), 0);
+        EXPECT_EQ(tree.Read(std::string(target) + "/run.sh"), tree.Read("T/run.sh"));
+    }
+    ExpectInStep();
+
+    // An older program's snapshot, without the sidecar, knows no modes.
+    ASSERT_EQ(Shell("chmod 700 '" + tree.Path("T/run.sh") + "' && rm '" + tree.Path("snap.fsi.posix") + "'"), 0);
     ExpectInStep();
 }
 
@@ -513,3 +561,27 @@ TEST_F(CopyCommandTest, UsageAndUnreadableInputFailCleanly)
 }
 
 }  // namespace
+
+// Before the copy: what the destination cannot hold and how it travels;
+// nothing is copied. A POSIX folder holds everything.
+TEST_F(CopyCommandTest, CheckMediumSaysWhatTheDestinationCannotHoldAndCopiesNothing)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    ChangeIntoSource();
+    tree.Link("T/latest", "Docs/report.txt");
+    tree.File("T/Docs/a:b.txt", "a name FAT refuses");
+    const CliResult here = RunCli({"copy", "--check-medium", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(here.exitCode, 0) << here.out << here.err;
+    EXPECT_NE(here.out.find("It holds everything the copy brings"), std::string::npos) << here.out;
+    EXPECT_FALSE(tree.Exists("out"));
+
+    MountedMedium medium(MediumKind::Exfat);
+    MEDIUM_OR_SKIP(medium);
+    const CliResult check = RunCli({"copy", "--check-medium", Snap(), tree.Path("T"), medium.Path("transfer")});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    for (const char* line : {"(file system fuseblk)", "No permission bits or exact times", "No symbolic links: 1 links",
+                             "travel under transfer names", "apply and the scripts rename them"})
+        EXPECT_NE(check.out.find(line), std::string::npos) << line << "\n" << check.out;
+    EXPECT_FALSE(std::filesystem::exists(medium.Path("transfer")));
+}

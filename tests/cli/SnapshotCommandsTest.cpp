@@ -220,3 +220,24 @@ TEST(StoreCommandsTest, AMissingSnapshotNamesTheCommandThatRestoresIt)
     ASSERT_EQ(std::system(restore.c_str()), 0);
     EXPECT_EQ(RunCli({"show", s.file}).exitCode, 0);
 }
+
+// The "Next:" line is pasted into a shell: every name in it must come back as
+// its very bytes there, also one with a control character or bytes that are
+// not UTF-8.
+TEST(StoreCommandsTest, TheNextLineNamesTheSnapshotAsTheShellReadsIt)
+{
+    const std::string names[] = {"it's here.fsi", "tab\there.fsi", "line\nbreak.fsi", "latin1 \xe9t\xe9.fsi",
+                                 "next line \xc2\x85.fsi", "back\\slash 'and' \x01.fsi"};
+    SnapshotSetting s;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const CliResult taken = RunCli({"snapshot", s.folder, s.tree.Path(name)});
+        ASSERT_EQ(taken.exitCode, 0) << taken.err;
+        const std::string line = taken.Lines().back();
+        const std::string start = "Next: carry ", end = " to the source computer";
+        ASSERT_TRUE(line.starts_with(start) && Contains(line, end)) << line;
+        const std::string word = line.substr(start.size(), line.find(end) - start.size());
+        s.tree.File("check.sh", "test -f " + word + "\n");
+        EXPECT_EQ(std::system(("bash '" + s.tree.Path("check.sh") + "'").c_str()), 0) << word;
+    }
+}

@@ -173,6 +173,7 @@ TEST_F(ScannedTreeTest, NewTimeSameContentAgainstASnapshotFileIsChanged)
     RunJob(m_worker, OP_SAVE_SNAPSHOT, CString::FromFileName(file));
     RunJob(m_worker, OP_LOAD_SNAPSHOT, CString::FromFileName(file));
     m_tree.Remove("snapshot.fsi");
+    m_tree.Remove("snapshot.fsi.posix");
     m_tree.SetModified("docs/a.txt", 1000000000);
     ScanSourceAndCompare();
     EXPECT_EQ(CopyPaths(m_worker), (std::vector<std::string>{m_tree.Path("docs/a.txt")}));

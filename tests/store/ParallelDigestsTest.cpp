@@ -3,14 +3,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "compare/DigestBatch.h"
 #include "engine/platform/DirectoryListing.h"
 #include "engine/platform/FaultSeam.h"
 #include "store/FileDigest.h"
 #include "store/ParallelDigests.h"
 #include "tests/support/DigestText.h"
+#include "tests/support/FolderSwapper.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -35,6 +38,54 @@ std::string ReferenceDigest(const TempTree& tree, const std::string& name)
 {
     unsigned char digest[16];
     return GetEntryDigest(tree.Text(name), false, digest, {}) == 0 ? DigestText(digest) : "none";
+}
+
+// Both digest readers (the walk's and the comparison's) while a racing
+// process swaps a folder of the root for a link to a folder elsewhere: no
+// digest is ever that of a file read through the link.
+TEST(ParallelDigestsTest, AFolderSwappedForALinkIsNeverReadThrough)
+{
+    TempTree tree;
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) {
+        names.push_back("src/sub/f" + std::to_string(i));
+        tree.File(names.back(), "public " + std::to_string(i));
+        tree.File("elsewhere/f" + std::to_string(i), "secret");
+    }
+    unsigned char secret[DIGEST_SIZE];
+    ASSERT_TRUE(GetFileDigest(tree.Text("elsewhere/f0"), secret));
+    const CString root = tree.Text("src");
+    const std::vector<std::pair<const char*, std::function<std::vector<std::string>()>>> readers = {
+        {"walk", [&] {
+             CItemTable table = TableOf(tree, names);
+             CParallelDigests(table, root, 4, HasContentDigest, nullptr, nullptr).HashAll();
+             std::vector<std::string> digests;
+             for (const CAttributes& item : table)
+                 digests.push_back(DigestText(item.m_Digest));
+             return digests;
+         }},
+        {"comparison", [&] {
+             CDigestBatch batch(root);
+             for (const std::string& name : names)
+                 batch.Add(tree.Text(name).Str(), false);
+             batch.Compute([] {}, 4);
+             std::vector<std::string> digests;
+             unsigned char digest[DIGEST_SIZE];
+             for (size_t slot = 0; slot < names.size(); ++slot)
+                 digests.push_back(batch.Get(static_cast<int>(slot), digest) ? DigestText(digest) : "unread");
+             return digests;
+         }},
+    };
+    for (const auto& [reader, read] : readers) {
+        int swaps = 0;
+        for (int round = 0; round < 10; ++round) {
+            const FolderSwapper swapper(tree.Path("src/sub"), tree.Path("elsewhere"));
+            for (const std::string& digest : read())
+                EXPECT_NE(digest, DigestText(secret)) << reader << ", round " << round;
+            swaps += swapper.Swaps();
+        }
+        EXPECT_GT(swaps, 0) << reader << ": the race never ran";
+    }
 }
 
 }  // namespace

@@ -177,6 +177,28 @@ TEST(SnapshotUpdateTest, AFailingStepLeavesTheSnapshotAsItWas)
     }
 }
 
+// The sidecars go with their snapshots: the old one with the backup, the
+// update's to the snapshot's name; a snapshot without one leaves none.
+TEST(SnapshotUpdateTest, TheModesBesideTheSnapshotFollowItsUpdate)
+{
+    TempTree tree;
+    MakeUpdateSetting(tree);
+    tree.File("work.fsi.posix", "old modes");
+    tree.File("~work.fsi.posix", "older modes");
+    tree.File(".~tarvik-new.work.fsi.posix", "new modes");
+    ASSERT_EQ(InstallSnapshotUpdate(tree.Text("work.fsi")), 0);
+    EXPECT_EQ(StateOf(tree), (FolderState{{"work.fsi", "new"},
+                                          {"work.fsi.posix", "new modes"},
+                                          {"~work.fsi", "old"},
+                                          {"~work.fsi.posix", "old modes"}}));
+
+    tree.File(".~tarvik-new.work.fsi", "newest, of an older program");
+    ASSERT_EQ(InstallSnapshotUpdate(tree.Text("work.fsi")), 0);
+    EXPECT_EQ(StateOf(tree), (FolderState{{"work.fsi", "newest, of an older program"},
+                                          {"~work.fsi", "new"},
+                                          {"~work.fsi.posix", "new modes"}}));
+}
+
 TEST(SnapshotUpdateTest, AMissingSnapshotIsReplacedByItsUpdateElseByItsBackup)
 {
     const struct {

@@ -10,6 +10,7 @@
 #include "tests/support/FolderSwapper.h"
 #include "tests/transfer/CopyFixture.h"
 
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
@@ -57,21 +58,24 @@ TEST_F(CopyRaceTest, ASourceFolderSwappedForALinkIsNeverReadThrough)
     EXPECT_GT(swaps, 0) << "the race never ran";
 }
 
+// Also while the copy clears what an interrupted copy left under temporary
+// names: a file of that pattern elsewhere stays.
 TEST_F(CopyRaceTest, ADestinationFolderSwappedForALinkIsNeverWrittenThrough)
 {
     MakeTrees();
     tree.Remove("elsewhere");
-    tree.Folder("elsewhere");
+    tree.File("elsewhere/.~tarvik-part.precious", kSecret);
     int swaps = 0;
     for (int round = 0; round < kRounds; ++round) {
         tree.Remove("out");
+        tree.File("out/sub/.~tarvik-part.f1", "left by an interrupted copy");
         {
-            // What the copy makes at out/sub is moved aside, still within out, and a link takes its place.
+            // What stands at out/sub is moved aside, still within out, and a link takes its place.
             const FolderSwapper swapper(tree.Path("out/sub"), tree.Path("elsewhere"), true);
             CopyTo();
             swaps += swapper.Swaps();
         }
-        EXPECT_THAT(EntriesElsewhere(), IsEmpty()) << "round " << round;
+        EXPECT_THAT(EntriesElsewhere(), ElementsAre(".~tarvik-part.precious")) << "round " << round;
     }
     EXPECT_GT(swaps, 0) << "the race never ran";
 }

@@ -25,6 +25,21 @@ constexpr size_t kBlock = 131072;
 // One pass of a writer: the whole file in one byte value.
 std::string Pass(size_t size, int pass) { return std::string(size, static_cast<char>('a' + pass % 26)); }
 
+// Whether `content` is a state that the writer below leaves between two of
+// its writes: the first blocks of one pass and, in place, the rest of the
+// pass before; with truncation, the first blocks of one pass alone.
+bool IsWriterState(const std::string& content, size_t size, bool truncate)
+{
+    if (content.empty())
+        return truncate;
+    const size_t change = content.find_first_not_of(content[0]);
+    if (change == std::string::npos)
+        return truncate ? content.size() % kBlock == 0 : content.size() == size;
+    const char before = content[0] == 'a' ? 'z' : static_cast<char>(content[0] - 1);
+    return !truncate && content.size() == size && change % kBlock == 0 &&
+           content.find_first_not_of(before, change) == std::string::npos;
+}
+
 // Rewrites the file in place, pass after pass, until destroyed; with
 // `truncate` each pass empties it first.
 class RacingWriter {
@@ -96,15 +111,15 @@ TEST_P(CopyVersionTest, AFileChangedWhileReadIsReadAgain)
         worker.SetPaused(false);
     });
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_EQ(tree.Read("out/big.bin"), second);
+    EXPECT_TRUE(tree.Read("out/big.bin") == second);
     EXPECT_EQ(worker.m_SourceItems[IndexOf("src/big.bin")].m_tModified, 1'700'000'000);
     ExpectRecordsOfTheCarriedVersion();
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
 }
 
 // A writer rewriting the file all through the copy: the file arrives as
-// one state it had between two writes (one whole pass; with truncation
-// also the part of a pass written when the writer stood still), with that
+// one state it held between two writes (a whole pass, or where the writer
+// stood still, never a mix of what a read met on its way), with that
 // state's records, or it is named and nothing of it arrives, and the
 // snapshot update is held back.
 TEST_P(CopyVersionTest, AFileRewrittenThroughoutIsOneVersionOrAnError)
@@ -132,12 +147,8 @@ TEST_P(CopyVersionTest, AFileRewrittenThroughoutIsOneVersionOrAnError)
         }
         EXPECT_THAT(Errors(), IsEmpty());
         const std::string carried = tree.Read("out/big.bin");
-        if (truncate)
-            ASSERT_EQ(carried.size() % kBlock, 0u) << "round " << round;
-        else
-            ASSERT_EQ(carried.size(), kSize) << "round " << round;
-        EXPECT_EQ(carried, std::string(carried.size(), carried.empty() ? 0 : carried[0]))
-            << "a mix of passes, round " << round;
+        EXPECT_TRUE(IsWriterState(carried, kSize, truncate))
+            << "a mix of passes, " << carried.size() << " bytes, round " << round;
         ExpectRecordsOfTheCarriedVersion();
     }
 }

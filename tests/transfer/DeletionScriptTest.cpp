@@ -66,7 +66,7 @@ TEST_F(DeletionScriptTest, EmptyListGivesTheOpeningAndClosingLinesOnly)
     const std::string shell = Shell();
     EXPECT_TRUE(shell.starts_with("#!/bin/sh\n"
                                   "unalias -a 2>/dev/null\n"
-                                  "unset -f cd dirname pwd printf rm rmdir mv test '[' 2>/dev/null\n"
+                                  "unset -f cd dirname pwd printf rm rmdir mv chmod test '[' 2>/dev/null\n"
                                   "unset CDPATH ENV BASH_ENV\n"
                                   "IFS=$(printf ' \\t\\n_')\n"
                                   "IFS=${IFS%_}\n"
@@ -83,7 +83,7 @@ TEST_F(DeletionScriptTest, EmptyListGivesTheOpeningAndClosingLinesOnly)
                                   "esac\n"
                                   "cd -P -- \"$here\" || exit 1\n"))
         << shell;
-    EXPECT_TRUE(shell.ends_with("}\n\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh' 'RemoveFiles.tarvik-manifest'\n"));
+    EXPECT_TRUE(shell.ends_with("}\n\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh' 'RemoveFiles.tarvik-manifest' 'RemoveFiles.tarvik-applied'\n"));
     EXPECT_THAT(ShellBody(shell), IsEmpty());
     EXPECT_THAT(Errors(), IsEmpty());
 }
@@ -124,7 +124,7 @@ TEST_F(DeletionScriptTest, PosixSnapshotNamesPathsBelowItsOwnRootInBothScripts)
     EXPECT_EQ(BatchBody(Batch()), File("Docs\\Old\\x") + Folder("Docs\\Old") + File("Docs\\a.txt") +
                                       File("it's (1).txt") + File("-dash"));
     EXPECT_THAT(ShellBody(Shell()),
-                ElementsAre("remove file 'Docs/Old/x'", "remove folder 'Docs/Old'", "remove file 'Docs/a.txt'",
+                ElementsAre("files 'Docs/Old' 'x'", "remove folder 'Docs/Old'", "remove file 'Docs/a.txt'",
                             "remove file 'it'\\''s (1).txt'", "remove file '-dash'", "remove link 'link'",
                             "remove link 'withlink/l'", "remove folder 'withlink'", "remove file 'back\\slash'"));
 }
@@ -266,10 +266,9 @@ TEST_F(DeletionScriptTest, CaseRenamesAreLeftToTheCopyWhereTheTargetIgnoresCase)
                     "if [ 'docs' -ef 'Docs' ]; then", "[ 'docs/a.txt' -ef 'Docs/a.txt' ] || remove file 'docs/a.txt'",
                     "remove file 'docs/old.txt'", "if [ 'docs/Sub' -ef 'Docs/SUB' ]; then",
                     "[ 'docs/Sub/b.txt' -ef 'Docs/SUB/b.txt' ] || remove file 'docs/Sub/b.txt'",
-                    "remove file 'docs/Sub/gone.txt'", "else", "remove file 'docs/Sub/b.txt'",
-                    "remove file 'docs/Sub/gone.txt'", "remove folder 'docs/Sub'", "fi", "remove file 'docs/Gone/x'",
-                    "remove folder 'docs/Gone'", "else", "remove file 'docs/a.txt'", "remove file 'docs/old.txt'",
-                    "remove file 'docs/Sub/b.txt'", "remove file 'docs/Sub/gone.txt'", "remove file 'docs/Gone/x'",
+                    "remove file 'docs/Sub/gone.txt'", "else", "files 'docs/Sub' 'b.txt' 'gone.txt'",
+                    "remove folder 'docs/Sub'", "fi", "files 'docs/Gone' 'x'", "remove folder 'docs/Gone'", "else",
+                    "files 'docs' 'a.txt' 'old.txt'", "files 'docs/Sub' 'b.txt' 'gone.txt'", "files 'docs/Gone' 'x'",
                     "remove folder 'docs/Gone'", "remove folder 'docs/Sub'", "remove folder 'docs'", "fi"));
 }
 
@@ -286,8 +285,8 @@ TEST_F(DeletionScriptTest, KindChangesAreMovedIntoPlaceAfterTheDeletions)
     EXPECT_EQ(BatchBody(Batch()), File("p\\x") + File("y\\f") + Folder("y") + File("z\\in") + Folder("z") +
                                       File("gone.txt") + moves);
     EXPECT_THAT(ShellBody(Shell()),
-                ElementsAre("remove file 'p/x'", "remove file 'y/f'", "remove folder 'y'", "remove link 'l'",
-                            "remove file 'z/in'", "remove folder 'z'",
+                ElementsAre("remove file 'p/x'", "files 'y' 'f'", "remove folder 'y'", "remove link 'l'",
+                            "files 'z' 'in'", "remove folder 'z'",
                             "remove file 'gone.txt'", "place '.~tarvik-new.y' 'y'", "place '.~tarvik-new.l' 'l'",
                             "place '.~tarvik-new.z' 'z'", "place 'p/.~tarvik-new.x' 'p/x'"));
 }

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "tests/support/DeepChain.h"
 #include "tests/transfer/ScriptFixture.h"
 
@@ -226,6 +228,30 @@ TEST_P(ShellScriptRunTest, AVanishedFolderGoesOnlyForWhatTheSnapshotRecorded)
     for (int i = 1; i <= 12; ++i)
         expected.insert(std::string(i < 10 ? "Many/f0" : "Many/f") + std::to_string(i));
     EXPECT_EQ(ListTree(tree, "target"), expected);
+    EXPECT_THAT(ListTree(tree, "outside"), UnorderedElementsAre("precious"));
+}
+
+TEST_P(ShellScriptRunTest, TheFilesOfAFolderGoAHundredToALineAndOnlyAsFiles)
+{
+    for (int i = 0; i < 250; ++i) {
+        const std::string name = "Big/f" + std::to_string(i);
+        tree.File("target/" + name, "gone");
+        Saw(name);
+    }
+    // Recorded as files, now a link to a file outside and a folder with a file of the user's.
+    Saw("Big/-now link");
+    Saw("Big/now folder");
+    tree.File("outside/precious", "keep");
+    tree.Link("target/Big/-now link", "../../outside/precious");
+    tree.File("target/Big/now folder/mine", "user");
+    Writes({"Big"});
+    const std::vector<std::string> body = ShellBody(Shell());
+    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& line) { return line.starts_with("files 'Big' "); }),
+              3);
+
+    EXPECT_EQ(RunInTarget(), "Big - папка не удалена, в ней то, чего не было в снимке: -now link, now folder\n");
+    EXPECT_THAT(ListTree(tree, "target"), UnorderedElementsAre("Big/", "Big/-now link -> ../../outside/precious",
+                                                               "Big/now folder/", "Big/now folder/mine"));
     EXPECT_THAT(ListTree(tree, "outside"), UnorderedElementsAre("precious"));
 }
 

@@ -49,7 +49,9 @@ private slots:
         QCOMPARE(tree.Read("snaps/~work.fsi"), before);
         QVERIFY(tree.Read("snaps/work.fsi") != before);
         QVERIFY(DescribesTheSource(tree, "snaps/work.fsi"));
-        QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi", "~work.fsi"}));
+        // Each snapshot with its modes beside it.
+        QCOMPARE(Entries(tree, "snaps"),
+                 (std::set<std::string>{"work.fsi", "work.fsi.posix", "~work.fsi", "~work.fsi.posix"}));
         QVERIFY(LogTexts(*window).contains("Снимок обновлён: " + ToQString(tree.Text("snaps/work.fsi")) +
                                            ", прежний сохранён как " + ToQString(tree.Text("snaps/~work.fsi"))));
     }
@@ -123,7 +125,7 @@ private slots:
         QVERIFY2(last.startsWith("Снимок не обновлён: " + ToQString(tree.Text("snaps/work.fsi")) + " - Ошибка "),
                  qPrintable(last));
         QCOMPARE(tree.Read("snaps/work.fsi"), before);
-        QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi", "~work.fsi"}));
+        QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi", "work.fsi.posix", "~work.fsi"}));
         QVERIFY(tree.Exists("snaps/~work.fsi/a folder in the backup's place"));
     }
 
@@ -264,7 +266,7 @@ private slots:
         QVERIFY(!tree.Exists("target.fsi") && !tree.Exists("~target"));
         if (chosen) {
             QVERIFY(DescribesTheSource(tree, "snaps/new.fsi"));
-            QCOMPARE(Entries(tree, "snaps"), std::set<std::string>{"new.fsi"});
+            QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"new.fsi", "new.fsi.posix"}));
             QVERIFY(LogTexts(*window).contains("Снимок обновлён: " + ToQString(tree.Text("snaps/new.fsi"))));
         } else {
             QCOMPARE(window->GetLog().GetLineCount(), lines);

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -201,6 +202,30 @@ private slots:
         QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
         QVERIFY(!worker.m_pThread || !worker.IsRunning());
         QCOMPARE(worker.GetCount(9), 0);
+    }
+
+    // Relative to the program's working folder would be a folder the user never meant.
+    void ARelativeFolderTypedInIsRefusedAndNothingIsMade()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 1);
+        CWorker worker;
+        Compare(worker, tree);
+        CScriptedPrompts prompts;
+        prompts.AnswerFolder(tree.Text("transfer"));
+        prompts.AnswerMessage(IDOK);
+        const auto dialog = OpenCopyDialog(worker);
+        const QString typed = QStringLiteral("relative-transfer-%1").arg(QCoreApplication::applicationPid());
+        dialog->GetItem<QLineEdit>(IDC_COPY_DEST_FOLDER)->setText(typed);
+        ClickControl(*dialog, IDOK);
+        QCOMPARE(prompts.Questions().size(), size_t{2});
+        const auto& box = prompts.Questions()[1];
+        QCOMPARE(ToQString(box.m_strText), "Укажите папку назначения полным путём, от корня \"/\":\n" + typed);
+        QCOMPARE(box.m_nType, MB_OK | MB_ICONERROR);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
+        QVERIFY(!QFileInfo::exists(typed));
+        QVERIFY(!worker.m_pThread || !worker.IsRunning());
     }
 
     void AFolderTheCopyRefusesIsNotMadeAndTheRefusalEndsTheDialog()

@@ -51,6 +51,40 @@ class TarvikDlgTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // As --digest-threads on the command line; a value it would refuse is named and not used.
+    void theDigestThreadsComeFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<unsigned>("threads");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("unset") << QByteArray() << 0u << false;
+        QTest::newRow("one") << QByteArray("1") << 1u << false;
+        QTest::newRow("the most") << QByteArray("256") << 256u << false;
+        QTest::newRow("zero: one per processor") << QByteArray("0") << 0u << false;
+        QTest::newRow("too many") << QByteArray("257") << 0u << true;
+        QTest::newRow("not a number") << QByteArray("4 threads") << 0u << true;
+        QTest::newRow("negative") << QByteArray("-2") << 0u << true;
+        QTest::newRow("empty") << QByteArray("") << 0u << true;
+    }
+    void theDigestThreadsComeFromTheEnvironment()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(unsigned, threads);
+        QFETCH(bool, warned);
+        if (value.isNull())
+            qunsetenv("TARVIK_DIGEST_THREADS");
+        else
+            qputenv("TARVIK_DIGEST_THREADS", value);
+        const auto dialog = OpenMainWindow();
+        qunsetenv("TARVIK_DIGEST_THREADS");
+        QCOMPARE(dialog->m_Worker.m_nDigestThreads, threads);
+        const QStringList log = LogTexts(*dialog);
+        QCOMPARE(log.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY2(log.first().startsWith("TARVIK_DIGEST_THREADS=" + value + " - ожидается число от 0 до 256"),
+                     qPrintable(log.first()));
+    }
+
     void theWindowStartsReady()
     {
         const auto dialog = OpenMainWindow();

@@ -203,6 +203,31 @@ private slots:
         QCOMPARE(dialog->m_Worker.GetCount(7), 0);  // to delete
     }
 
+    // One rule for "Сравнить" and the comparison after a scan: "*" on an
+    // empty folder after the source was scanned can be compared on request.
+    void anEmptyFolderSnapshotCanBeComparedOnRequest()
+    {
+        TempTree tree;
+        tree.Folder("empty");
+        tree.File("source/a.txt", "a");
+        tree.File("source/docs/b.txt", "b");
+        CScriptedPrompts prompts;
+        const auto dialog = OpenMainWindow();
+        prompts.AnswerFolder(tree.Text("source"));
+        ClickControl(*dialog, IDC_BROWSE_SOURCE);
+        QVERIFY(WaitForJobEnd(*dialog));
+        prompts.AnswerFolder(tree.Text("empty"));
+        prompts.AnswerMessage(IDNO);  // "Сохранить список?"
+        ClickControl(*dialog, IDC_NEW_SNAPSHOT);
+        QVERIFY(WaitForJobEnd(*dialog));
+        // "*", both "...", "Сравнить", three view radios and both trees.
+        QCOMPARE(EnabledJobControls(*dialog), (std::vector<int>{1001, 1004, 1003, 1005, 1024, 1025, 1026, 1019, 1021}));
+        ClickControl(*dialog, 1005);
+        QVERIFY(WaitForJobEnd(*dialog));
+        QCOMPARE(dialog->m_Worker.GetCount(6), 2);  // to copy
+        QCOMPARE(prompts.Unexpected(), 0);
+    }
+
     void theCompareButtonComparesAgain()
     {
         const CChangedTarget target;

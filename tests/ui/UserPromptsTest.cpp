@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
@@ -40,6 +42,9 @@ class UserPromptsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Before any dialog: where Qt would keep their history.
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path())); }
+
     void theFilterTextBecomesQtsNameFilters()
     {
         QCOMPARE(NameFilters(u"Folder Scan Image (*.fsi)|*.fsi||"), QStringList{"Folder Scan Image (*.fsi)"});
@@ -117,6 +122,29 @@ private slots:
         QVERIFY(open.GetPathName().IsEmpty());
     }
 
+    // Qt shows such a name with U+FFFD; the chooser gives the folder's real bytes.
+    void aFolderWhoseNameIsNotUtf8CanBeChosen()
+    {
+        TempTree tree;
+        tree.Folder("start/caf\xe9");
+        const QString shown = QFile::decodeName(QByteArray::fromStdString(tree.Path("start/caf\xe9")));
+        const auto [found, chosen] =
+            Answer<QFileDialog>([&] { return UserPrompts().ChooseFolder(nullptr, u"Выбор директории", tree.Text("start"), false); },
+                                [&](QFileDialog* dialog) {
+                                    dialog->selectFile(shown);
+                                    static_cast<QDialog*>(dialog)->accept();
+                                });
+        QVERIFY(found);
+        QCOMPARE(chosen.ToFileName(), tree.Path("start/caf\xe9"));
+    }
+
+    // After the dialogs above: the program keeps no settings, nor do they for it.
+    void theDialogsWriteNothingIntoTheUsersSettings()
+    {
+        QVERIFY(!QFile::exists(m_configHome.path() + "/QtProject.conf"));
+        QVERIFY(QDir(m_configHome.path()).isEmpty());
+    }
+
     // Last: once the program is ending, it asks nothing for the rest of the process.
     void whenTheProgramEndsTheOpenQuestionClosesAndNoneFollows()
     {
@@ -138,6 +166,9 @@ private slots:
         QTest::qWait(20);
         QVERIFY(!asked);
     }
+
+private:
+    QTemporaryDir m_configHome;
 };
 
 QTEST_MAIN(UserPromptsTest)

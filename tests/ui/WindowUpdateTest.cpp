@@ -114,7 +114,8 @@ private slots:
         QCOMPARE(tree.Read("snaps/~work.fsi"), workBefore);
         QVERIFY(DescribesTheSource(tree, "snaps/work.fsi"));
         QCOMPARE(tree.Read("snaps/other.fsi"), otherBefore);
-        QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"other.fsi", "work.fsi", "~work.fsi"}));
+        QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"other.fsi", "other.fsi.posix", "work.fsi", "work.fsi.posix",
+                                                                "~work.fsi", "~work.fsi.posix"}));
         QCOMPARE(prompts.Unexpected(), 0);
     }
 
@@ -145,7 +146,7 @@ private slots:
         const std::vector<CString> asked = MessagesAsked(prompts);
         QCOMPARE(std::vector<CString>(asked.begin() + 1, asked.end()), retry);
         QCOMPARE(tree.Read("snaps/work.fsi"), before);
-        QCOMPARE(Entries(tree, "snaps"), std::set<std::string>{"work.fsi"});
+        QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi", "work.fsi.posix"}));
         QVERIFY(IsEnabled(*window, 1010));
 
         // Into a new transfer folder: the first transfer still waits to be applied.
@@ -211,7 +212,7 @@ private slots:
                  QStringList{"Снимок не обновлён: сохранение прервано, " + ToQString(tree.Text("snaps/work.fsi")) +
                              " остался прежним"});
         QCOMPARE(tree.Read("snaps/work.fsi"), before);
-        QCOMPARE(Entries(tree, "snaps"), std::set<std::string>{"work.fsi"});
+        QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"work.fsi", "work.fsi.posix"}));
     }
 
     // "Отмена" during a copy: the job still writes its scripts and manifest
