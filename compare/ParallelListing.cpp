@@ -129,8 +129,10 @@ bool CParallelListing::ListTree(CListedFolder& root)
         ListFolder(lister, {&root, nullptr}, [this](size_t here) { return ReportAndCheck(here); });
         m_tasks = std::move(lister.found);
     }
+    // Counted before the first helper starts: the helpers take from the stack at once.
+    const unsigned count = m_tasks.empty() ? 0 : m_nHelpers;
     std::vector<std::thread> helpers;
-    for (unsigned i = 0; i < m_nHelpers && !m_tasks.empty(); ++i)
+    for (unsigned i = 0; i < count; ++i)
         helpers.emplace_back([this, i] { Work(*m_arenas[i + 1], false); });
     Work(*m_arenas[0], true);
     for (std::thread& helper : helpers)

@@ -48,6 +48,7 @@
 
 #include "engine/platform/CString.h"
 
+inline constexpr std::string_view MANIFEST_MAGIC = "tarvik-manifest";
 inline constexpr int MANIFEST_VERSION = 5;
 // A manifest larger than this is taken for damaged rather than read into memory.
 inline constexpr uint64_t MANIFEST_MAX_BYTES = uint64_t{1} << 31;
