@@ -142,7 +142,12 @@ void PrintNextStep(COutput& out, const TransferOutcome& outcome)
     switch (outcome.end) {
     case CopyEnd::Refused: return;
     case CopyEnd::Stopped:
-        out.Line("Interrupted: the transfer is incomplete and holds back its deletions; run copy again.");
+        if (outcome.apply == ApplyTarget::None)
+            out.Line("Interrupted: the transfer is incomplete and nothing was carried; run copy again.");
+        else
+            out.Line("Interrupted: the transfer is incomplete and holds back its deletions. Run copy again into the "
+                     "same folder, which replaces it; or, to place what arrived without deleting anything, " +
+                     ApplyLine(outcome) + ".");
         return;
     case CopyEnd::NothingToDo:
         if (outcome.earlier == EarlierTransfer::None)

@@ -67,9 +67,13 @@ TransferFolderState FindTransferFolderState(const CString& folder)
     // A transfer of nothing (a copy that found no change) holds nothing to lose.
     Manifest listed;
     CString problem;
-    if (ReadManifestFile(manifest, listed, problem) && listed.entries.empty() && listed.records.empty())
+    if (!ReadManifestFile(manifest, listed, problem))
+        return TransferFolderState::Pending;
+    if (listed.entries.empty() && listed.records.empty())
         return TransferFolderState::NoTransfer;
-    return TransferFolderState::Pending;
+    // A stopped copy, or one with errors, never updates the snapshot: the
+    // next copy sends all of it again, so replacing it loses nothing.
+    return listed.complete ? TransferFolderState::Pending : TransferFolderState::Unfinished;
 }
 
 int MarkTransferApplied(const CString& folder)

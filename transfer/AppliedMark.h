@@ -15,6 +15,7 @@ enum class TransferFolderState {
     NoTransfer,  // no manifest, or one that lists nothing: nothing that a copy could throw away
     Applied,     // a manifest and a mark that speaks for it
     Pending,     // a manifest without such a mark (also one that cannot be read)
+    Unfinished,  // a manifest marked incomplete: no snapshot update ever counted on it
 };
 
 TransferFolderState FindTransferFolderState(const CString& folder);

@@ -513,6 +513,14 @@ TEST_F(CopyCommandTest, AnInterruptedCopyIsNeverReportedAsCompleted)
     ASSERT_GT(arrived, 0) << "no small file came before the large one: " << copy.out;
     EXPECT_FALSE(Contains(copy.out, "успешно")) << copy.out;
     EXPECT_TRUE(Contains(copy.out, "Скопировано файлов: " + std::to_string(arrived) + "\n")) << copy.out;
+    EXPECT_TRUE(Contains(copy.out, "tarvik-cli apply ")) << "what arrived can be placed: " << copy.out;
+
+    // The advice holds: the same copy again replaces the cut transfer, asking nothing.
+    const CliResult again = RunCli({"copy", "--no-checksums", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(tree.Read("out/large/big.bin"), tree.Read("T/large/big.bin"));
+    for (int folder = 0; folder < 8; ++folder)
+        EXPECT_TRUE(tree.Exists("out/small" + std::to_string(folder) + "/new.txt"));
 }
 
 TEST_F(CopyCommandTest, RefusalsChangeNothingAndExitWithFour)

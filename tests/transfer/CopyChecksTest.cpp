@@ -253,6 +253,17 @@ TEST_F(CopyChecksTest, ATransferIsPendingUntilAMarkForItsManifestIsBesideIt)
              t.File("out/RemoveFiles.tarvik-manifest", EncodeManifest(nothing));
          },
          TransferFolderState::NoTransfer},
+        {"a manifest of a cut copy",
+         [](const TempTree& t) {
+             Manifest cut;
+             ManifestEntry folder;
+             folder.kind = ManifestKind::Folder;
+             folder.path = folder.transferPath = CString(u"d");
+             folder.permissions = 0755;
+             cut.entries.push_back(folder);
+             t.File("out/RemoveFiles.tarvik-manifest", EncodeManifest(cut));
+         },
+         TransferFolderState::Unfinished},
         {"marked by apply",
          [](const TempTree& t) {
              t.File("out/RemoveFiles.tarvik-manifest", "m1");

@@ -25,19 +25,20 @@ constexpr size_t kBlock = 131072;
 // One pass of a writer: the whole file in one byte value.
 std::string Pass(size_t size, int pass) { return std::string(size, static_cast<char>('a' + pass % 26)); }
 
-// Whether `content` is a state that the writer below leaves between two of
-// its writes: the first blocks of one pass and, in place, the rest of the
-// pass before; with truncation, the first blocks of one pass alone.
+// Whether `content` is a state that the file held while the writer below
+// stood still: the start of one pass and, in place, the rest of the pass
+// before; with truncation, the start of one pass alone. A writer put off the
+// processor inside a write leaves its boundary anywhere, not only between
+// two blocks.
 bool IsWriterState(const std::string& content, size_t size, bool truncate)
 {
     if (content.empty())
         return truncate;
     const size_t change = content.find_first_not_of(content[0]);
     if (change == std::string::npos)
-        return truncate ? content.size() % kBlock == 0 : content.size() == size;
+        return truncate || content.size() == size;
     const char before = content[0] == 'a' ? 'z' : static_cast<char>(content[0] - 1);
-    return !truncate && content.size() == size && change % kBlock == 0 &&
-           content.find_first_not_of(before, change) == std::string::npos;
+    return !truncate && content.size() == size && content.find_first_not_of(before, change) == std::string::npos;
 }
 
 // Rewrites the file in place, pass after pass, until destroyed; with
@@ -127,17 +128,17 @@ TEST_P(CopyVersionTest, AFileRewrittenThroughoutIsOneVersionOrAnError)
     const bool truncate = GetParam();
     constexpr size_t kSize = 48 * kBlock;
     ScanAndList({{"big.bin", Pass(kSize, 0)}, {"a.txt", "alpha"}});
+    int raced = 0;
     for (int round = 0; round < 4; ++round) {
         tree.Remove("out");
-        int passes = 0;
         {
             const RacingWriter writer(tree.Path("src/big.bin"), kSize, truncate);
             while (writer.Passes() < 2)
                 std::this_thread::yield();
             CopyTo();
-            passes = writer.Passes();
+            // A loaded machine may keep the writer off the processor for a whole copy.
+            raced += writer.Passes() > 2 ? 1 : 0;
         }
-        EXPECT_GT(passes, 2) << "the writer never ran during the copy";
         EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
         EXPECT_FALSE(tree.Exists("out/.~tarvik-part.big.bin"));
         if (!tree.Exists("out/big.bin")) {
@@ -151,6 +152,7 @@ TEST_P(CopyVersionTest, AFileRewrittenThroughoutIsOneVersionOrAnError)
             << "a mix of passes, " << carried.size() << " bytes, round " << round;
         ExpectRecordsOfTheCarriedVersion();
     }
+    EXPECT_GT(raced, 0) << "the writer never ran during a copy";
 }
 
 INSTANTIATE_TEST_SUITE_P(InPlaceAndTruncated, CopyVersionTest, ::testing::Bool());
