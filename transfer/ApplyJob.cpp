@@ -118,6 +118,14 @@ bool CApplyJob::Prepare()
         Error(file, u"no usable manifest: " + problem);
         return false;
     }
+    if (!m_manifest.archive.empty()) {
+        // Refused before anything changed; the archive itself stays usable by hand.
+        m_outcome.end = ApplyOutcome::End::TransferRefused;
+        Error(file, u"a one-file transfer (" + m_manifest.archive.front().name +
+                        u"): apply does not read archives; unpack it by hand: tar -xpf " +
+                        m_manifest.archive.front().name + u" -C TARGET, then sh RemoveFiles.sh in TARGET");
+        return false;
+    }
     m_outcome.end = ApplyOutcome::End::Done;
     m_outcome.complete = m_manifest.complete;
     return true;

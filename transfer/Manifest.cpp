@@ -267,6 +267,20 @@ bool ParseEntry(const std::vector<std::string_view>& fields, ManifestEntry& entr
            ParseLinkTarget(fields[12], entry.kind, entry.linkTarget);
 }
 
+// A part of the archive is a plain name of the archive's pattern in the transfer's root.
+bool ParseArchivePart(const std::vector<std::string_view>& fields, ArchivePart& part)
+{
+    if (fields.size() != 4)
+        return false;
+    const std::optional<CString> name = Unescaped(fields[1]);
+    bool present = false;
+    if (!name || !name->StartsWith(u"Transfer.tar") || name->Find(u'/') >= 0 || !ParseNumber(fields[2], part.size) ||
+        !ParseDigest(fields[3], present, part.digest, 16) || !present)
+        return false;
+    part.name = *name;
+    return true;
+}
+
 bool ParseRecord(const std::vector<std::string_view>& fields, ManifestRecord& record)
 {
     if (fields.size() != 7 || !ParseKind(fields[1], record.kind))
@@ -350,6 +364,13 @@ private:
         if (m_nLine == 2) {
             m_manifest.complete = fields.size() == 2 && fields[0] == "complete" && fields[1] == "1";
             return fields.size() == 2 && fields[0] == "complete" && (fields[1] == "0" || fields[1] == "1");
+        }
+        if (fields[0] == "A" && m_manifest.entries.empty() && m_manifest.records.empty()) {
+            ArchivePart part;
+            if (!ParseArchivePart(fields, part))
+                return false;
+            m_manifest.archive.push_back(part);
+            return true;
         }
         if (fields[0] == "N")
             return Add(fields, m_manifest.entries, ParseEntry);
@@ -513,6 +534,9 @@ std::string EncodeManifest(const Manifest& manifest)
     std::string out;
     AppendLine(out, kMagic, std::to_string(MANIFEST_VERSION));
     AppendLine(out, std::string("complete"), std::string(manifest.complete ? "1" : "0"));
+    for (const ArchivePart& part : manifest.archive)
+        AppendLine(out, std::string("A"), Escaped(part.name), std::to_string(part.size),
+                   DigestField(true, part.digest, 16));
     for (const ManifestEntry& entry : manifest.entries) {
         AppendLine(out, std::string("N"), std::string(1, static_cast<char>(entry.kind)), Escaped(entry.path),
                    Escaped(entry.transferPath), std::to_string(entry.size), std::to_string(entry.modifiedSeconds),
