@@ -18,10 +18,11 @@ bench_median() {
   printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
-# Times two commands in turn (A B A B ...) and prints both medians and A/B.
-#   bench_pair LABEL "COMMAND A" "COMMAND B"   (each a string for bash -c)
+# Times two commands in turn (A B A B ...) and prints both medians, A/B, the
+# machine's load meanwhile and, when given, whether A/B is within TARGET.
+#   bench_pair LABEL "COMMAND A" "COMMAND B" [TARGET]   (each a string for bash -c)
 bench_pair() {
-  local label=$1 a=$2 b=$3 ta=() tb=() i start
+  local label=$1 a=$2 b=$3 target=${4:-} ta=() tb=() i start
   bash -c "$a" >/dev/null 2>&1
   bash -c "$b" >/dev/null 2>&1
   for ((i = 0; i < BENCH_RUNS; i++)); do
@@ -31,7 +32,11 @@ bench_pair() {
   local ma mb
   ma=$(printf '%s\n' "${ta[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
   mb=$(printf '%s\n' "${tb[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  awk -v l="$label" -v a="$ma" -v b="$mb" 'BEGIN { printf "%-44s %8.3f s vs %8.3f s   ratio %.2f\n", l, a, b, a / b }'
+  awk -v l="$label" -v a="$ma" -v b="$mb" -v t="$target" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
+    printf "%-44s %8.3f s vs %8.3f s   ratio %.2f", l, a, b, a / b
+    if (t != "") printf "   target <= %s: %s", t, (a / b <= t ? "met" : "MISSED")
+    printf "   (load %s)\n", load
+  }'
 }
 
 # Makes a corpus with the generator once; later runs reuse it.

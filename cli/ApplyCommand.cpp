@@ -1,4 +1,4 @@
-// tarvik-cli apply [--dry-run] [--verify] TRANSFER TARGET
+// tarvik-cli apply [--dry-run] [--verify] [--target-moved] TRANSFER TARGET
 // On the target computer: check the transfer against its manifest, then put
 // it in place over the target, keeping every change made on the target, and
 // print the outcome.
@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::string_view kDryRun = "--dry-run";
 constexpr std::string_view kVerify = "--verify";
+constexpr std::string_view kTargetMoved = "--target-moved";
 
 // Today on this computer's calendar, for the conflict names.
 CString Today()
@@ -103,7 +104,7 @@ int Refuse(const ApplyOutcome& outcome)
 
 int RunApplyCommand(const Arguments& args)
 {
-    static const CommandSyntax syntax{"apply", {kDryRun, kVerify}, {}, 2, 2, "TRANSFER and TARGET are needed"};
+    static const CommandSyntax syntax{"apply", {kDryRun, kVerify, kTargetMoved}, {}, 2, 2, "TRANSFER and TARGET are needed"};
     const auto parsed = ParseCommandArguments(syntax, args);
     if (!parsed)
         return EXIT_USAGE;
@@ -111,6 +112,7 @@ int RunApplyCommand(const Arguments& args)
     ApplyOptions options;
     options.dryRun = parsed->Has(kDryRun);
     options.verify = parsed->Has(kVerify);
+    options.targetMoved = parsed->Has(kTargetMoved);
     options.date = Today();
     options.stop = StopSignalled;
     bool begun = false;

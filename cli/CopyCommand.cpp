@@ -19,6 +19,7 @@
 #include "cli/StopSignals.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
+#include "transfer/MediumCheck.h"
 #include "transfer/TransferOutcome.h"
 #include "transfer/TransferChecks.h"
 
@@ -29,6 +30,7 @@ constexpr std::string_view kUpdateSnapshot = "--update-snapshot";
 constexpr std::string_view kReplaceTransfer = "--replace-transfer";
 constexpr std::string_view kOneFile = "--one-file";
 constexpr std::string_view kCompress = "--compress";
+constexpr std::string_view kCheckMedium = "--check-medium";
 
 struct CopyRequest {
     CString snapshot;
@@ -73,6 +75,18 @@ int RefuseOverLimit(int deletions, unsigned limit)
     PrintError(WithNumber("refused: the copy would delete ", deletions, " entries, more than --max-delete=") +
                std::to_string(limit) + " allows; nothing was copied");
     return EXIT_REFUSED;
+}
+
+// What the destination cannot hold of this copy, and how each case
+// travels; nothing is copied.
+int CheckMediumOnly(CWorker& worker, const CopyRequest& request)
+{
+    if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
+        return code;
+    COutput out;
+    for (const std::string& line : MediumCheckLines(CheckMedium(worker, request.destination)))
+        out.Line(line);
+    return EXIT_DONE;
 }
 
 int RunCopy(CWorker& worker, const CopyRequest& request)
@@ -120,7 +134,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 int RunCopyCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
-        {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer, kOneFile, kCompress}),
+        {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer, kCheckMedium, kOneFile, kCompress}),
          {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed"},
         args);
     if (!parsed)
@@ -144,5 +158,7 @@ int RunCopyCommand(const Arguments& args)
     worker.m_bCompress = parsed->Has(kCompress);
     ApplyDigestThreads(*parsed, worker);
     ApplyCompareOptions(*parsed, worker);
+    if (parsed->Has(kCheckMedium))
+        return CheckMediumOnly(worker, request);
     return RunCopy(worker, request);
 }

@@ -144,6 +144,9 @@ constexpr CommandHelp kCommands[] = {
      "                      (parts: cat Transfer.tar.* | tar -xpf - -C TARGET)\n"
      "  --compress          with --one-file: Transfer.tar.zst, zstd-compressed\n"
      "                      (tar --zstd -xpf ...)\n"
+     "  --check-medium      copy nothing: say what TRANSFER's file system cannot\n"
+     "                      hold of this copy (links, modes, names, large files)\n"
+     "                      and how each case travels\n"
      "  --max-delete=N      refuse the copy (exit 4) when it would delete more\n"
      "                      than N entries. Without it, deleting more than half\n"
      "                      of the snapshot's entries is a warning (exit 1, no\n"
@@ -154,7 +157,7 @@ constexpr CommandHelp kCommands[] = {
      "  sh TARGET/RemoveFiles.sh\n"
      "  touch TRANSFER/RemoveFiles.tarvik-applied\n"
      "or, guarded: tarvik-cli apply TRANSFER TARGET\n"},
-    {"apply", "apply [--dry-run] [--verify] TRANSFER TARGET",
+    {"apply", "apply [--dry-run] [--verify] [--target-moved] TRANSFER TARGET",
      "apply a transfer folder to the target folder, keeping what changed on the target",
      "On the target computer, instead of cp and RemoveFiles.sh: checks TRANSFER\n"
      "against the manifest that copy wrote into it (every file there with its\n"
@@ -172,12 +175,17 @@ constexpr CommandHelp kCommands[] = {
      "that was stopped or had errors) places what arrived and removes nothing.\n"
      "An interrupted apply can be run again: what is in place is left alone.\n"
      "An apply without error lines marks TRANSFER as applied\n"
-     "(RemoveFiles.tarvik-applied), so that the next copy into it may replace it.\n\n"
+     "(RemoveFiles.tarvik-applied), so that the next copy into it may replace it.\n"
+     "A TARGET other than the folder the snapshot was taken of is refused (exit 4),\n"
+     "and so is one where most of the snapshot's entries looked at are not as it\n"
+     "recorded them (another folder, or another computer's snapshot).\n\n"
      "Options:\n"
      "  --dry-run           print what would be done; change nothing\n"
      "  --verify            check the MD5 digest of every transfer file, and of\n"
      "                      every target file to be replaced or removed against\n"
-     "                      the snapshot's four stored digest bytes\n"},
+     "                      the snapshot's four stored digest bytes\n"
+     "  --target-moved      the target folder was moved: TARGET is the snapshot's\n"
+     "                      folder at another path\n"},
 };
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }

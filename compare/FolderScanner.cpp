@@ -31,7 +31,7 @@ int CFolderScanner::Run(bool withDigests)
     m_summary.m_strPath = m_worker.m_strPath;
     m_clock.Renew();
     CListedFolder root;
-    root.path = m_summary.m_strPath;
+    root.path = m_summary.m_strPath.Str();
     const bool listed = m_lister.ListTree(root);
     const bool finished = Assemble(root) && listed;
     if (finished && withDigests)
@@ -64,21 +64,18 @@ bool CFolderScanner::Assemble(CListedFolder& root)
         if (folder->ownAncestor)
             continue;
         if (folder->listing.GetError() != 0)
-            NoteFailure(folder->path.Str(), folder->listing.GetError(), index, true);
+            NoteFailure(folder->path, folder->listing.GetError(), index, true);
         AppendEntries(*folder, index, folders);
         // What a stopped listing found is kept; nothing after it is.
         complete = folder->listed && !m_worker.StopRequested();
     }
-    // Deepest first, so that no folder is freed with folders still in it.
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-        std::vector<CListedFolder>().swap(folder->first->children);
     return complete;
 }
 
 void CFolderScanner::AppendEntries(CListedFolder& folder, int index, std::vector<std::pair<CListedFolder*, int>>& folders)
 {
-    CFolderListing& listing = folder.listing;
-    const std::u16string_view path = folder.path.Str();
+    const CFolderListing& listing = folder.listing;
+    const std::u16string_view path = folder.path;
     auto child = folder.children.begin();
     for (size_t k = 0; k < listing.Size(); ++k) {
         listing.Get(k, m_entry);
@@ -98,7 +95,6 @@ void CFolderScanner::AppendEntries(CListedFolder& folder, int index, std::vector
             ++m_summary.m_nFiles;
         }
     }
-    listing.Release();
 }
 
 void CFolderScanner::HashFiles()

@@ -43,8 +43,7 @@ public:
     int Run(bool withDigests);
 
 private:
-    // Puts the table together from the listed tree, breadth-first, and frees
-    // the tree; false when it came to a folder the listing did not finish (a
+    // Puts the table together from the listed tree, breadth-first; false when it came to a folder the listing did not finish (a
     // stop), whose entries listed so far are the last it takes.
     bool Assemble(CListedFolder& root);
     // Appends the entries of `folder` (row `index`) and queues its folders with their rows.

@@ -1,6 +1,9 @@
 #include "compare/ParallelListing.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "engine/platform/SystemError.h"
@@ -19,34 +22,64 @@ bool IsOwnAncestor(const CListedFolder& folder)
     return false;
 }
 
+template <class T>
+const T* CopyInto(CListingArena& arena, const T* from, size_t count)
+{
+    T* to = arena.Allocate<T>(count);
+    if (count > 0)
+        std::memcpy(to, from, count * sizeof(T));
+    return to;
+}
+
 }  // namespace
 
-bool CFolderListing::List(CDirectoryListing& lister, const CFolderDescriptor& folder, const CString& path,
-                          const std::function<bool(size_t)>& checkpoint)
+void* CListingArena::Room(size_t bytes, size_t alignment)
 {
-    m_entries.clear();
-    m_names.clear();
+    if (bytes > BLOCK / 4) {
+        // A large listing gets a block of its own (new[] aligns for any entry).
+        m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+        return m_blocks.back().get();
+    }
+    m_nUsed = (m_nUsed + alignment - 1) / alignment * alignment;
+    if (!m_pCurrent || m_nUsed + bytes > BLOCK) {
+        m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(BLOCK));
+        m_pCurrent = m_blocks.back().get();
+        m_nUsed = 0;
+    }
+    void* room = m_pCurrent + m_nUsed;
+    m_nUsed += bytes;
+    return room;
+}
+
+bool CFolderListing::List(CListingScratch& scratch, CListingArena& arena, const CFolderDescriptor& folder,
+                          const CString& path, const std::function<bool(size_t)>& checkpoint)
+{
+    scratch.entries.clear();
+    scratch.names.clear();
     m_nError = 0;
-    if (!lister.Open(folder, path)) {
-        m_nError = GetLastError();
-        return true;
-    }
-    CFindData entry;
     bool stopped = false;
-    while (!stopped && lister.Next(entry)) {
-        m_names += entry.name.Str();
-        m_entries.push_back({entry.attrib, entry.error, entry.size, entry.time_create, entry.time_write,
-                             entry.identity, m_names.size(), entry.mode});
-        stopped = checkpoint(m_entries.size());
+    if (!scratch.lister.Open(folder, path)) {
+        m_nError = GetLastError();
+    } else {
+        CFindData& entry = scratch.entry;
+        while (!stopped && scratch.lister.Next(entry)) {
+            scratch.names += entry.name.Str();
+            scratch.entries.push_back({entry.attrib, entry.error, entry.size, entry.time_create, entry.time_write,
+                                       entry.identity, scratch.names.size(), entry.mode});
+            stopped = checkpoint(scratch.entries.size());
+        }
+        m_nError = scratch.lister.GetError();
+        scratch.lister.Close();
     }
-    m_nError = lister.GetError();
-    lister.Close();
+    m_nEntries = scratch.entries.size();
+    m_pEntries = CopyInto(arena, scratch.entries.data(), m_nEntries);
+    m_pNames = CopyInto(arena, scratch.names.data(), scratch.names.size());
     return !stopped;
 }
 
 void CFolderListing::Get(size_t k, CFindData& entry) const
 {
-    const Entry& found = m_entries[k];
+    const Entry& found = m_pEntries[k];
     entry.attrib = found.attrib;
     entry.error = found.error;
     entry.size = found.size;
@@ -58,19 +91,13 @@ void CFolderListing::Get(size_t k, CFindData& entry) const
 
 std::u16string_view CFolderListing::Name(size_t k) const
 {
-    const size_t nameStart = k == 0 ? 0 : m_entries[k - 1].nameEnd;
-    return std::u16string_view(m_names).substr(nameStart, m_entries[k].nameEnd - nameStart);
+    const size_t nameStart = k == 0 ? 0 : m_pEntries[k - 1].nameEnd;
+    return std::u16string_view(m_pNames + nameStart, m_pEntries[k].nameEnd - nameStart);
 }
 
 bool CFolderListing::IsFolder(size_t k) const
 {
-    return m_entries[k].error == 0 && (m_entries[k].attrib & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-void CFolderListing::Release()
-{
-    std::vector<Entry>().swap(m_entries);
-    std::u16string().swap(m_names);
+    return m_pEntries[k].error == 0 && (m_pEntries[k].attrib & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 CParallelListing::CParallelListing(unsigned helpers, std::function<bool()> checkpoint,
@@ -81,25 +108,33 @@ CParallelListing::CParallelListing(unsigned helpers, std::function<bool()> check
 
 bool CParallelListing::ListTree(CListedFolder& root)
 {
+    m_arenas.clear();
+    m_bStopped = false;
+    m_nListed = 0;
+    for (unsigned i = 0; i <= m_nHelpers; ++i)
+        m_arenas.push_back(std::make_unique<CListingArena>());
     if (Stopping())
         return false;
     auto descriptor = std::make_unique<CFolderDescriptor>();
     root.listed = true;
-    if (!descriptor->OpenRoot(root.path)) {
+    if (!descriptor->OpenRoot(CString(root.path))) {
         root.listing.SetError(GetLastError());
         return true;
     }
     root.identity = descriptor->GetIdentity();
     m_root = Hold(std::move(descriptor));
-    CDirectoryListing lister;
-    std::vector<Task> found;
     root.listed = false;
-    ListFolder(lister, {&root, nullptr}, [this](size_t here) { return ReportAndCheck(here); }, found);
-    m_tasks = std::move(found);
+    {
+        Lister lister{{}, m_arenas[0].get(), {}};
+        ListFolder(lister, {&root, nullptr}, [this](size_t here) { return ReportAndCheck(here); });
+        m_tasks = std::move(lister.found);
+    }
+    // Counted before the first helper starts: the helpers take from the stack at once.
+    const unsigned count = m_tasks.empty() ? 0 : m_nHelpers;
     std::vector<std::thread> helpers;
-    for (unsigned i = 0; i < m_nHelpers && !m_tasks.empty(); ++i)
-        helpers.emplace_back([this] { Work(false); });
-    Work(true);
+    for (unsigned i = 0; i < count; ++i)
+        helpers.emplace_back([this, i] { Work(*m_arenas[i + 1], false); });
+    Work(*m_arenas[0], true);
     for (std::thread& helper : helpers)
         helper.join();
     m_tasks.clear();
@@ -107,21 +142,23 @@ bool CParallelListing::ListTree(CListedFolder& root)
     return !m_bStopped;
 }
 
-void CParallelListing::Work(bool walkThread)
+void CParallelListing::Work(CListingArena& arena, bool walkThread)
 {
-    CDirectoryListing lister;
-    std::vector<Task> found;
+    Lister lister{{}, &arena, {}};
     using Checkpoint = std::function<bool(size_t)>;
     const Checkpoint checkpoint = walkThread ? Checkpoint([this](size_t here) { return ReportAndCheck(here); })
                                              : Checkpoint([this](size_t) { return Stopping(); });
     std::unique_lock lock(m_mutex);
     for (;;) {
         while (m_tasks.empty() && m_nBusy > 0 && !m_bStopped) {
-            if (!walkThread) {
+            ++m_nSleeping;
+            if (walkThread)
+                m_changed.wait_for(lock, kReportWait);
+            else
                 m_changed.wait(lock);
+            --m_nSleeping;
+            if (!walkThread)
                 continue;
-            }
-            m_changed.wait_for(lock, kReportWait);
             lock.unlock();
             m_onWalkThread(Listed());
             lock.lock();
@@ -133,23 +170,24 @@ void CParallelListing::Work(bool walkThread)
         ++m_nBusy;
         lock.unlock();
         if (!Stopping())
-            ListFolder(lister, std::move(task), checkpoint, found);
+            ListFolder(lister, std::move(task), checkpoint);
         lock.lock();
         --m_nBusy;
-        const size_t wake = found.size();
+        // This thread takes one of the new folders itself; sleepers get the others.
+        std::vector<Task>& found = lister.found;
+        const size_t wake = std::min<size_t>(found.empty() ? 0 : found.size() - 1, m_nSleeping);
         for (Task& next : found)
             m_tasks.push_back(std::move(next));
         found.clear();
-        if (m_nBusy == 0 || wake > 1)
-            m_changed.notify_all();
-        else if (wake == 1)
+        if (m_nBusy == 0 && m_tasks.empty())
+            m_changed.notify_all();  // the end
+        for (size_t i = 0; i < wake; ++i)
             m_changed.notify_one();
     }
     m_changed.notify_all();  // under the lock: no waiter misses the end
 }
 
-void CParallelListing::ListFolder(CDirectoryListing& lister, Task task, const std::function<bool(size_t)>& checkpoint,
-                                  std::vector<Task>& found)
+void CParallelListing::ListFolder(Lister& lister, Task task, const std::function<bool(size_t)>& checkpoint)
 {
     CListedFolder& folder = *task.folder;
     auto descriptor = std::make_unique<CFolderDescriptor>();
@@ -165,11 +203,11 @@ void CParallelListing::ListFolder(CDirectoryListing& lister, Task task, const st
         }
         open = descriptor.get();
     }
-    if (!folder.listing.List(lister, *open, folder.path, checkpoint))
+    if (!folder.listing.List(lister.scratch, *lister.arena, *open, CString(folder.path), checkpoint))
         return;  // stopped in the middle: left unlisted
     m_nListed.fetch_add(static_cast<int>(folder.listing.Size()), std::memory_order_relaxed);
     folder.listed = true;
-    AddChildren(folder, folder.parent ? Hold(std::move(descriptor)) : m_root, found);
+    AddChildren(folder, folder.parent ? Hold(std::move(descriptor)) : m_root, lister);
 }
 
 bool CParallelListing::OpenFromRoot(const CListedFolder& folder, CFolderDescriptor& out) const
@@ -189,7 +227,7 @@ bool CParallelListing::OpenFromRoot(const CListedFolder& folder, CFolderDescript
     return out.OpenChild(*parent, folder.Name(), folder.identity);
 }
 
-void CParallelListing::AddChildren(CListedFolder& folder, Held held, std::vector<Task>& found)
+void CParallelListing::AddChildren(CListedFolder& folder, Held held, Lister& lister)
 {
     const CFolderListing& listing = folder.listing;
     size_t folders = 0;
@@ -197,23 +235,29 @@ void CParallelListing::AddChildren(CListedFolder& folder, Held held, std::vector
         folders += listing.IsFolder(k) ? 1 : 0;
     if (folders == 0)
         return;
-    folder.children.resize(folders);
+    CListingArena& arena = *lister.arena;
+    CListedFolder* children = arena.Allocate<CListedFolder>(folders);
+    std::uninitialized_default_construct_n(children, folders);
+    folder.children = {children, folders};
     if (m_nHeld.load(std::memory_order_relaxed) > m_nMaxHeld && held != m_root)
         held.reset();
-    auto child = folder.children.begin();
+    CListedFolder* child = children;
     for (size_t k = 0; k < listing.Size(); ++k) {
         if (!listing.IsFolder(k))
             continue;
         const std::u16string_view name = listing.Name(k);
-        child->path = folder.path.Str() + PATH_SEPARATOR + std::u16string(name);
-        child->nameLength = static_cast<int32_t>(name.size());
+        char16_t* path = arena.Allocate<char16_t>(folder.path.size() + 1 + name.size());
+        std::copy(name.begin(), name.end(), std::copy(folder.path.begin(), folder.path.end(), path) + 1);
+        path[folder.path.size()] = PATH_SEPARATOR;
+        child->path = {path, folder.path.size() + 1 + name.size()};
+        child->nameLength = static_cast<uint32_t>(name.size());
         child->parent = &folder;
         child->identity = listing.Identity(k);
         child->ownAncestor = IsOwnAncestor(*child);
         if (child->ownAncestor)
             child->listed = true;  // listed as an entry, never walked into
         else
-            found.push_back({&*child, held});
+            lister.found.push_back({child, held});
         ++child;
     }
 }

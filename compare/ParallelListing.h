@@ -16,38 +16,45 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "engine/platform/DirectoryListing.h"
 
-// The whole listing of one folder, names kept one after the other.
-class CFolderListing {
+// Storage for the listings of one thread, in large blocks that are all freed
+// together: the threads never take the allocator's one lock per entry.
+class CListingArena {
 public:
-    // Lists `folder` with `lister`; `checkpoint` is asked after every entry
-    // with the number listed so far, and its true ends the listing early
-    // (false returned).
-    bool List(CDirectoryListing& lister, const CFolderDescriptor& folder, const CString& path,
-              const std::function<bool(size_t)>& checkpoint);
-    // The errno value of a folder that could not be opened or listed, or of a
-    // listing that failed on the way (the entries before it are kept); 0 otherwise.
-    int GetError() const { return m_nError; }
-    void SetError(int error) { m_nError = error; }
-    size_t Size() const { return m_entries.size(); }
-    // Entry k into `entry`, all but its name.
-    void Get(size_t k, CFindData& entry) const;
-    std::u16string_view Name(size_t k) const;
-    bool IsFolder(size_t k) const;
-    const FileIdentity& Identity(size_t k) const { return m_entries[k].identity; }
-    // Frees the entries (the walk has taken them).
-    void Release();
+    // Room for `count` objects of T, which must need no destructor.
+    template <class T>
+    T* Allocate(size_t count)
+    {
+        return static_cast<T*>(Room(count * sizeof(T), alignof(T)));
+    }
 
 private:
+    static constexpr size_t BLOCK = size_t{1} << 20;
+    void* Room(size_t bytes, size_t alignment);
+
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte* m_pCurrent = nullptr;  // the block small pieces come from
+    size_t m_nUsed = 0;               // of it
+};
+
+// What a thread reuses from folder to folder while it lists.
+struct CListingScratch;
+
+// The whole listing of one folder, names kept one after the other, in an arena.
+class CFolderListing {
+public:
     struct Entry {
         uint32_t attrib;
         int error;
@@ -58,23 +65,50 @@ private:
         size_t nameEnd;
         uint16_t mode;
     };
-    std::vector<Entry> m_entries;
-    std::u16string m_names;
+
+    // Lists `folder` with the scratch's lister into `arena`; `checkpoint` is
+    // asked after every entry with the number listed so far, and its true
+    // ends the listing early (false returned).
+    bool List(CListingScratch& scratch, CListingArena& arena, const CFolderDescriptor& folder, const CString& path,
+              const std::function<bool(size_t)>& checkpoint);
+    // The errno value of a folder that could not be opened or listed, or of a
+    // listing that failed on the way (the entries before it are kept); 0 otherwise.
+    int GetError() const { return m_nError; }
+    void SetError(int error) { m_nError = error; }
+    size_t Size() const { return m_nEntries; }
+    // Entry k into `entry`, all but its name.
+    void Get(size_t k, CFindData& entry) const;
+    std::u16string_view Name(size_t k) const;
+    bool IsFolder(size_t k) const;
+    const FileIdentity& Identity(size_t k) const { return m_pEntries[k].identity; }
+
+private:
+    const Entry* m_pEntries = nullptr;
+    size_t m_nEntries = 0;
+    const char16_t* m_pNames = nullptr;
     int m_nError = 0;
 };
 
-// One folder of the tree and what was listed of it.
+struct CListingScratch {
+    CDirectoryListing lister;
+    CFindData entry;
+    std::vector<CFolderListing::Entry> entries;
+    std::u16string names;
+};
+
+// One folder of the tree and what was listed of it, all in the arenas of
+// the listing (nothing to free one by one).
 struct CListedFolder {
-    CString path;
-    int32_t nameLength = 0;  // the last name of `path`
+    std::u16string_view path;
+    uint32_t nameLength = 0;  // the last name of `path`
     const CListedFolder* parent = nullptr;  // null for the root
     FileIdentity identity;
     CFolderListing listing;
-    std::vector<CListedFolder> children;  // its folders, in the listing's order
+    std::span<CListedFolder> children;  // its folders, in the listing's order
     bool listed = false;  // finished, failed or not (false: stopped before or during its listing)
     bool ownAncestor = false;  // the same folder as an ancestor: never listed
 
-    CString Name() const { return path.Mid(path.GetLength() - nameLength); }
+    std::u16string_view Name() const { return path.substr(path.size() - nameLength); }
 };
 
 class CParallelListing {
@@ -97,7 +131,8 @@ public:
 
     // Lists everything below the folder at `root.path` (a failure to open or
     // list the root itself is its listing's error), on the calling thread and
-    // the helpers. Returns false when stopped early.
+    // the helpers. Returns false when stopped early. The tree below `root`
+    // lives until the next ListTree or the end of this object.
     bool ListTree(CListedFolder& root);
     // Entries listed so far, on all threads.
     int Listed() const { return m_nListed.load(std::memory_order_relaxed); }
@@ -109,13 +144,19 @@ private:
     };
     using Held = std::shared_ptr<const CFolderDescriptor>;
 
-    void Work(bool walkThread);
-    // Lists one folder and adds the tasks of the folders in it to `found`.
-    void ListFolder(CDirectoryListing& lister, Task task, const std::function<bool(size_t)>& checkpoint,
-                    std::vector<Task>& found);
+    // What one thread lists with.
+    struct Lister {
+        CListingScratch scratch;
+        CListingArena* arena;
+        std::vector<Task> found;
+    };
+
+    void Work(CListingArena& arena, bool walkThread);
+    // Lists one folder and adds the tasks of the folders in it to `lister.found`.
+    void ListFolder(Lister& lister, Task task, const std::function<bool(size_t)>& checkpoint);
     // Opens `folder` step by step from the root, each step checked.
     bool OpenFromRoot(const CListedFolder& folder, CFolderDescriptor& out) const;
-    void AddChildren(CListedFolder& folder, Held held, std::vector<Task>& found);
+    void AddChildren(CListedFolder& folder, Held held, Lister& lister);
     Held Hold(std::unique_ptr<CFolderDescriptor> folder);
     bool Stopping();
     // The walk's thread's checkpoint: reports, then checks.
@@ -126,10 +167,12 @@ private:
     const std::function<bool()> m_checkpoint;
     const std::function<void(int)> m_onWalkThread;
     Held m_root;
+    std::vector<std::unique_ptr<CListingArena>> m_arenas;  // one per thread
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Task> m_tasks;  // a stack: the newest first, which keeps few folders open
     unsigned m_nBusy = 0;
+    unsigned m_nSleeping = 0;
     std::atomic<bool> m_bStopped{false};
     std::atomic<int> m_nListed{0};
     std::atomic<int> m_nHeld{0};

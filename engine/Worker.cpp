@@ -45,6 +45,7 @@ void CWorker::Run()
         LoadSnapshot();
         break;
     case OP_SCAN_SNAPSHOT:
+        m_strSnapshotFile.Empty();
         ScanFolder(true);
         break;
     case OP_SCAN_SOURCE:

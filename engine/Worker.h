@@ -126,6 +126,9 @@ public:
     CIndexList m_CopyList;
     CIndexList m_DeleteList;
     CString m_strPath;
+    // The snapshot file the snapshot table was loaded from; empty for a
+    // folder's snapshot. The manifest records its fingerprint.
+    CString m_strSnapshotFile;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bPaused{false};
     std::unique_ptr<CJobThread> m_pThread;

@@ -173,6 +173,7 @@ int CreateTemporary(CFile& file, const CString& path, const CString& temporary)
 bool CWorker::LoadSnapshot()
 {
     m_SnapshotFile = {};
+    m_strSnapshotFile = m_strPath;
     CFile file;
     if (!file.Open(m_strPath, CFile::modeRead)) {
         m_SnapshotFile.m_nError = GetLastError();

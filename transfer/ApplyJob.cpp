@@ -14,6 +14,7 @@
 #include "transfer/ApplyConflictName.h"
 #include "transfer/ApplyDigest.h"
 #include "transfer/ApplyPlacement.h"
+#include "transfer/ApplyTargetCheck.h"
 #include "transfer/ApplyTransferCheck.h"
 #include "transfer/ReservedNames.h"
 #include "transfer/RootPath.h"
@@ -125,6 +126,10 @@ bool CApplyJob::Prepare()
                         u"): apply does not read archives; unpack it by hand: tar -xpf " +
                         m_manifest.archive.front().name + u" -C TARGET, then sh RemoveFiles.sh in TARGET");
         return false;
+    }
+    if (const auto wrong = FindWrongTarget(m_target, m_strTarget, m_manifest, m_options.targetMoved)) {
+        Error(m_strTarget, *wrong);
+        return false;  // refused, as m_outcome.end still says
     }
     m_outcome.end = ApplyOutcome::End::Done;
     m_outcome.complete = m_manifest.complete;

@@ -39,6 +39,7 @@ struct ApplyOptions {
     bool dryRun = false;
     bool verify = false;      // digests of the whole transfer, and of target files against the snapshot's
     CString date;             // YYYY-MM-DD, for conflict names
+    bool targetMoved = false;    // TARGET is the recorded folder, moved to another path
     std::function<bool()> stop;  // asked between entries and blocks
     // Bytes placed of the bytes to place, the entry being placed.
     std::function<void(uint64_t, uint64_t, const CString&)> progress;

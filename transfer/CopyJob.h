@@ -9,7 +9,9 @@
 // its parent, and a link is never followed, whatever is swapped meanwhile.
 // An entry that is no longer of the kind listed is an error, never read.
 // A file is carried as one version that existed: when it changes while it
-// is read it is read again, a few times at most, and then it is an error.
+// is read (its description on its descriptor differs after the read, or,
+// changed of late, a second read gives another digest) it is read again, a
+// few times at most, and then it is an error.
 // The table's record and the manifest's entry of a file that arrived hold
 // the size, times and digest of the version carried.
 //

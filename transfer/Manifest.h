@@ -6,8 +6,10 @@
 // the snapshot saw it from one that changed since.
 //
 // A UTF-8 text of TAB-separated lines:
-//   tarvik-manifest  4
+//   tarvik-manifest  6
 //   complete         1 | 0
+//   root             the snapshot's folder (its text escaped as a path's)
+//   snapshot         size  md5 | -  -   (of the .fsi file; - - for a folder's snapshot)
 //   A  part-name  size  md5
 //   N  kind  path  transfer-path  size  seconds  nanoseconds  mode  md5 | -
 //      created-seconds  created-nanoseconds  parts  link-target
@@ -51,7 +53,8 @@
 
 #include "engine/platform/CString.h"
 
-inline constexpr int MANIFEST_VERSION = 5;
+inline constexpr std::string_view MANIFEST_MAGIC = "tarvik-manifest";
+inline constexpr int MANIFEST_VERSION = 6;
 // A manifest larger than this is taken for damaged rather than read into memory.
 inline constexpr uint64_t MANIFEST_MAX_BYTES = uint64_t{1} << 31;
 inline constexpr int RECORD_DIGEST_SIZE = 4;
@@ -293,6 +296,12 @@ struct ArchivePart {
 struct Manifest {
     bool complete = false;
     std::vector<ArchivePart> archive;  // empty: the medium holds the entries themselves
+    // The target the transfer was made for: the snapshot's folder, and the
+    // size and MD5 of the snapshot file it was compared with.
+    CString root;
+    bool hasSnapshotFile = false;
+    uint64_t snapshotSize = 0;
+    unsigned char snapshotDigest[16] = {};
     ManifestTable<ManifestEntry> entries;
     ManifestTable<ManifestRecord> records;
 };

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "engine/Worker.h"
+#include "engine/platform/CFile.h"
+#include "store/FileDigest.h"
 #include "engine/platform/FileMetadata.h"
 #include "transfer/Manifest.h"
 #include "transfer/ReservedNames.h"
@@ -130,10 +132,24 @@ public:
     Manifest Take(bool complete)
     {
         m_manifest.complete = complete;
+        m_manifest.root = m_worker.m_Snapshot.m_strPath;
+        FingerprintSnapshot(m_worker.m_strSnapshotFile);
         return std::move(m_manifest);
     }
 
 private:
+    // The size and MD5 of the snapshot file, when the snapshot came from one
+    // that can still be read.
+    void FingerprintSnapshot(const CString& file)
+    {
+        CFile snapshot;
+        if (file.IsEmpty() || !snapshot.Open(file, CFile::modeRead))
+            return;
+        m_manifest.snapshotSize = snapshot.GetLength();
+        snapshot.Close();
+        m_manifest.hasSnapshotFile = GetFileDigest(file, m_manifest.snapshotDigest);
+    }
+
     // The transfer folder that holds the entry, or would hold it.
     CString WayOf(const ManifestEntry& entry) const
     {

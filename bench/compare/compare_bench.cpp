@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "bench/compare/SyntheticTables.h"
 #include "engine/Worker.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Random = std::mt19937;
 
 struct Options {
     int entries = 1000000;
@@ -39,100 +39,12 @@ public:
     void Post(WorkerReport) override {}
 };
 
-bool Chance(Random& random, double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; }
-
-CAttributes Entry(const std::u16string& parentPath, const std::u16string& name, bool folder, int parent, Random& random)
-{
-    CAttributes item;
-    item.m_dwAttributes = folder ? 0x10 : 0;
-    item.m_tCreated = 1600000000;
-    item.m_tModified = 1600000000 + static_cast<int64_t>(random() % 1000000);
-    item.m_nSize = folder ? 0 : static_cast<uint32_t>(random() % 100000);
-    item.m_nParent = parent;
-    if (!folder)
-        std::memcpy(item.m_Digest, &item.m_tModified, 4);  // four bytes, as read from a snapshot file
-    item.SetName(name);
-    item.SetPath(parentPath + u"/" + name);
-    return item;
-}
-
-std::u16string Name(const char* stem, long long number)
-{
-    const std::string text = stem + std::to_string(number);
-    return std::u16string(text.begin(), text.end());
-}
-
-// A breadth-first tree as a scan gives it: every folder gets 4 to 40
-// entries, about one in eight of them a folder, until `entries` are listed.
-CItemTable SnapshotTree(int entries, Random& random)
-{
-    CItemTable table;
-    table.Reserve(entries);
-    const std::u16string root = u"/data";
-    long long serial = 0;
-    auto fill = [&](int parent, const std::u16string& path) {
-        const int count = 4 + static_cast<int>(random() % 37);
-        for (int k = 0; k < count && table.GetSize() < entries; ++k) {
-            const bool folder = Chance(random, 0.125);
-            table.Add(Entry(path, Name(folder ? "folder " : "file ", ++serial), folder, parent, random));
-        }
-    };
-    fill(-1, root);
-    for (int i = 0; i < table.GetSize(); ++i) {
-        if (!table[i].IsFolder())
-            continue;
-        table[i].m_nFirstChild = table.GetSize();
-        fill(i, table[i].GetPath().Str());
-    }
-    return table;
-}
-
-// The source: the snapshot walked group by group, breadth-first, with about
-// 10% of the entries changed.
-CItemTable MutatedSource(const CItemTable& snapshot, Random& random)
-{
-    CItemTable source;
-    source.Reserve(snapshot.GetSize() + snapshot.GetSize() / 20);
-    std::vector<std::pair<int, int>> folders;  // (snapshot folder, source folder) still to list
-    long long serial = 0;
-    auto copyGroup = [&](int snapshotStart, int snapshotParent, int sourceParent, const std::u16string& path) {
-        for (int i = snapshotStart; i >= 0 && i < snapshot.GetSize() && snapshot[i].m_nParent == snapshotParent; ++i) {
-            const CAttributes& from = snapshot[i];
-            if (Chance(random, from.IsFolder() ? 0.002 : 0.03))
-                continue;  // deleted (a folder with everything below it)
-            CAttributes item = from;
-            item.m_nParent = sourceParent;
-            item.m_nFirstChild = -1;
-            item.ClearDigest();  // a fresh scan has no digests
-            if (Chance(random, from.IsFolder() ? 0.002 : 0.005))
-                item.SetName(Name("renamed ", ++serial));
-            else if (!from.IsFolder() && Chance(random, 0.02))
-                item.m_tModified += 1;  // touched: same size, new time
-            else if (!from.IsFolder() && Chance(random, 0.02))
-                item.m_nSize += 1;
-            item.SetPath(path + u"/" + std::u16string(item.NameView()));
-            const int index = source.Add(std::move(item));
-            if (from.IsFolder())
-                folders.emplace_back(i, index);
-        }
-        if (Chance(random, 0.2))
-            source.Add(Entry(path, Name("new ", ++serial), false, sourceParent, random));
-    };
-    copyGroup(0, -1, -1, u"/data");
-    for (size_t k = 0; k < folders.size(); ++k) {
-        const auto [from, to] = folders[k];
-        source[to].m_nFirstChild = source.GetSize();
-        copyGroup(snapshot[from].m_nFirstChild, from, to, source[to].GetPath().Str());
-    }
-    return source;
-}
-
 // One folder of `files` files; the source lists them in another order.
 std::pair<CItemTable, CItemTable> FlatPair(int files, Random& random)
 {
     CItemTable snapshot;
     for (int i = 0; i < files; ++i)
-        snapshot.Add(Entry(u"/flat", Name("file ", i), false, -1, random));
+        snapshot.Add(SyntheticEntry(u"/flat", SyntheticName("file ", i), false, -1, random));
     std::vector<int> order(static_cast<size_t>(files));
     for (int i = 0; i < files; ++i)
         order[static_cast<size_t>(i)] = i;
@@ -147,10 +59,10 @@ std::pair<CItemTable, CItemTable> FlatPair(int files, Random& random)
         if (Chance(random, 0.03))
             item.m_nSize += 1;
         else if (Chance(random, 0.02))
-            item.SetName(Name("renamed ", ++serial));
+            item.SetName(SyntheticName("renamed ", ++serial));
         source.Add(std::move(item));
         if (Chance(random, 0.02))
-            source.Add(Entry(u"/flat", Name("new ", ++serial), false, -1, random));
+            source.Add(SyntheticEntry(u"/flat", SyntheticName("new ", ++serial), false, -1, random));
     }
     return {std::move(source), std::move(snapshot)};
 }
@@ -228,7 +140,7 @@ int main(int argc, char** argv)
         return SaveSnapshot(argv[2], argv[3]);
     const Options options = Parse(argc, argv);
     Random random(options.seed);
-    const CItemTable snapshot = SnapshotTree(options.entries, random);
+    const CItemTable snapshot = SnapshotTree(options.entries, u"/data", random);
     const CItemTable source = MutatedSource(snapshot, random);
     Report("tree, ~10% changed", source, snapshot, options.runs);
     const auto [flatSource, flatSnapshot] = FlatPair(options.flat, random);

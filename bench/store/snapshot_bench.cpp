@@ -9,7 +9,6 @@
 // size (its array plus the heap blocks of its texts).
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMemory.h"
 #include "engine/Worker.h"
 #include "engine/platform/ReportTarget.h"
 
@@ -29,31 +29,6 @@ namespace {
 constexpr int kEntries = 1000000;
 constexpr int kFoldersPerFolder = 12;
 constexpr int kFilesPerFolder = 40;
-
-// VmHWM or VmRSS of this process in bytes.
-long long StatusBytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(key, 0) == 0)
-            return std::atoll(line.c_str() + std::strlen(key) + 1) * 1024;
-    }
-    return -1;
-}
-
-long long HeapBlock(const void* text) { return text ? static_cast<long long>(malloc_usable_size(const_cast<void*>(text)) + sizeof(size_t)) : 0; }
-
-long long TableBytes(const CItemTable& table)
-{
-    long long bytes = static_cast<long long>(table.GetSize()) * static_cast<long long>(sizeof(CAttributes));
-    for (const CAttributes& item : table)
-    {
-        // A name that shares the path's buffer is counted with the path.
-        const bool sharesPathBuffer = item.m_pszPath && item.m_pszName == item.m_pszPath + item.m_nPathLen + 1;
-        bytes += (sharesPathBuffer ? 0 : HeapBlock(item.m_pszName)) + HeapBlock(item.m_pszPath);
-    }
-    return bytes;
-}
 
 CString Number(const char* prefix, int n, const char* suffix)
 {

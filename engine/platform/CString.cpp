@@ -105,17 +105,17 @@ CString CString::FromFileName(std::string_view bytes)
     return result;
 }
 
-std::string CString::ToFileName() const
+std::string CString::ToFileName(std::u16string_view text)
 {
-    const size_t size = m_text.size();
+    const size_t size = text.size();
     std::string bytes(size * 3, '\0');  // at most three bytes per code unit
     char* out = bytes.data();
     for (size_t i = 0; i < size; ++i) {
-        const char16_t unit = m_text[i];
+        const char16_t unit = text[i];
         if (unit < 0x80) {
             *out++ = static_cast<char>(unit);
-        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && m_text[i + 1] >= 0xDC00 && m_text[i + 1] <= 0xDFFF) {
-            out = EncodeUtf8(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (m_text[i + 1] - 0xDC00), out);
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out = EncodeUtf8(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00), out);
             ++i;
         } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
             *out++ = static_cast<char>(unit - kEscapeBase);

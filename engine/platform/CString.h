@@ -21,7 +21,8 @@ public:
     static CString FromFileName(std::string_view bytes);
     static CString FromUtf8(std::string_view text) { return FromFileName(text); }
     // Bytes for the system: the exact inverse of FromFileName.
-    std::string ToFileName() const;
+    std::string ToFileName() const { return ToFileName(m_text); }
+    static std::string ToFileName(std::u16string_view text);
     void AppendFileName(std::string_view bytes);
 
     int GetLength() const { return static_cast<int>(m_text.size()); }

@@ -80,9 +80,9 @@ bool CFolderDescriptor::OpenRoot(const CString& path)
     return Adopt(::openat(at.Folder(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-bool CFolderDescriptor::OpenChild(const CFolderDescriptor& parent, const CString& name, const FileIdentity& listed)
+bool CFolderDescriptor::OpenChild(const CFolderDescriptor& parent, std::u16string_view name, const FileIdentity& listed)
 {
-    const std::string bytes = name.ToFileName();
+    const std::string bytes = CString::ToFileName(name);
     if (bytes.find('\0') != std::string::npos || bytes.find('/') != std::string::npos) {
         SetLastError(EINVAL);
         return false;

@@ -62,7 +62,7 @@ public:
     // The folder `name` of `parent`, only when it is the folder `listed`
     // describes: a link or an entry of another kind there fails (ENOTDIR or
     // ELOOP), and so does another folder under the name (ESTALE).
-    bool OpenChild(const CFolderDescriptor& parent, const CString& name, const FileIdentity& listed);
+    bool OpenChild(const CFolderDescriptor& parent, std::u16string_view name, const FileIdentity& listed);
     FileIdentity GetIdentity() const { return m_identity; }
 
 private:

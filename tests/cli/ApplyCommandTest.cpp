@@ -66,9 +66,10 @@ protected:
         ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
     }
 
+    // TG stands for the target folder at another path: the target moved.
     CliResult Apply(std::vector<std::string> options = {}, const std::string& transfer = "X")
     {
-        options.insert(options.begin(), "apply");
+        options.insert(options.begin(), {"apply", "--target-moved"});
         options.push_back(tree.Path(transfer));
         options.push_back(tree.Path("TG"));
         return RunCli(options);
@@ -237,7 +238,7 @@ TEST_F(ApplyCommandTest, ATemporaryNameThatApplyDidNotLeaveIsLeftAlone)
 
 TEST_F(ApplyCommandTest, AnInterruptedApplyRunAgainFinishes)
 {
-    const CliResult stopped = RunCliSignalledOnCreation({"apply", tree.Path("X"), tree.Path("TG")}, tree.Path("TG/a"), SIGINT);
+    const CliResult stopped = RunCliSignalledOnCreation({"apply", "--target-moved", tree.Path("X"), tree.Path("TG")}, tree.Path("TG/a"), SIGINT);
     EXPECT_EQ(stopped.exitCode, 3) << stopped.out << stopped.err;
     EXPECT_FALSE(tree.Exists("TG/a/.~tarvik-part.big.bin"));
     EXPECT_FALSE(tree.Exists("TG/b/after.txt")) << "stopped before the files after the big one";
@@ -259,7 +260,7 @@ TEST_F(ApplyCommandTest, AnApplyKilledMidwayRunAgainFinishesWithTheFoldersModes)
     ASSERT_EQ(Shell("chmod 700 " + Quoted(tree.Path("TG/Docs"))), 0);
 
     // Killed while the big file is written: the new folders before it are made by then.
-    const CliResult killed = RunCliSignalledOnCreation({"apply", tree.Path("K"), tree.Path("TG")}, tree.Path("TG/a"), SIGKILL);
+    const CliResult killed = RunCliSignalledOnCreation({"apply", "--target-moved", tree.Path("K"), tree.Path("TG")}, tree.Path("TG/a"), SIGKILL);
     EXPECT_EQ(killed.exitCode, -1) << killed.out << killed.err;
     ASSERT_TRUE(tree.Exists("TG/New/deep"));
 
@@ -278,7 +279,7 @@ TEST_F(ApplyCommandTest, OnlyAWholeApplyMarksTheTransferAsApplied)
     const std::string mark = "X/RemoveFiles.tarvik-applied";
     EXPECT_EQ(Apply({"--dry-run"}).exitCode, 0);
     EXPECT_FALSE(tree.Exists(mark));
-    const CliResult stopped = RunCliSignalledOnCreation({"apply", tree.Path("X"), tree.Path("TG")}, tree.Path("TG/a"), SIGINT);
+    const CliResult stopped = RunCliSignalledOnCreation({"apply", "--target-moved", tree.Path("X"), tree.Path("TG")}, tree.Path("TG/a"), SIGINT);
     EXPECT_EQ(stopped.exitCode, 3);
     EXPECT_FALSE(tree.Exists(mark));
     const CliResult apply = Apply();
@@ -333,13 +334,13 @@ TEST_F(ApplyCommandTest, NothingOutsideTheTargetIsTouched)
 
     // A manifest that names paths out of the target is refused whole.
     tree.File("H/RemoveFiles.tarvik-manifest",
-              "tarvik-manifest\t5\ncomplete\t1\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\t0\t0\t0\t\n"
+              "tarvik-manifest\t6\ncomplete\t1\nroot\t\nsnapshot\t-\t-\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\t0\t0\t0\t\n"
               "O\tf\t../outside/z.txt\t7\t0\t0\t-\nend\t1\t1\n");
     tree.File("H/../outside/report.txt", "new");
     const std::string before = State("outside");
     const CliResult hostile = Apply({}, "H");
     EXPECT_EQ(hostile.exitCode, 5) << hostile.out << hostile.err;
-    EXPECT_TRUE(Contains(hostile.err, "line 3: a path that leads out of the folder")) << hostile.err;
+    EXPECT_TRUE(Contains(hostile.err, "line 5: a path that leads out of the folder")) << hostile.err;
     EXPECT_EQ(State("outside"), before);
 }
 
@@ -357,7 +358,7 @@ TEST_F(ApplyCommandTest, ATargetInUseByAnotherApplyIsRefused)
 
 TEST_F(ApplyCommandTest, ProgressIsDrawnOnATerminal)
 {
-    const CliResult apply = RunCliOnTerminal({"apply", tree.Path("X"), tree.Path("TG")});
+    const CliResult apply = RunCliOnTerminal({"apply", "--target-moved", tree.Path("X"), tree.Path("TG")});
     EXPECT_EQ(apply.exitCode, 0) << apply.out;
     EXPECT_TRUE(Contains(apply.err, "copying [")) << apply.err;
     ExpectTargetIsTheSource();
@@ -410,4 +411,27 @@ TEST_F(ApplyCommandTest, ACopyWithoutDeletionScriptNamesTheManifestAndApply)
         << copy.out;
     EXPECT_TRUE(tree.Exists("Y/RemoveFiles.tarvik-manifest"));
     EXPECT_FALSE(tree.Exists("Y/RemoveFiles.sh"));
+}
+
+// The transfer knows the folder it was made for: another path is refused
+// unless the user says the target moved there, and a folder whose entries
+// mostly disagree with the snapshot's is refused even then.
+TEST_F(ApplyCommandTest, AFolderTheTransferWasNotMadeForIsRefused)
+{
+    const std::string target = State("TG");
+    const CliResult elsewhere = RunCli({"apply", tree.Path("X"), tree.Path("TG")});
+    EXPECT_EQ(elsewhere.exitCode, 4) << elsewhere.out << elsewhere.err;
+    EXPECT_TRUE(Contains(elsewhere.err, "made for the folder \"" + tree.Path("T") + "\"")) << elsewhere.err;
+    EXPECT_TRUE(Contains(elsewhere.err, "--target-moved")) << elsewhere.err;
+    EXPECT_EQ(State("TG"), target);
+
+    // Another folder that happens to hold entries of the same names.
+    for (const char* name : {"keep.txt", "Docs/report.txt", "Docs/edit.txt", "Old/z.txt", "Old/sub/y.txt", "run.sh",
+                             "a/big.bin", "kind"})
+        tree.File(std::string("W/") + name, "another folder's own file");
+    const std::string other = State("W");
+    const CliResult wrong = RunCli({"apply", "--target-moved", tree.Path("X"), tree.Path("W")});
+    EXPECT_EQ(wrong.exitCode, 4) << wrong.out << wrong.err;
+    EXPECT_TRUE(Contains(wrong.err, "not on the target as it recorded them (Docs/edit.txt")) << wrong.err;
+    EXPECT_EQ(State("W"), other);
 }

@@ -6,11 +6,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/cli/CliRunner.h"
+#include "tests/support/MountedMedium.h"
 #include "tests/support/TempTree.h"
 
 using Lines = std::vector<std::string>;
@@ -303,7 +305,7 @@ TEST_F(CopyCommandTest, APendingTransferIsNeverThrownAway)
     EXPECT_EQ(tree.Read("snap.fsi"), snapshot);
     EXPECT_EQ(tree.Read("~snap.fsi"), backup);
 
-    const CliResult apply = RunCli({"apply", tree.Path("transfer"), tree.Path("target")});
+    const CliResult apply = RunCli({"apply", "--target-moved", tree.Path("transfer"), tree.Path("target")});
     ASSERT_EQ(apply.exitCode, 0) << apply.err << apply.out;
     EXPECT_TRUE(tree.Exists("transfer/RemoveFiles.tarvik-applied"));
     EXPECT_EQ(Shell("diff -r '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
@@ -384,7 +386,7 @@ TEST_F(CopyCommandTest, AModeOnlyChangeIsListedCarriedWithoutContentAndApplied)
     EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.tarvik-manifest"), "N\tm\trun.sh\t\t")) << tree.Read("X/RemoveFiles.tarvik-manifest");
     EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.sh"), "mode 0755 'run.sh'\n"));
 
-    const CliResult apply = RunCli({"apply", tree.Path("X"), tree.Path("byApply")});
+    const CliResult apply = RunCli({"apply", "--target-moved", tree.Path("X"), tree.Path("byApply")});
     EXPECT_EQ(apply.exitCode, 0) << apply.err << apply.out;
     ASSERT_EQ(Shell("cp -a '" + tree.Path("X") + "/.' '" + tree.Path("byScript") + "/' && sh '" +
                     tree.Path("byScript/RemoveFiles.sh") + "'"),
@@ -563,3 +565,27 @@ TEST_F(CopyCommandTest, UsageAndUnreadableInputFailCleanly)
 }
 
 }  // namespace
+
+// Before the copy: what the destination cannot hold and how it travels;
+// nothing is copied. A POSIX folder holds everything.
+TEST_F(CopyCommandTest, CheckMediumSaysWhatTheDestinationCannotHoldAndCopiesNothing)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    ChangeIntoSource();
+    tree.Link("T/latest", "Docs/report.txt");
+    tree.File("T/Docs/a:b.txt", "a name FAT refuses");
+    const CliResult here = RunCli({"copy", "--check-medium", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(here.exitCode, 0) << here.out << here.err;
+    EXPECT_NE(here.out.find("It holds everything the copy brings"), std::string::npos) << here.out;
+    EXPECT_FALSE(tree.Exists("out"));
+
+    MountedMedium medium(MediumKind::Exfat);
+    MEDIUM_OR_SKIP(medium);
+    const CliResult check = RunCli({"copy", "--check-medium", Snap(), tree.Path("T"), medium.Path("transfer")});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    for (const char* line : {"(file system fuseblk)", "No permission bits or exact times", "No symbolic links: 1 links",
+                             "travel under transfer names", "apply and the scripts rename them"})
+        EXPECT_NE(check.out.find(line), std::string::npos) << line << "\n" << check.out;
+    EXPECT_FALSE(std::filesystem::exists(medium.Path("transfer")));
+}

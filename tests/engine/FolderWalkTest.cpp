@@ -236,15 +236,18 @@ TEST(FolderWalkTest, ContinuingAfterAPauseFinishesTheJob)
 TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
 {
     TempTree tree;
-    // Wide and deep (more folders than the helpers may list ahead), with
-    // empty folders, links and a folder that cannot be listed.
+    // Wide and deep, with folders of many entries, empty folders, links, a
+    // folder that cannot be listed and an entry that cannot be described.
     for (int i = 0; i < 300; ++i) {
         const std::string folder = "d" + std::to_string(i % 7) + "/e" + std::to_string(i) + "/f" + std::to_string(i % 3);
         tree.File(folder + "/file" + std::to_string(i), PatternContent(static_cast<size_t>(i), static_cast<unsigned>(i)));
         tree.Folder("d" + std::to_string(i % 7) + "/empty" + std::to_string(i));
+        for (int k = 0; k < 20; ++k)
+            tree.File("d" + std::to_string(i % 7) + "/e" + std::to_string(i) + "/g" + std::to_string(k));
     }
     tree.Link("d1/back", "..");
     const faults::ScopedFault locked(faults::Op::List, tree.Text("d2"), EACCES);
+    faults::Inject(faults::Op::Describe, tree.Text("d3/e3/g7"), EIO);
     std::vector<std::vector<std::string>> tables;
     for (const unsigned helpers : {0u, 1u, 3u, 15u}) {
         CWorker worker;
@@ -254,10 +257,14 @@ TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
         for (const CAttributes& item : worker.m_SourceItems)
             rows.push_back(item.GetPath().ToFileName() + " " + std::to_string(item.m_nParent) + " " +
                            std::to_string(item.m_nFirstChild) + " " + std::to_string(item.m_dwAttributes));
+        for (const WalkFailure& failure : worker.m_Source.m_Failures)
+            rows.push_back(failure.m_strPath.ToFileName() + " " + std::to_string(failure.m_nError) + " " +
+                           std::to_string(failure.m_nIndex));
         EXPECT_EQ(worker.m_Source.m_nFolders + worker.m_Source.m_nFiles, worker.m_SourceItems.GetSize());
+        EXPECT_EQ(worker.m_Source.m_Failures.size(), 2u);
         tables.push_back(rows);
     }
-    EXPECT_GT(tables[0].size(), 1000u);
+    EXPECT_GT(tables[0].size(), 6000u);
     for (size_t k = 1; k < tables.size(); ++k)
         EXPECT_EQ(tables[k], tables[0]) << "run " << k;
 }

@@ -247,8 +247,9 @@ TEST(WalkEntriesTest, ListingThreadsListNothingWhileTheJobIsPaused)
             return false;
         },
         [](int) {});
+    const CString rootPath = tree.RootText();
     CListedFolder root;
-    root.path = tree.RootText();
+    root.path = rootPath.Str();
     std::thread walk([&] { EXPECT_TRUE(lister.ListTree(root)); });
     {
         std::unique_lock lock(mutex);

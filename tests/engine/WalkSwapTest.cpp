@@ -143,8 +143,9 @@ TEST(WalkSwapTest, AFolderBelowIsOpenedFromItsListedParentOrNotAtAll)
         SCOPED_TRACE(c.what);
         const SwapTree tree;
         fs::remove_all(tree.Path("b"));
+        const CString source = tree.SourceText();
         CListedFolder root;
-        root.path = tree.SourceText();
+        root.path = source.Str();
         bool swapped = false;
         CParallelListing lister(
             0, [] { return false; },
@@ -161,8 +162,9 @@ TEST(WalkSwapTest, AFolderBelowIsOpenedFromItsListedParentOrNotAtAll)
         EXPECT_TRUE(apt.listed);
         EXPECT_EQ(apt.listing.GetError(), c.aptError);
         ASSERT_EQ(apt.listing.Size(), c.aptError == 0 ? 1u : 0u);
-        if (c.aptError == 0)
+        if (c.aptError == 0) {
             EXPECT_EQ(CString(apt.listing.Name(0)).ToFileName(), "kept");
+        }
     }
 }
 

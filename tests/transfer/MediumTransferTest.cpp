@@ -104,8 +104,9 @@ TEST_P(MediumTransferTest, TheTargetBecomesTheSourceThroughTheMedium)
     ASSERT_TRUE(ReadManifestFile(Transfer() + u"/RemoveFiles.tarvik-manifest", manifest, problem))
         << problem.ToFileName();
     for (const ManifestEntry& entry : manifest.entries) {
-        if (entry.path == u"big.bin")
+        if (entry.path == u"big.bin") {
             EXPECT_EQ(entry.parts, 4u);
+        }
     }
 
     const ApplyOutcome outcome = Apply();
@@ -148,7 +149,7 @@ TEST_P(MediumTransferTest, TheByHandRouteDoesWhatTheOutcomePromises)
 
 INSTANTIATE_TEST_SUITE_P(Media, MediumTransferTest,
                          ::testing::Values(MediumKind::Exfat, MediumKind::Fat32, MediumKind::Ntfs),
-                         [](const auto& info) { return MediumName(info.param); });
+                         [](const ::testing::TestParamInfo<MediumKind>& kind) { return MediumName(kind.param); });
 
 namespace {
 
