@@ -28,6 +28,8 @@ namespace {
 constexpr NumberOption kMaxDelete{"--max-delete"};
 constexpr std::string_view kUpdateSnapshot = "--update-snapshot";
 constexpr std::string_view kReplaceTransfer = "--replace-transfer";
+constexpr std::string_view kOneFile = "--one-file";
+constexpr std::string_view kCompress = "--compress";
 constexpr std::string_view kCheckMedium = "--check-medium";
 
 struct CopyRequest {
@@ -132,11 +134,13 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 int RunCopyCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
-        {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer, kCheckMedium}),
+        {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer, kCheckMedium, kOneFile, kCompress}),
          {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed"},
         args);
     if (!parsed)
         return EXIT_USAGE;
+    if (parsed->Has(kCompress) && !parsed->Has(kOneFile))
+        return UsageError("copy: --compress needs --one-file (see tarvik-cli copy --help)");
     CopyRequest request;
     request.snapshot = FileThroughLinks(parsed->operands[0]);
     request.source = AbsolutePath(parsed->operands[1]);
@@ -150,6 +154,8 @@ int RunCopyCommand(const Arguments& args)
     worker.m_bChecksums = !parsed->Has("--no-checksums");
     worker.m_bDeleteScript = !parsed->Has("--no-delete-script");
     worker.m_bReplaceTransfer = parsed->Has(kReplaceTransfer);
+    worker.m_bOneFile = parsed->Has(kOneFile);
+    worker.m_bCompress = parsed->Has(kCompress);
     ApplyDigestThreads(*parsed, worker);
     ApplyCompareOptions(*parsed, worker);
     if (parsed->Has(kCheckMedium))

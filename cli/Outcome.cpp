@@ -71,9 +71,26 @@ constexpr const char* kApplyWhy = " (it checks the transfer first and keeps what
 
 // By hand on a POSIX target: the content over the target, the deletion
 // script there, and the transfer folder marked as applied, as apply marks it.
+// The archive of a one-file transfer unpacked over the target, its parts joined in order.
+std::string Unpack(const TransferOutcome& outcome, const std::string& target)
+{
+    const std::string tar = outcome.compressed ? "tar --zstd -xpf " : "tar -xpf ";
+    const auto inTransfer = [&](const CString& name) { return ShellQuoted((outcome.transfer + u"/" + name).Str()); };
+    if (outcome.archive.size() == 1)
+        return tar + inTransfer(outcome.archive.front()) + " -C " + target;
+    std::string cat = "cat";
+    for (const CString& part : outcome.archive)
+        cat += " " + inTransfer(part);
+    return cat + " | " + tar + "- -C " + target;
+}
+
 std::string ByHand(const TransferOutcome& outcome, const std::string& target, const std::string& script)
 {
-    const std::string put = "cp -a " + ShellQuoted((outcome.transfer + u"/.").Str()) + " " + target;
+    const std::string put =
+        outcome.archive.empty()
+            ? "cp -a " + ShellQuoted((outcome.transfer + u"/.").Str()) + " " + target
+            : Unpack(outcome, target) + " && cp " + ShellQuoted((outcome.transfer + u"/RemoveFiles.sh").Str()) + " " +
+                  target;
     const std::string mark = " && touch " + ShellQuoted((outcome.transfer + u"/" + APPLIED_MARK_NAME).Str());
     return (outcome.deleteScript ? put + " && sh " + script : put) + mark;
 }
@@ -84,16 +101,29 @@ std::string ApplyLine(const TransferOutcome& outcome)
     switch (outcome.apply) {
     case ApplyTarget::None: break;
     case ApplyTarget::Unknown:
+        if (!outcome.archive.empty())
+            return "on the target computer run: " + ByHand(outcome, "TARGET/", "TARGET/RemoveFiles.sh") +
+                   ", TARGET being the target folder (apply does not read an archive)";
         return run + "TARGET" + kApplyWhy + ", or by hand: " + ByHand(outcome, "TARGET/", "TARGET/RemoveFiles.sh") +
                ", TARGET being the target folder";
     case ApplyTarget::Posix: {
         const CString& folder = outcome.target;
+        if (!outcome.archive.empty())
+            return "on the target computer run: " +
+                   ByHand(outcome, ShellQuoted((folder + u"/").Str()), ShellQuoted((folder + u"/RemoveFiles.sh").Str())) +
+                   " (apply does not read an archive)";
         return run + ShellQuoted(folder.Str()) + kApplyWhy + ", or by hand: " +
                ByHand(outcome, ShellQuoted((folder + u"/").Str()), ShellQuoted((folder + u"/RemoveFiles.sh").Str()));
     }
     case ApplyTarget::Windows: {
-        const std::string put = "on the target computer copy the content of \"" + Printable(outcome.transfer) +
-                                "\" into \"" + Printable(outcome.target) + "\"";
+        const std::string put =
+            outcome.archive.empty()
+                ? "on the target computer copy the content of \"" + Printable(outcome.transfer) + "\" into \"" +
+                      Printable(outcome.target) + "\""
+                : "on the target computer unpack \"" + Printable(outcome.transfer) + "\\" +
+                      Printable(outcome.archive.front()) + "\" into \"" + Printable(outcome.target) +
+                      "\" (tar -xf, built into Windows 10 and later; parts joined first with copy /b) and copy "
+                      "RemoveFiles.bat there";
         const std::string mark = ", and then make an empty file " + Printable(APPLIED_MARK_NAME) + " in \"" +
                                  Printable(outcome.transfer) + "\" (the transfer is then known as applied)";
         return (outcome.deleteScript ? put + ", then run RemoveFiles.bat there" : put) + mark;

@@ -84,6 +84,11 @@ public:
 
     bool m_bChecksums = true;
     bool m_bDeleteScript = true;
+    // The copy writes one archive of the transfer (zstd-compressed with m_bCompress) instead of the files.
+    bool m_bOneFile = false;
+    bool m_bCompress = false;
+    // The names of the one-file archive's parts in the transfer folder, once the copy wrote it.
+    std::vector<CString> m_ArchiveParts;
     // The copy may delete a transfer in its destination that was not applied.
     bool m_bReplaceTransfer = false;
     CStringList m_Errors;

@@ -119,6 +119,14 @@ bool CApplyJob::Prepare()
         Error(file, u"no usable manifest: " + problem);
         return false;
     }
+    if (!m_manifest.archive.empty()) {
+        // Refused before anything changed; the archive itself stays usable by hand.
+        m_outcome.end = ApplyOutcome::End::TransferRefused;
+        Error(file, u"a one-file transfer (" + m_manifest.archive.front().name +
+                        u"): apply does not read archives; unpack it by hand: tar -xpf " +
+                        m_manifest.archive.front().name + u" -C TARGET, then sh RemoveFiles.sh in TARGET");
+        return false;
+    }
     if (const auto wrong = FindWrongTarget(m_target, m_strTarget, m_manifest, m_options.targetMoved)) {
         Error(m_strTarget, *wrong);
         return false;  // refused, as m_outcome.end still says

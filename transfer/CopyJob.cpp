@@ -17,6 +17,7 @@
 #include "transfer/NewFolders.h"
 #include "transfer/RootPath.h"
 #include "transfer/ReservedNames.h"
+#include "transfer/TransferArchive.h"
 #include "transfer/TransferChecks.h"
 #include "transfer/WriteBackQueue.h"
 
@@ -68,13 +69,13 @@ CString TemporaryPathOf(const CString& destination, int slash)
     return destination.Left(slash + 1) + temporary;
 }
 
-bool RecentlyChanged(const FileVersion& version)
+}  // namespace
+
+bool RecentlyChangedVersion(const FileVersion& version)
 {
     const int64_t changed = version.changedSeconds * 1'000'000'000LL + version.changedNanoseconds;
     return FileClockNow() - changed < kRecentChange;
 }
-
-}  // namespace
 
 const CAttributes* CopiedEntry(const CWorker& worker, int position)
 {
@@ -101,6 +102,7 @@ int CCopyJob::Run()
     m_worker.m_nApplyOnly = 0;
     m_worker.m_TransferNames.clear();
     m_worker.m_EmptyFolders.clear();
+    m_worker.m_ArchiveParts.clear();
     CDestinationHold hold;
     if (const auto refusal = hold.Acquire(m_worker, m_worker.m_strPath)) {
         AddError(*refusal);
@@ -112,6 +114,14 @@ int CCopyJob::Run()
     RemoveUnfinishedTransfer(m_worker.m_strPath, m_worker.m_Errors);
     RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors);
     m_traits = ProbeMedium(m_worker.m_strPath);
+    if (m_worker.m_bOneFile) {
+        // The archive holds everything; only its own size meets the medium's limit.
+        m_nArchiveLimit = m_traits.largestFile;
+        MediumTraits archive;
+        archive.typeName = m_traits.typeName;
+        archive.sizeKnown = m_traits.sizeKnown;
+        m_traits = archive;
+    }
     m_names.Assign(m_worker.m_SourceItems, m_traits);
     m_newFolders = NewSourceFolders(m_worker);
     if (m_traits.largestFile != 0)
@@ -129,9 +139,11 @@ int CCopyJob::Run()
     PrepareTotals();
     m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
-    const bool complete = OpenTransfer() && CopyAll();
+    bool complete = OpenTransfer() && (!m_worker.m_bOneFile || OpenArchive()) && CopyAll();
     MakeNewFolders();
     ApplyFolderPermissions();
+    if (m_worker.m_bOneFile)
+        complete = FinishArchive() && complete;
     m_pWriteBack.reset();
     m_pHasher.reset();
     m_pBuffers.reset();
@@ -146,7 +158,7 @@ int CCopyJob::Run()
         m_worker.WriteDeleteScript();
     // A copy with error lines is marked incomplete: the apply on the target then removes nothing.
     if (!WriteCopyManifest(m_worker, m_arrived, m_newFolders, [this](int index) { return DestinationOf(index); },
-                           complete && m_worker.m_Errors.IsEmpty(), MANIFEST_NAME))
+                           complete && m_worker.m_Errors.IsEmpty(), MANIFEST_NAME, m_archiveParts))
         AddError(m_worker.m_strPath + PATH_SEPARATOR + MANIFEST_NAME + u" - " + FormatSystemError());
     if (!hold.Flush())
         AddError(m_worker.m_strPath + u" - " + FormatSystemError());
@@ -271,7 +283,8 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
     if (!MakeFolderOf(index, place))
         return BlockEnd::WriteFailed;
     uint64_t parts = 0;
-    const BlockEnd end = WriteFileOrParts(input, place, version, item, digest ? &*digest : nullptr, parts);
+    const BlockEnd end = m_pArchive ? WriteMember(input, place, version, item, digest ? &*digest : nullptr)
+                                    : WriteFileOrParts(input, place, version, item, digest ? &*digest : nullptr, parts);
     if (end != BlockEnd::Whole)
         return end;
     ++m_worker.m_nCopied;
@@ -296,7 +309,7 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
 
 bool CCopyJob::NeedsDigest(const CAttributes& item, const FileVersion& version) const
 {
-    if (RecentlyChanged(version))
+    if (RecentlyChangedVersion(version))
         return true;  // for the second read to be checked against
     // A digest in the table belongs to the version the walk saw.
     const bool seen = item.m_nSize == version.size && item.m_tModified == version.modifiedSeconds;
@@ -359,7 +372,7 @@ CCopyJob::BlockEnd CCopyJob::FinishCopy(CFile& source, CFile& target, BlockEnd e
     }
     if (end == BlockEnd::Whole && now != version)
         return BlockEnd::Changed;
-    if (end == BlockEnd::Whole && digest && RecentlyChanged(version)) {
+    if (end == BlockEnd::Whole && digest && RecentlyChangedVersion(version)) {
         if (const auto same = ReadsTheSame(source, *digest, error); !same)
             return same.has_value() ? BlockEnd::Changed : BlockEnd::ReadFailed;
     }
@@ -401,8 +414,11 @@ bool CCopyJob::CopyLink(int index, const Place& place, const EntryStatus& status
         return false;
     }
     StartFileReports(place.source);
-    // A medium without links carries the link in the manifest alone.
-    if (m_traits.holdsLinks) {
+    if (m_pArchive) {
+        if (!MakeFolderOf(index, place) || !AddLinkMember(place, target, status))
+            return false;
+    } else if (m_traits.holdsLinks) {
+        // A medium without links carries the link in the manifest alone.
         if (!MakeFolderOf(index, place))
             return false;
         const CString temporary = TemporaryPathOf(place.destination, place.slash);
@@ -484,6 +500,11 @@ bool CCopyJob::MakeFolderOf(int index, const Place& place)
     }
     if (unseen.empty())
         return true;
+    if (m_pArchive) {
+        for (const int parent : unseen)
+            m_folderReady[parent] = true;
+        return AddFolderMembers(std::vector<int>(unseen.rbegin(), unseen.rend()));
+    }
     // A link on the way (an earlier copy carried a link where the source now
     // has a folder, or something swapped one in) is replaced, never followed.
     const CString folder = place.destination.Left(place.slash);
@@ -504,7 +525,7 @@ bool CCopyJob::MakeFolderOf(int index, const Place& place)
 // must not refuse the files that go into it.
 void CCopyJob::ApplyFolderPermissions()
 {
-    if (!m_traits.holdsModes) {
+    if (!m_traits.holdsModes || m_pArchive) {
         m_createdFolders.clear();  // the manifest carries them
         return;
     }

@@ -50,11 +50,14 @@
 class CAttributes;
 class CBlockHasher;
 class CMd5;
+class CTransferArchive;
 class CWorker;
 class CWriteBackQueue;
 
 inline constexpr size_t COPY_BLOCK = 0x20000;  // 128 KiB
 
+// Whether a file of this version may still be being written: its copy is checked against a second read.
+bool RecentlyChangedVersion(const FileVersion& version);
 // The text for a folder-creation result code other than 0.
 CString FolderCreationText(int code);
 
@@ -103,6 +106,15 @@ private:
                               uint64_t& parts);
     BlockEnd WriteOne(CFile& input, const CString& destination, int slash, FileVersion& version,
                       const CAttributes& item, CMd5* digest);
+    // The one-file transfer: the archive's members in place of the entries.
+    bool OpenArchive();
+    BlockEnd WriteMember(CFile& input, const Place& place, const FileVersion& version, const CAttributes& item,
+                         CMd5* digest);
+    // Folder members for source folders `folders` (outermost first).
+    bool AddFolderMembers(const std::vector<int>& folders);
+    bool AddLinkMember(const Place& place, const CString& target, const EntryStatus& status);
+    // Ends the archive; on failure nothing of it stays and nothing arrived.
+    bool FinishArchive();
     // Whether the copy hashes this version of the file.
     bool NeedsDigest(const CAttributes& item, const FileVersion& version) const;
     // Notes an entry that arrived, with the source's values of it.
@@ -173,6 +185,10 @@ private:
     CTransferNames m_names;
     // The source folders the target lacks, parents first.
     std::vector<int> m_newFolders;
+    // The one-file transfer's archive (null: the entries go as they are), and its parts once whole.
+    std::unique_ptr<CTransferArchive> m_pArchive;
+    std::vector<ArchivePart> m_archiveParts;
+    uint64_t m_nArchiveLimit = 0;  // the medium's largest file, for the archive's parts
     // Blocks of one part of a file too large for the medium; 0: no parts.
     uint64_t m_nPartBlocks = 0;
     uint64_t m_nBlockLimit = 0;  // of the file in progress

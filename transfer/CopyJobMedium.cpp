@@ -99,6 +99,15 @@ void CCopyJob::MakeNewFolders()
             continue;  // in place, or its failure named already
         const CString folder = DestinationOf(k);
         m_folderReady[k] = true;
+        if (m_pArchive) {
+            std::vector<int> chain{k};
+            for (int parent = ParentOf(k); parent >= 0 && !m_folderReady[parent]; parent = ParentOf(parent)) {
+                chain.push_back(parent);
+                m_folderReady[parent] = true;
+            }
+            AddFolderMembers(std::vector<int>(chain.rbegin(), chain.rend()));
+            continue;
+        }
         int made = 0;
         if (!m_transferTree.MakeFolders(BelowTransfer(folder), made))
             AddError(folder + u" - " + FolderCreationText(FolderCreationCode(GetLastError())));

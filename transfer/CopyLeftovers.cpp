@@ -70,6 +70,10 @@ void RemoveListed(const CString& root, const char16_t* name, CStringList& errors
         return;
     if (!tree.Open(root))
         return;  // the copy's own checks name a destination it cannot open
+    for (const ArchivePart& part : previous.archive) {
+        if (!tree.Remove(part.name, false) && GetLastError() != ENOENT)
+            errors.Add(root + PATH_SEPARATOR + part.name + u" - " + FormatSystemError());
+    }
     std::vector<CString> folders;
     for (const ManifestEntry& entry : previous.entries) {
         if (entry.kind == ManifestKind::Folder)

@@ -167,6 +167,9 @@ std::string EncodeManifest(const Manifest& manifest)
                    DigestField(true, manifest.snapshotDigest, 16));
     else
         AppendLine(out, std::string("snapshot"), std::string("-"), std::string("-"));
+    for (const ArchivePart& part : manifest.archive)
+        AppendLine(out, std::string("A"), Escaped(part.name), std::to_string(part.size),
+                   DigestField(true, part.digest, 16));
     for (const ManifestEntry& entry : manifest.entries) {
         AppendLine(out, std::string("N"), std::string(1, static_cast<char>(entry.kind)), Escaped(entry.path),
                    Escaped(entry.transferPath), std::to_string(entry.size), std::to_string(entry.modifiedSeconds),

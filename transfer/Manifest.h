@@ -6,10 +6,11 @@
 // the snapshot saw it from one that changed since.
 //
 // A UTF-8 text of TAB-separated lines:
-//   tarvik-manifest  5
+//   tarvik-manifest  6
 //   complete         1 | 0
 //   root             the snapshot's folder (its text escaped as a path's)
 //   snapshot         size  md5 | -  -   (of the .fsi file; - - for a folder's snapshot)
+//   A  part-name  size  md5
 //   N  kind  path  transfer-path  size  seconds  nanoseconds  mode  md5 | -
 //      created-seconds  created-nanoseconds  parts  link-target
 //   O  kind  path  size  seconds  attributes  digest | -
@@ -32,6 +33,10 @@
 // name can break a line. mode is octal, attributes hex, the digests hex
 // (16 bytes for a transfer entry, the snapshot's 4 stored bytes for a
 // record). The end line, last, tells a whole manifest from a cut one.
+// A lines, when there are any, name the one-file archive that holds every
+// transfer path (as a member of that name) instead of the medium: its
+// parts in order (one when it is whole), each a name in the transfer's
+// root with its size and MD5.
 //
 // In memory the tables are compact (fixed rows, the paths' bytes in large
 // blocks) and the file is read line by line, so that a manifest costs
@@ -49,7 +54,7 @@
 #include "engine/platform/CString.h"
 
 inline constexpr std::string_view MANIFEST_MAGIC = "tarvik-manifest";
-inline constexpr int MANIFEST_VERSION = 5;
+inline constexpr int MANIFEST_VERSION = 6;
 // A manifest larger than this is taken for damaged rather than read into memory.
 inline constexpr uint64_t MANIFEST_MAX_BYTES = uint64_t{1} << 31;
 inline constexpr int RECORD_DIGEST_SIZE = 4;
@@ -281,8 +286,16 @@ private:
     CManifestBytes m_bytes;
 };
 
+// One file of a one-file transfer's archive, as it lies in the transfer's root.
+struct ArchivePart {
+    CString name;
+    uint64_t size = 0;
+    unsigned char digest[16] = {};
+};
+
 struct Manifest {
     bool complete = false;
+    std::vector<ArchivePart> archive;  // empty: the medium holds the entries themselves
     // The target the transfer was made for: the snapshot's folder, and the
     // size and MD5 of the snapshot file it was compared with.
     CString root;

@@ -236,7 +236,7 @@ private:
 
 bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& arrived,
                        const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,
-                       bool complete, const char16_t* name)
+                       bool complete, const char16_t* name, const std::vector<ArchivePart>& archive)
 {
     CManifestBuilder builder(worker, destinationOf);
     for (const ArrivedEntry& entry : arrived)
@@ -249,5 +249,7 @@ bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& a
         if (index >= 0 && index < worker.m_SnapshotItems.GetSize())
             builder.AddVanished(index);
     }
-    return WriteManifestFile(worker.m_strPath + PATH_SEPARATOR + name, builder.Take(complete));
+    Manifest manifest = builder.Take(complete);
+    manifest.archive = archive;
+    return WriteManifestFile(worker.m_strPath + PATH_SEPARATOR + name, manifest);
 }

@@ -26,7 +26,8 @@ struct ArrivedEntry {
 // entry that they replace or that the deletion list removes, whole
 // vanished folders included. Writes it as `name` (MANIFEST_NAME, or
 // PLAN_NAME for the plan) into the destination; false, last error set,
-// when that fails.
+// when that fails. `archive`: the parts of the one-file archive that holds
+// the entries, if any.
 bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& arrived,
                        const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,
-                       bool complete, const char16_t* name);
+                       bool complete, const char16_t* name, const std::vector<ArchivePart>& archive = {});

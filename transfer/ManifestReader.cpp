@@ -198,6 +198,20 @@ bool ParseEntry(const std::vector<std::string_view>& fields, ManifestEntry& entr
            ParseLinkTarget(fields[12], entry.kind, entry.linkTarget);
 }
 
+// A part of the archive is a plain name of the archive's pattern in the transfer's root.
+bool ParseArchivePart(const std::vector<std::string_view>& fields, ArchivePart& part)
+{
+    if (fields.size() != 4)
+        return false;
+    const std::optional<CString> name = Unescaped(fields[1]);
+    bool present = false;
+    if (!name || !name->StartsWith(u"Transfer.tar") || name->Find(u'/') >= 0 || !ParseNumber(fields[2], part.size) ||
+        !ParseDigest(fields[3], present, part.digest, 16) || !present)
+        return false;
+    part.name = *name;
+    return true;
+}
+
 bool ParseRecord(const std::vector<std::string_view>& fields, ManifestRecord& record)
 {
     if (fields.size() != 7 || !ParseKind(fields[1], record.kind))
@@ -286,6 +300,13 @@ private:
             return RootFits(fields);
         if (m_nLine == 4)
             return SnapshotFits(fields);
+        if (fields[0] == "A" && m_manifest.entries.empty() && m_manifest.records.empty()) {
+            ArchivePart part;
+            if (!ParseArchivePart(fields, part))
+                return false;
+            m_manifest.archive.push_back(part);
+            return true;
+        }
         if (fields[0] == "N")
             return Add(fields, m_manifest.entries, ParseEntry);
         if (fields[0] == "O")

@@ -129,6 +129,8 @@ TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts
     outcome.mayBeIncomplete =
         outcome.apply != ApplyTarget::None && (outcome.end == CopyEnd::WithErrors || !worker.m_Warnings.IsEmpty());
     outcome.transfer = worker.m_strPath;
+    outcome.archive = worker.m_ArchiveParts;
+    outcome.compressed = worker.m_bCompress;
     if (outcome.apply == ApplyTarget::Posix || outcome.apply == ApplyTarget::Windows)
         outcome.target = worker.GetSnapshotPath();
     outcome.earlier = FindEarlierTransfer(worker, facts, outcome.end);

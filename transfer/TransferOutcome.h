@@ -99,6 +99,9 @@ struct TransferOutcome {
     // modes or exact times for them, or holds them in parts): a copy of the
     // transfer by hand leaves them as the medium holds them.
     int applyOnly = 0;
+    // A one-file transfer: its archive's parts, in order (one when whole), and whether zstd-compressed.
+    std::vector<CString> archive;
+    bool compressed = false;
 };
 
 TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts& facts);

@@ -37,6 +37,7 @@ void CCopyDlg::DeclareMessageMap()
     OnCommandId(IDCANCEL, &CCopyDlg::OnClickedCancel);
     OnCommandId(IDC_COPY_BROWSE, &CCopyDlg::OnClickedBrowse);
     OnCommandId(IDC_COPY_PAUSE, &CCopyDlg::OnClickedPause);
+    OnCommandId(IDC_COPY_ONE_FILE, &CCopyDlg::OnClickedOneFile);
     OnMessage(WM_WORKER_COUNT, &CCopyDlg::OnWorkerCount);
     OnMessage(WM_WORKER_PROGRESS, &CCopyDlg::OnWorkerProgress);
     OnMessage(WM_WORKER_FILE, &CCopyDlg::OnWorkerFile);
@@ -87,6 +88,8 @@ void CCopyDlg::OnClickedOk()
     }
     if (!IsAbsoluteDestination() || !MakeDestinationFolder() || !MayReplaceTransfer())
         return;
+    m_pWorker->m_bOneFile = m_bOneFile;
+    m_pWorker->m_bCompress = m_bOneFile && m_bCompress;
     EnterCopyingState();
     m_bStarted = true;
     m_pWorker->Start(OP_COPY, ReportTarget(), m_strDestFolder);
@@ -189,6 +192,16 @@ void CCopyDlg::WaitForStoppedCopy()
     UpdateData(false);
     WaitForJobWithEvents(*m_pWorker, this);
     m_bStopping = false;
+}
+
+// Compression is of the one file only: greyed out, and cleared, without it.
+void CCopyDlg::OnClickedOneFile()
+{
+    UpdateData(true);
+    if (!m_bOneFile)
+        m_bCompress = false;
+    UpdateData(false);
+    GetDlgItem(IDC_COPY_COMPRESS)->setEnabled(m_bOneFile);
 }
 
 void CCopyDlg::OnClickedBrowse()

@@ -50,6 +50,7 @@ protected:
     void OnClickedOk();
     void OnClickedCancel();
     void OnClickedBrowse();
+    void OnClickedOneFile();
     void OnClickedPause();
     void OnWorkerCount(const WorkerReport& report);
     void OnWorkerProgress(const WorkerReport& report);

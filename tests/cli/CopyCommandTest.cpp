@@ -562,6 +562,10 @@ TEST_F(CopyCommandTest, UsageAndUnreadableInputFailCleanly)
     EXPECT_EQ(RunCli({"copy", "--bogus", Snap(), tree.Path("T"), tree.Path("out")}).exitCode, 2);
     EXPECT_EQ(RunCli({"copy", "--max-delete=many", Snap(), tree.Path("T"), tree.Path("out")}).exitCode, 2);
     EXPECT_EQ(RunCli({"copy", "--max-delete", Snap(), tree.Path("T"), tree.Path("out")}).exitCode, 2);
+    // Compression is of the one-file archive only.
+    const CliResult compressAlone = RunCli({"copy", "--compress", Snap(), tree.Path("T"), tree.Path("out")});
+    EXPECT_EQ(compressAlone.exitCode, 2);
+    EXPECT_TRUE(Contains(compressAlone.err, "--compress needs --one-file")) << compressAlone.err;
     const CliResult missing = RunCli({"copy", Snap(), tree.Path("T"), tree.Path("out")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_FALSE(missing.err.empty());

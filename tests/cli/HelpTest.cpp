@@ -72,6 +72,8 @@ TEST(HelpTest, EachCommandExplainsItselfAndTakesEveryOptionItNames)
             if (name.ends_with("=N"))
                 name.replace(name.size() - 1, 1, "1");
             std::vector<std::string> args = {command, name};
+            if (name == "--compress")
+                args.push_back("--one-file");  // compression is of the one-file archive only
             for (const std::string& operand : FailingOperands(command))
                 args.push_back(operand);
             const CliResult run = RunCli(args);

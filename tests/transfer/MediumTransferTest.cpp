@@ -17,6 +17,7 @@
 #include "engine/platform/FaultSeam.h"
 #include "tests/support/MountedMedium.h"
 #include "tests/transfer/CopyFixture.h"
+#include "tests/transfer/TransferTree.h"
 #include "transfer/ApplyJob.h"
 #include "transfer/Manifest.h"
 #include "transfer/MediumTraits.h"
@@ -25,55 +26,13 @@ namespace {
 
 constexpr uint64_t kPartLimit = uint64_t{1} << 20;  // a FAT medium, modelled small
 
-std::string Quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Every entry below `folder`: kind, size, mode (not of links), last-write
-// time to the nanosecond (not of folders), link target, and file digests.
-std::string TreeState(const std::string& folder, const std::string& scratch)
-{
-    const std::string out = Quoted(scratch);
-    const std::string command = "cd " + Quoted(folder) +
-                                " && { find . -type d -printf '%p d %m\\n'; find . -type f -printf '%p f %s %m %T@\\n';"
-                                " find . -type l -printf '%p l %T@ %l\\n'; find . -type f -exec md5sum {} +; }"
-                                " | LC_ALL=C sort > " + out;
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(scratch);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class MediumTransferTest : public CopyFixture, public ::testing::WithParamInterface<MediumKind> {
 protected:
     // The tree a user's folder may well hold, with every case a medium lacks.
     void MakeSource()
     {
-        tree.File("src/plain.txt", "plain");
-        SetPermissions(tree, "src/plain.txt", 0640);
-        SetModifiedExactly(tree, "src/plain.txt", 1700000000, 123456789);
-        tree.File("src/run.sh", "#!/bin/sh\necho hi\n");
-        SetPermissions(tree, "src/run.sh", 0755);
-        SetModifiedExactly(tree, "src/run.sh", 1600000001, 1);
-        tree.File("src/v2.0", "two");
-        tree.Link("src/latest", "v2.0");
-        SetModifiedExactly(tree, "src/latest", 1500000000, 987654321);
-        tree.Link("src/dangling", "../nowhere/a:b");
-        tree.Folder("src/empty");
-        SetPermissions(tree, "src/empty", 0750);
-        tree.Folder("src/deep/er");
-        for (const char* name : {"a:b", "q?", "star*", "lt<", "gt>", "pipe|", "quote\"", "back\\slash", "dot.", "blank "})
-            tree.File(std::string("src/names/") + name, name);
+        MakeTreeOfEveryCase(tree);
         tree.File("src/odd:folder./inside.txt", "inside");
-        tree.File("src/sub/Report.TXT", "upper");
-        tree.File("src/sub/report.txt", "lower case");
-        tree.Folder("src/sub/CASE");
-        tree.File("src/sub/case", "a file beside a folder of its name");
         // Sparse: a hole, then bytes, larger than the medium's largest file.
         const std::string big = tree.Path("src/big.bin");
         ASSERT_EQ(std::system(("truncate -s 3M " + Quoted(big) + " && printf tail >> " + Quoted(big)).c_str()), 0);

@@ -40,7 +40,8 @@ bool WaitForClose(CCopyDlg& dialog) { return QTest::qWaitFor([&] { return dialog
 
 QString LabelText(const CDialog& dialog, int id) { return dialog.GetItem<QLabel>(id)->text(); }
 
-const std::vector<int> kChoosingEnabled{IDOK, IDCANCEL, IDC_COPY_BROWSE, IDC_COPY_DEST_FOLDER, IDC_COPY_DELETE_SCRIPT};
+const std::vector<int> kChoosingEnabled{IDOK,           IDCANCEL,         IDC_COPY_BROWSE, IDC_COPY_DEST_FOLDER,
+                                        IDC_COPY_DELETE_SCRIPT, IDC_COPY_ONE_FILE};
 const std::vector<int> kCopyingEnabled{IDCANCEL, IDC_COPY_PAUSE};
 const std::vector<int> kStateControls{IDOK,           IDCANCEL,          IDC_COPY_BROWSE,   IDC_COPY_DEST_FOLDER,
                                       IDC_COPY_DELETE_SCRIPT, IDC_COPY_ONE_FILE, IDC_COPY_COMPRESS, IDC_COPY_PAUSE};
@@ -81,7 +82,7 @@ private slots:
             {1009, "label", "Общий прогресс:", {7, 103, 302, 8}, true},
             {1021, "progress", "", {7, 113, 302, 14}, true},
             {1006, "checkbox", "Создать скрипт удаления", {7, 38, 105, 10}, true},
-            {1007, "checkbox", "Всё в один файл", {7, 50, 71, 10}, false},
+            {1007, "checkbox", "Всё в один файл", {7, 50, 71, 10}, true},
             {1022, "checkbox", "Использовать сжатие", {7, 62, 90, 10}, false},
             {1016, "button", "Пауза", {205, 132, 50, 14}, false},
             {1023, "edit", "", {7, 20, 282, 14}, true},
@@ -118,6 +119,16 @@ private slots:
         QCOMPARE(ControlText(*dialog, IDC_COPY_DEST_FOLDER), ToQString(tree.Text("transfer")));
         QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
         QVERIFY(dialog->GetItem<QCheckBox>(IDC_COPY_DELETE_SCRIPT)->isChecked());
+        // Both archive boxes start unchecked; compression is greyed out, and cleared, without one file.
+        auto* const oneFile = dialog->GetItem<QCheckBox>(IDC_COPY_ONE_FILE);
+        auto* const compress = dialog->GetItem<QCheckBox>(IDC_COPY_COMPRESS);
+        QVERIFY(!oneFile->isChecked() && !compress->isChecked());
+        oneFile->click();
+        QVERIFY(compress->isEnabled());
+        compress->click();
+        oneFile->click();
+        QVERIFY(!compress->isEnabled() && !compress->isChecked());
+        QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
         QCOMPARE(LabelText(*dialog, IDC_COPY_CURRENT_FILE), QString());  // the template's text never shows
         QCOMPARE(dialog->m_TotalProgress->maximum(), 1000);
         QCOMPARE(dialog->m_FileProgress->maximum(), 1000);
@@ -177,6 +188,26 @@ private slots:
         QCOMPARE(dialog->m_TotalProgress->value(), 1000);
         QVERIFY(LabelText(*dialog, IDC_COPY_CURRENT_FILE).endsWith(QStringLiteral(".txt")));
         QCOMPARE(ToQString(dialog->m_strDestFolder), ToQString(tree.Text("new/deep/transfer")));
+    }
+
+    void BothArchiveBoxesTickedWriteOneCompressedArchive()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 2);
+        CWorker worker;
+        Compare(worker, tree);
+        CCopyGate clock(false);
+        CScriptedPrompts prompts;
+        prompts.AnswerFolder(tree.Text("transfer"));
+        const auto dialog = OpenCopyDialog(worker);
+        ClickControl(*dialog, IDC_COPY_ONE_FILE);
+        ClickControl(*dialog, IDC_COPY_COMPRESS);
+        ClickControl(*dialog, IDOK);
+        QVERIFY(WaitForClose(*dialog));
+        QCOMPARE(dialog->result(), IDOK);
+        QVERIFY(tree.Exists("transfer/Transfer.tar.zst"));
+        QVERIFY(!tree.Exists("transfer/d0/f0.txt"));
+        QCOMPARE(dialog->m_TotalProgress->value(), 1000);
     }
 
     void AFolderThatCannotBeMadeIsSaidAndTheDialogStays()

@@ -1,0 +1,201 @@
+// The transfer as one archive: a tree with modes, times to the nanosecond,
+// links, empty folders, names FAT refuses and names that differ in case
+// alone goes into Transfer.tar (or .tar.zst) on a local folder, an exFAT and
+// a FAT32 medium, and by hand (tar, then the deletion script) the target
+// becomes the source. Both GNU tar and bsdtar read the archive, and the
+// manifest knows each part of it by size and MD5.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "engine/platform/FaultSeam.h"
+#include "tests/support/MountedMedium.h"
+#include "tests/transfer/CopyFixture.h"
+#include "tests/transfer/TransferTree.h"
+#include "transfer/ApplyJob.h"
+#include "transfer/Manifest.h"
+
+namespace {
+
+constexpr uint64_t kPartLimit = uint64_t{1} << 20;  // a FAT medium's largest file, modelled small
+
+enum class Place { LocalFolder, Exfat, Fat32 };
+
+std::string Output(const std::string& command, const std::string& scratch)
+{
+    EXPECT_EQ(std::system((command + " > " + Quoted(scratch)).c_str()), 0) << command;
+    std::ifstream in(scratch);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class OneFileTransferTest : public CopyFixture, public ::testing::WithParamInterface<std::tuple<Place, bool>> {
+protected:
+    void SetUp() override
+    {
+        if (Where() != Place::LocalFolder)
+            medium = std::make_unique<MountedMedium>(Where() == Place::Exfat ? MediumKind::Exfat : MediumKind::Fat32);
+    }
+    Place Where() const { return std::get<0>(GetParam()); }
+    bool Compressed() const { return std::get<1>(GetParam()); }
+    std::string TransferPath() const { return medium ? medium->Path("transfer") : tree.Path("transfer"); }
+    std::string ArchiveName() const { return Compressed() ? "Transfer.tar.zst" : "Transfer.tar"; }
+
+    void MakeSource()
+    {
+        MakeTreeOfEveryCase(tree);
+        tree.File("src/names/\xff\xfe-not-utf8", "bytes");
+        SetPermissions(tree, "src/sub", 0700);
+        const std::string big = tree.Path("src/big.bin");
+        ASSERT_EQ(std::system(("head -c 3000000 /dev/urandom > " + Quoted(big)).c_str()), 0);
+        SetModifiedExactly(tree, "src/big.bin", 1400000000, 5);
+        tree.Folder("TG");
+    }
+
+    void CopyOneFile()
+    {
+        MakeSource();
+        ScanSource();
+        worker.m_bOneFile = true;
+        worker.m_bCompress = Compressed();
+        const CString transfer = CString::FromFileName(TransferPath());
+        if (Where() == Place::Fat32) {
+            faults::ScopedFault small(faults::Op::LargestFile, transfer, 1, kPartLimit);
+            CopyTo(transfer);
+        } else {
+            CopyTo(transfer);
+        }
+        ASSERT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+        CString problem;
+        ASSERT_TRUE(ReadManifestFile(transfer + u"/RemoveFiles.tarvik-manifest", manifest, problem))
+            << problem.ToFileName();
+    }
+
+    // The archive's bytes, its parts joined, on standard output.
+    std::string JoinedParts() const
+    {
+        std::string command = "cat";
+        for (const ArchivePart& part : manifest.archive)
+            command += " " + Quoted(TransferPath() + "/" + part.name.ToFileName());
+        return command;
+    }
+
+    std::unique_ptr<MountedMedium> medium;
+    Manifest manifest;
+};
+
+std::string ParamName(const ::testing::TestParamInfo<std::tuple<Place, bool>>& info)
+{
+    const char* places[] = {"local", "exfat", "fat32"};
+    return std::string(places[static_cast<int>(std::get<0>(info.param))]) +
+           (std::get<1>(info.param) ? "_zstd" : "_tar");
+}
+
+}  // namespace
+
+TEST_P(OneFileTransferTest, TarThenTheScriptMakeTheTargetTheSource)
+{
+    if (medium)
+        MEDIUM_OR_SKIP(*medium);
+    ASSERT_NO_FATAL_FAILURE(CopyOneFile());
+    EXPECT_EQ(worker.m_nCopied, worker.m_CopyList.GetSize());
+    // Only the archive, the manifest and the scripts stand in the transfer.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(TransferPath()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{"RemoveFiles.bat", "RemoveFiles.sh", "RemoveFiles.tarvik-manifest"};
+    for (const ArchivePart& part : manifest.archive)
+        expected.push_back(part.name.ToFileName());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+
+    const std::string zstd = Compressed() ? " --zstd" : "";
+    const std::string target = tree.Path("TG");
+    ASSERT_EQ(std::system((JoinedParts() + " | tar" + zstd + " -xpf - -C " + Quoted(target) + " && cp " +
+                           Quoted(TransferPath() + "/RemoveFiles.sh") + " " + Quoted(target) + " && sh " +
+                           Quoted(target + "/RemoveFiles.sh") + " >/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_EQ(TreeState(target, tree.Path("target.txt")), TreeState(tree.Path("src"), tree.Path("source.txt")));
+}
+
+TEST_P(OneFileTransferTest, TheManifestKnowsEachPartAndBsdtarReadsWhatGnuTarReads)
+{
+    if (medium)
+        MEDIUM_OR_SKIP(*medium);
+    ASSERT_NO_FATAL_FAILURE(CopyOneFile());
+    ASSERT_FALSE(manifest.archive.empty());
+    // Split only where the medium takes no file of the archive's size.
+    if (Where() == Place::Fat32) {
+        ASSERT_GT(manifest.archive.size(), 1u);
+        EXPECT_EQ(manifest.archive[0].name.ToFileName(), ArchiveName() + ".000");
+        EXPECT_EQ(manifest.archive[1].name.ToFileName(), ArchiveName() + ".001");
+    } else {
+        ASSERT_EQ(manifest.archive.size(), 1u);
+        EXPECT_EQ(manifest.archive[0].name.ToFileName(), ArchiveName());
+    }
+    for (const ArchivePart& part : manifest.archive) {
+        const std::string path = TransferPath() + "/" + part.name.ToFileName();
+        SCOPED_TRACE(path);
+        EXPECT_LE(part.size, Where() == Place::Fat32 ? kPartLimit : UINT64_MAX);
+        EXPECT_EQ(std::filesystem::file_size(path), part.size);
+        std::string hex;
+        for (const unsigned char byte : part.digest) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", byte);
+            hex += two;
+        }
+        EXPECT_EQ(Output("md5sum < " + Quoted(path) + " | cut -c1-32", tree.Path("md5.txt")), hex + "\n");
+    }
+    // Each member is a transfer path of the manifest, and both readers list the same ones.
+    const std::string gnu = Output(JoinedParts() + " | tar" + std::string(Compressed() ? " --zstd" : "") +
+                                       " -tf - | sed 's,/$,,' | LC_ALL=C sort -u",
+                                   tree.Path("gnu.txt"));
+    const std::string bsd = Output(JoinedParts() + " | bsdtar -tf - | sed 's,/$,,' | LC_ALL=C sort -u",
+                                   tree.Path("bsd.txt"));
+    EXPECT_EQ(gnu, bsd);
+    const std::string literal = Output(JoinedParts() + " | tar" + std::string(Compressed() ? " --zstd" : "") +
+                                           " --quoting-style=literal -tf - | sed 's,/$,,' | LC_ALL=C sort -u",
+                                       tree.Path("literal.txt"));
+    std::string listed;
+    std::vector<std::string> paths;
+    for (const ManifestEntry& entry : manifest.entries) {
+        if (!entry.transferPath.IsEmpty())
+            paths.push_back(entry.transferPath.ToFileName());
+    }
+    std::sort(paths.begin(), paths.end());  // as LC_ALL=C sort: by bytes
+    for (const std::string& path : paths)
+        listed += path + "\n";
+    EXPECT_EQ(literal, listed);
+}
+
+TEST_P(OneFileTransferTest, ApplyRefusesTheArchiveAndChangesNothing)
+{
+    if (medium)
+        MEDIUM_OR_SKIP(*medium);
+    ASSERT_NO_FATAL_FAILURE(CopyOneFile());
+    tree.File("TG/kept.txt", "kept");
+    const std::string before = TreeState(tree.Path("TG"), tree.Path("before.txt"));
+    ApplyOptions options;
+    options.date = u"2026-12-25";
+    const ApplyOutcome outcome = CApplyJob(CString::FromFileName(TransferPath()), tree.Text("TG"), options).Run();
+    EXPECT_EQ(outcome.end, ApplyOutcome::End::TransferRefused);
+    ASSERT_FALSE(outcome.errors.empty());
+    EXPECT_NE(outcome.errors[0].ToFileName().find("tar -xpf " + manifest.archive[0].name.ToFileName()),
+              std::string::npos)
+        << outcome.errors[0].ToFileName();
+    EXPECT_EQ(TreeState(tree.Path("TG"), tree.Path("after.txt")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, OneFileTransferTest,
+                         ::testing::Combine(::testing::Values(Place::LocalFolder, Place::Exfat, Place::Fat32),
+                                            ::testing::Bool()),
+                         ParamName);
