@@ -1,7 +1,7 @@
 // The copy job alone, on a whole tree: every file of SOURCE is listed (as
 // against a snapshot of an empty target) and copied into DEST.
 //
-//   tarvik-bench-copy [--checksums] SOURCE DEST
+//   tarvik-bench-copy [--checksums] [--one-file] SOURCE DEST
 //
 // Prints the number of files copied and any error line; exit 1 on errors.
 
@@ -28,20 +28,28 @@ void RunToEnd(CWorker& worker, int op, const CString& path)
 
 int main(int argc, char** argv)
 {
-    const bool checksums = argc == 4 && std::string(argv[1]) == "--checksums";
-    if (argc != 3 + checksums) {
-        std::fputs("usage: tarvik-bench-copy [--checksums] SOURCE DEST\n", stderr);
+    bool checksums = false;
+    bool oneFile = false;
+    int first = 1;
+    for (; first < argc && std::string(argv[first]).starts_with("--"); ++first) {
+        const std::string flag = argv[first];
+        checksums = checksums || flag == "--checksums";
+        oneFile = oneFile || flag == "--one-file";
+    }
+    if (argc - first != 2) {
+        std::fputs("usage: tarvik-bench-copy [--checksums] [--one-file] SOURCE DEST\n", stderr);
         return 2;
     }
     CWorker worker;
     worker.m_bChecksums = checksums;
+    worker.m_bOneFile = oneFile;
     worker.m_bDeleteScript = false;
-    RunToEnd(worker, OP_SCAN_SOURCE, CString::FromFileName(argv[1 + checksums]));
+    RunToEnd(worker, OP_SCAN_SOURCE, CString::FromFileName(argv[first]));
     for (int i = 0; i < worker.m_SourceItems.GetSize(); ++i) {
         if (!worker.m_SourceItems[i].IsFolder())
             worker.m_CopyList.Add(i);
     }
-    RunToEnd(worker, OP_COPY, CString::FromFileName(argv[2 + checksums]));
+    RunToEnd(worker, OP_COPY, CString::FromFileName(argv[first + 1]));
     std::printf("copied %d files\n", worker.m_nCopied);
     for (const CString& line : worker.m_Errors)
         std::fprintf(stderr, "%s\n", line.ToFileName().c_str());

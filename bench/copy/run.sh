@@ -56,3 +56,16 @@ copy_pair "copy job with digests vs md5sum" \
 copy_pair "copy job with digests vs cp, sync, md5sum" \
   "'$copy' --checksums '$corpus' \"\$out\"" \
   "cp -r '$corpus' \"\$out\" && sync && find '$corpus' -type f -print0 | xargs -0 md5sum"
+
+# The transfer as one archive against the plain transfer, on the 50,000
+# small files a source tree is mostly made of: one sequential file instead
+# of a file, a rename and a flush per entry.
+small="$BENCH_DIR/copy-small-corpus"
+bench_corpus "$build" "$small" --files 50000 --folders 2500 --depth 4 --min-size 512 --max-size 16384 --seed 12
+mib=$(du -sm --apparent-size "$small" | cut -f1)
+echo "small corpus: $(find "$small" -type f | wc -l) files, $mib MiB"
+find "$small" -type f -print0 | xargs -0 cat >/dev/null
+copy_pair "one-file copy vs plain copy, with digests" \
+  "'$copy' --checksums --one-file '$small' \"\$out\"" \
+  "'$copy' --checksums '$small' \"\$out\""
+
