@@ -101,17 +101,10 @@ std::string ApplyLine(const TransferOutcome& outcome)
     switch (outcome.apply) {
     case ApplyTarget::None: break;
     case ApplyTarget::Unknown:
-        if (!outcome.archive.empty())
-            return "on the target computer run: " + ByHand(outcome, "TARGET/", "TARGET/RemoveFiles.sh") +
-                   ", TARGET being the target folder (apply does not read an archive)";
         return run + "TARGET" + kApplyWhy + ", or by hand: " + ByHand(outcome, "TARGET/", "TARGET/RemoveFiles.sh") +
                ", TARGET being the target folder";
     case ApplyTarget::Posix: {
         const CString& folder = outcome.target;
-        if (!outcome.archive.empty())
-            return "on the target computer run: " +
-                   ByHand(outcome, ShellQuoted((folder + u"/").Str()), ShellQuoted((folder + u"/RemoveFiles.sh").Str())) +
-                   " (apply does not read an archive)";
         return run + ShellQuoted(folder.Str()) + kApplyWhy + ", or by hand: " +
                ByHand(outcome, ShellQuoted((folder + u"/").Str()), ShellQuoted((folder + u"/RemoveFiles.sh").Str()));
     }

@@ -11,15 +11,23 @@
 
 struct ManifestEntry;
 
+// The bytes of an incoming file, wherever the transfer holds them.
+class CIncomingBytes {
+public:
+    virtual ~CIncomingBytes() = default;
+    // `got` < `count` only at the end. False, last error set, when they
+    // cannot be read: Current() names what failed, below the transfer.
+    virtual bool Read(void* buffer, size_t count, size_t& got) = 0;
+    virtual CString Current() const = 0;
+};
+
 // The bytes that the transfer holds of a file entry, its parts joined, read
 // in order.
-class CHeldFile {
+class CHeldFile : public CIncomingBytes {
 public:
     CHeldFile(const CRootedFolder& transfer, const ManifestEntry& entry);
-    // `got` < `count` only at the end. False, last error set, when a part
-    // cannot be opened or read: Current() names it.
-    bool Read(void* buffer, size_t count, size_t& got);
-    const CString& Current() const { return m_paths[m_nNext ? m_nNext - 1 : 0]; }
+    bool Read(void* buffer, size_t count, size_t& got) override;
+    CString Current() const override { return m_paths[m_nNext ? m_nNext - 1 : 0]; }
 
 private:
     const CRootedFolder& m_transfer;

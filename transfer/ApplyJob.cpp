@@ -66,8 +66,10 @@ ApplyOutcome CApplyJob::Run()
 {
     if (!Prepare())
         return std::move(m_outcome);
-    const TransferState state = CheckTransferFolder(m_transfer, m_strTransfer, m_manifest, m_options.verify,
-                                                    [this] { return Stopped(); }, m_outcome.errors);
+    const bool archived = !m_manifest.archive.empty();
+    const TransferState state = archived ? CheckArchiveParts()
+                                         : CheckTransferFolder(m_transfer, m_strTransfer, m_manifest, m_options.verify,
+                                                               [this] { return Stopped(); }, m_outcome.errors);
     if (state == TransferState::Damaged)
         m_outcome.end = ApplyOutcome::End::TransferRefused;
     if (state != TransferState::Whole)
@@ -75,7 +77,8 @@ ApplyOutcome CApplyJob::Run()
     for (const ManifestEntry& entry : m_manifest.entries)
         m_nBytesTotal += entry.kind == ManifestKind::File ? entry.size : 0;
     m_stage.assign(m_manifest.entries.size(), Stage::None);
-    if (!m_options.dryRun && !TransferCheckReadsDigests(m_manifest, m_options.verify) && !StageFiles())
+    if (archived ? !StageArchive()
+                 : !m_options.dryRun && !TransferCheckReadsDigests(m_manifest, m_options.verify) && !StageFiles())
         return std::move(m_outcome);
     if (m_manifest.complete)
         RemoveVanished();
@@ -117,14 +120,6 @@ bool CApplyJob::Prepare()
     if (!ReadManifestFile(file, m_manifest, problem)) {
         m_outcome.end = ApplyOutcome::End::TransferRefused;
         Error(file, u"no usable manifest: " + problem);
-        return false;
-    }
-    if (!m_manifest.archive.empty()) {
-        // Refused before anything changed; the archive itself stays usable by hand.
-        m_outcome.end = ApplyOutcome::End::TransferRefused;
-        Error(file, u"a one-file transfer (" + m_manifest.archive.front().name +
-                        u"): apply does not read archives; unpack it by hand: tar -xpf " +
-                        m_manifest.archive.front().name + u" -C TARGET, then sh RemoveFiles.sh in TARGET");
         return false;
     }
     if (const auto wrong = FindWrongTarget(m_target, m_strTarget, m_manifest, m_options.targetMoved)) {
@@ -311,8 +306,14 @@ bool CApplyJob::Place(const ManifestEntry& entry, size_t index)
         }
         break;
     case ManifestKind::File:
-        placement = m_stage[index] == Stage::Staged ? PlaceStaged(context, entry, failure)
-                                                    : PlaceFile(context, entry, failure);
+        if (m_stage[index] == Stage::Staged)
+            placement = PlaceStaged(context, entry, failure);
+        else if (m_manifest.archive.empty())
+            placement = PlaceFile(context, entry, failure);
+        else
+            failure = m_strTarget + PATH_SEPARATOR + entry.path +
+                      u" - not placed: the archive is read once, before the folder on its way was in place; "
+                      u"apply again to place it";
         m_stage[index] = Stage::None;
         break;
     case ManifestKind::Link:

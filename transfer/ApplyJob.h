@@ -33,7 +33,10 @@
 #include "engine/platform/CString.h"
 #include "engine/platform/RootedFolder.h"
 #include "transfer/ApplyPlacement.h"
+#include "transfer/ApplyTransferCheck.h"
 #include "transfer/Manifest.h"
+
+class CIncomingBytes;
 
 struct ApplyOptions {
     bool dryRun = false;
@@ -67,6 +70,7 @@ public:
 private:
     enum class Fit { Missing, AsIncoming, AsRecorded, Other, Unreachable };
     enum class Stage : uint8_t { None, Staged, Blocked };
+    enum class MemberCheck : uint8_t { Missing, Agrees, Damaged, Unchecked };
 
     bool Prepare();
     // Staging (ApplyStaging.cpp): false, the target as it was, when the
@@ -76,7 +80,14 @@ private:
     // False when the file proved damaged.
     bool StageOrCheck(const ManifestEntry& file, size_t index, bool stageable);
     bool DigestAgrees(const ManifestEntry& file);
+    // True when the staging may go on to the placing; otherwise undone.
+    bool EndStaging(bool damaged);
     void UndoStaging();
+    // A one-file transfer (ApplyArchive.cpp).
+    TransferState CheckArchiveParts();
+    bool StageArchive();
+    std::vector<bool> StageArchiveFolders();
+    MemberCheck CheckMember(CIncomingBytes& input, size_t index, bool below);
     void DropStagedLeft();
 
     void RemoveVanished();

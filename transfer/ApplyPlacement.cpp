@@ -27,11 +27,10 @@ CString LineOf(const CString& root, const CString& path, const CString& reason)
 
 // Moves the file's bytes (its parts joined) to the open temporary file,
 // hashing them when the manifest holds the digest.
-Placement CopyBytes(const PlacementContext& context, const ManifestEntry& entry, CRootedFile& output,
-                    CString& failure)
+Placement CopyBytes(const PlacementContext& context, const ManifestEntry& entry, CIncomingBytes& input,
+                    CRootedFile& output, CString& failure)
 {
     const auto buffer = std::make_unique<unsigned char[]>(kBlock);
-    CHeldFile input(context.transfer, entry);
     CMd5 md5;
     uint64_t copied = 0;
     for (;;) {
@@ -85,24 +84,25 @@ bool HoldsStartOf(const PlacementContext& context, const ManifestEntry& entry, c
 }
 
 bool IsOwnLeftover(const PlacementContext& context, const ManifestEntry& entry, const CString& temporary,
-                   const EntryStatus& status)
+                   const EntryStatus& status, bool comparable)
 {
     if (entry.kind == ManifestKind::Link) {
         CString here;
         return status.kind == EntryKind::Link && context.target.ReadLink(temporary, here) && here == entry.linkTarget;
     }
-    return status.kind == EntryKind::File && status.size <= entry.size && HoldsStartOf(context, entry, temporary);
+    return comparable && status.kind == EntryKind::File && status.size <= entry.size &&
+           HoldsStartOf(context, entry, temporary);
 }
 
 // Makes room at the temporary name: free, or freed of a leftover of an
 // apply that stopped midway. False with `failure` set otherwise.
 Placement ClearTemporaryName(const PlacementContext& context, const ManifestEntry& entry, const CString& temporary,
-                             CString& failure)
+                             CString& failure, bool comparable = true)
 {
     EntryStatus status;
     if (!context.target.Describe(temporary, status))
         return Placement::Placed;  // nothing there, or what making the entry will report
-    if (!IsOwnLeftover(context, entry, temporary, status)) {
+    if (!IsOwnLeftover(context, entry, temporary, status, comparable)) {
         failure = LineOf(context.targetShown, temporary,
                          u"left as it is: apply keeps this name for its temporary files, and this is not one it "
                          u"left; " + entry.path + u" was not placed");
@@ -127,10 +127,13 @@ CString TemporaryNameOf(const CString& name)
     return temporary;
 }
 
-Placement StageFile(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
+namespace {
+
+Placement StageInto(const PlacementContext& context, const ManifestEntry& entry, CIncomingBytes& input,
+                    bool comparable, CString& failure)
 {
     const CString temporary = TemporaryPathOf(entry.path);
-    const Placement room = ClearTemporaryName(context, entry, temporary, failure);
+    const Placement room = ClearTemporaryName(context, entry, temporary, failure, comparable);
     if (room != Placement::Placed)
         return room;
     CRootedFile output;
@@ -138,7 +141,7 @@ Placement StageFile(const PlacementContext& context, const ManifestEntry& entry,
         failure = LineOf(context.targetShown, entry.path, FormatSystemError());
         return Placement::Failed;
     }
-    Placement copied = CopyBytes(context, entry, output, failure);
+    Placement copied = CopyBytes(context, entry, input, output, failure);
     if (copied == Placement::Placed) {
         if (output.Finish(entry.permissions, entry.modifiedSeconds, entry.modifiedNanoseconds))
             return Placement::Placed;
@@ -148,6 +151,20 @@ Placement StageFile(const PlacementContext& context, const ManifestEntry& entry,
     output.Close();
     context.target.Remove(temporary, false);
     return copied;
+}
+
+}  // namespace
+
+Placement StageFile(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
+{
+    CHeldFile input(context.transfer, entry);
+    return StageInto(context, entry, input, true, failure);
+}
+
+Placement StageFileFrom(const PlacementContext& context, const ManifestEntry& entry, CIncomingBytes& input,
+                        CString& failure)
+{
+    return StageInto(context, entry, input, false, failure);
 }
 
 Placement PlaceStaged(const PlacementContext& context, const ManifestEntry& entry, CString& failure)

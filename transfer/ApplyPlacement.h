@@ -16,6 +16,7 @@
 
 #include "engine/platform/CString.h"
 
+class CIncomingBytes;
 class CRootedFolder;
 struct ManifestEntry;
 
@@ -46,6 +47,11 @@ Placement PlaceFile(const PlacementContext& context, const ManifestEntry& entry,
 Placement PlaceLink(const PlacementContext& context, const ManifestEntry& entry, CString& failure);
 // Written, checked and finished under the temporary name: Placed means staged.
 Placement StageFile(const PlacementContext& context, const ManifestEntry& entry, CString& failure);
+// Staged from bytes the transfer folder does not hold as a file (a member of
+// its archive): an entry already at the temporary name cannot be compared
+// with them, so it is kept and the file is not staged.
+Placement StageFileFrom(const PlacementContext& context, const ManifestEntry& entry, CIncomingBytes& input,
+                        CString& failure);
 // A staged file renamed into place.
 Placement PlaceStaged(const PlacementContext& context, const ManifestEntry& entry, CString& failure);
 // The staged file removed again.

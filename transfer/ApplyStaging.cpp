@@ -28,12 +28,7 @@ bool CApplyJob::StageFiles()
         else if (entry.kind == ManifestKind::File)
             damaged = !StageOrCheck(entry, k, !below);
     }
-    if (!damaged && !Stopped())
-        return true;
-    UndoStaging();
-    if (damaged)
-        m_outcome.end = ApplyOutcome::End::TransferRefused;
-    return false;
+    return EndStaging(damaged);
 }
 
 // True when the folder stands, or was made, to take staged files.
@@ -88,6 +83,16 @@ bool CApplyJob::DigestAgrees(const ManifestEntry& file)
     if (GetLastError() == ECANCELED && Stopped())
         return true;
     Error(m_strTransfer + PATH_SEPARATOR + file.transferPath, u"damaged: its content is not what the copy wrote");
+    return false;
+}
+
+bool CApplyJob::EndStaging(bool damaged)
+{
+    if (!damaged && !Stopped())
+        return true;
+    UndoStaging();
+    if (damaged)
+        m_outcome.end = ApplyOutcome::End::TransferRefused;
     return false;
 }
 

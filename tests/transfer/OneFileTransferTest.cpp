@@ -2,19 +2,22 @@
 // links, empty folders, names FAT refuses and names that differ in case
 // alone goes into Transfer.tar (or .tar.zst) on a local folder, an exFAT and
 // a FAT32 medium, and by hand (tar, then the deletion script) the target
-// becomes the source. Both GNU tar and bsdtar read the archive, and the
-// manifest knows each part of it by size and MD5.
+// becomes the source, and so does apply, streaming from the archive. Both
+// GNU tar and bsdtar read the archive, and the manifest knows each part of
+// it by size and MD5; apply refuses a damaged part or member.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <tuple>
 
 #include "engine/platform/FaultSeam.h"
+#include "store/Md5.h"
 #include "tests/support/MountedMedium.h"
 #include "tests/transfer/CopyFixture.h"
 #include "tests/transfer/TransferTree.h"
@@ -85,6 +88,50 @@ protected:
         for (const ArchivePart& part : manifest.archive)
             command += " " + Quoted(TransferPath() + "/" + part.name.ToFileName());
         return command;
+    }
+
+    ApplyOutcome Apply(ApplyOptions options) const
+    {
+        options.date = u"2026-12-25";
+        return CApplyJob(CString::FromFileName(TransferPath()), tree.Text("TG"), options).Run();
+    }
+
+    // The archive's tar stream changed by `edit` (given its path), then cut
+    // and listed again as the copy would have: the parts' lines agree.
+    void RewriteArchive(const std::string& edit)
+    {
+        const std::string joined = tree.Path("joined");
+        const std::string zstd = Compressed() ? " | zstd -dc" : "";
+        ASSERT_EQ(std::system((JoinedParts() + zstd + " > " + Quoted(joined) + " && " + edit + " " + Quoted(joined))
+                                  .c_str()),
+                  0);
+        for (const ArchivePart& part : manifest.archive)
+            std::filesystem::remove(TransferPath() + "/" + part.name.ToFileName());
+        const std::string whole = TransferPath() + "/" + ArchiveName();
+        const std::string pack = Compressed() ? "zstd -q -3 -c " + Quoted(joined) : "cat " + Quoted(joined);
+        const std::string cut = Where() == Place::Fat32
+                                    ? " | split -b " + std::to_string(kPartLimit) + " -d -a 3 - " + Quoted(whole + ".")
+                                    : " > " + Quoted(whole);
+        ASSERT_EQ(std::system((pack + cut).c_str()), 0);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(TransferPath())) {
+            if (entry.path().filename().string().starts_with(ArchiveName()))
+                names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        manifest.archive.clear();
+        for (const std::string& name : names) {
+            ArchivePart part;
+            part.name = CString::FromFileName(name);
+            std::ifstream in(TransferPath() + "/" + name, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            part.size = bytes.size();
+            CMd5 md5;
+            md5.Update(bytes.data(), bytes.size());
+            md5.Final(part.digest);
+            manifest.archive.push_back(part);
+        }
+        ASSERT_TRUE(WriteManifestFile(CString::FromFileName(TransferPath() + "/RemoveFiles.tarvik-manifest"), manifest));
     }
 
     std::unique_ptr<MountedMedium> medium;
@@ -177,22 +224,81 @@ TEST_P(OneFileTransferTest, TheManifestKnowsEachPartAndBsdtarReadsWhatGnuTarRead
     EXPECT_EQ(literal, listed);
 }
 
-TEST_P(OneFileTransferTest, ApplyRefusesTheArchiveAndChangesNothing)
+TEST_P(OneFileTransferTest, ApplyStreamsTheArchiveOntoTheTargetAndARerunPlacesNothing)
 {
     if (medium)
         MEDIUM_OR_SKIP(*medium);
     ASSERT_NO_FATAL_FAILURE(CopyOneFile());
-    tree.File("TG/kept.txt", "kept");
-    const std::string before = TreeState(tree.Path("TG"), tree.Path("before.txt"));
-    ApplyOptions options;
-    options.date = u"2026-12-25";
-    const ApplyOutcome outcome = CApplyJob(CString::FromFileName(TransferPath()), tree.Text("TG"), options).Run();
-    EXPECT_EQ(outcome.end, ApplyOutcome::End::TransferRefused);
-    ASSERT_FALSE(outcome.errors.empty());
-    EXPECT_NE(outcome.errors[0].ToFileName().find("tar -xpf " + manifest.archive[0].name.ToFileName()),
-              std::string::npos)
-        << outcome.errors[0].ToFileName();
-    EXPECT_EQ(TreeState(tree.Path("TG"), tree.Path("after.txt")), before);
+    const std::string empty = TreeState(tree.Path("TG"), tree.Path("before.txt"));
+    ApplyOptions dry = ApplyOptions();
+    dry.dryRun = true;
+    const ApplyOutcome plan = Apply(dry);
+    EXPECT_EQ(plan.end, ApplyOutcome::End::Done);
+    EXPECT_NE(std::find(plan.plan.begin(), plan.plan.end(), CString(u"place big.bin")), plan.plan.end());
+    EXPECT_EQ(TreeState(tree.Path("TG"), tree.Path("after.txt")), empty);
+
+    const ApplyOutcome first = Apply(ApplyOptions());
+    EXPECT_TRUE(first.Clean()) << ::testing::PrintToString(first.errors) << ::testing::PrintToString(first.kept);
+    EXPECT_GT(first.placed, 0);
+    EXPECT_EQ(TreeState(tree.Path("TG"), tree.Path("target.txt")), TreeState(tree.Path("src"), tree.Path("source.txt")));
+
+    const ApplyOutcome again = Apply(ApplyOptions());
+    EXPECT_TRUE(again.Clean()) << ::testing::PrintToString(again.errors);
+    EXPECT_EQ(again.placed, 0);
+    EXPECT_EQ(again.inPlace, first.placed);
+}
+
+// Damage the parts' own MD5 lines would tell, and damage inside a member
+// whose parts were written again and listed anew: only the member's digest
+// can tell that one. Each is refused before the target changes.
+TEST_P(OneFileTransferTest, ADamagedArchiveIsRefusedAndTheTargetStaysAsItWas)
+{
+    if (medium)
+        MEDIUM_OR_SKIP(*medium);
+    enum class Damage { ByteFlipped, PartMissing, MemberChanged, MemberOutsideTheRoot };
+    for (const Damage damage :
+         {Damage::ByteFlipped, Damage::PartMissing, Damage::MemberChanged, Damage::MemberOutsideTheRoot}) {
+        SCOPED_TRACE(static_cast<int>(damage));
+        std::filesystem::remove_all(tree.Path("src"));
+        std::filesystem::remove_all(tree.Path("TG"));
+        std::filesystem::remove_all(TransferPath());
+        ASSERT_NO_FATAL_FAILURE(CopyOneFile());
+        tree.File("TG/kept.txt", "kept");
+        const std::string before = TreeState(tree.Path("TG"), tree.Path("before.txt"));
+        const std::string last = TransferPath() + "/" + manifest.archive.back().name.ToFileName();
+        switch (damage) {
+        case Damage::ByteFlipped:
+            ASSERT_EQ(std::system(("printf '\\377' | dd of=" + Quoted(last) +
+                                   " bs=1 seek=600 conv=notrunc status=none").c_str()),
+                      0);
+            break;
+        case Damage::PartMissing: std::filesystem::remove(last); break;
+        case Damage::MemberChanged:
+            ASSERT_NO_FATAL_FAILURE(RewriteArchive("perl -0777 -pi -e 's/a file beside a folder/A file beside a folder/'"));
+            break;
+        case Damage::MemberOutsideTheRoot:
+            // A member ../plain.txt first: beside TG, were it ever written.
+            ASSERT_NO_FATAL_FAILURE(RewriteArchive(
+                "f() { mkdir \"$1.d\" && printf stray > \"$1.d/plain.txt\" && bsdtar -cf \"$1.new\" --format pax -P "
+                "-C \"$1.d\" -s ',^plain.txt$,../plain.txt,' plain.txt \"@$1\" && mv \"$1.new\" \"$1\"; }; f"));
+            break;
+        }
+        if (damage >= Damage::MemberChanged) {
+            ApplyOptions verify;
+            verify.dryRun = true;
+            verify.verify = true;
+            EXPECT_EQ(Apply(verify).end, ApplyOutcome::End::TransferRefused);
+        }
+        const ApplyOutcome outcome = Apply(ApplyOptions());
+        EXPECT_EQ(outcome.end, ApplyOutcome::End::TransferRefused);
+        ASSERT_FALSE(outcome.errors.empty());
+        const char* const told[] = {"", "", "sub/case - damaged", "holds ../plain.txt, which the manifest does not list"};
+        const std::string expected = damage < Damage::MemberChanged ? manifest.archive.back().name.ToFileName()
+                                                                    : told[static_cast<int>(damage)];
+        EXPECT_NE(outcome.errors[0].ToFileName().find(expected), std::string::npos) << outcome.errors[0].ToFileName();
+        EXPECT_EQ(TreeState(tree.Path("TG"), tree.Path("after.txt")), before);
+        EXPECT_FALSE(std::filesystem::exists(tree.Path("plain.txt")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, OneFileTransferTest,
