@@ -132,7 +132,11 @@ public:
     Manifest Take(bool complete)
     {
         m_manifest.complete = complete;
-        m_manifest.root = m_worker.m_Snapshot.m_strPath;
+        // An updated snapshot holds the source's folder, not the target's:
+        // the transfer then names no folder, and apply checks the target by
+        // its entries alone.
+        const CString& root = m_worker.m_Snapshot.m_strPath;
+        m_manifest.root = root == m_worker.m_Source.m_strPath ? CString() : root;
         FingerprintSnapshot(m_worker.m_strSnapshotFile);
         return std::move(m_manifest);
     }

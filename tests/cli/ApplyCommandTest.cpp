@@ -418,12 +418,19 @@ TEST_F(ApplyCommandTest, ACopyWithoutDeletionScriptNamesTheManifestAndApply)
 // mostly disagree with the snapshot's is refused even then.
 TEST_F(ApplyCommandTest, AFolderTheTransferWasNotMadeForIsRefused)
 {
-    const std::string target = State("TG");
-    const CliResult elsewhere = RunCli({"apply", tree.Path("X"), tree.Path("TG")});
+    // A snapshot of the target names the target's folder; the copy here
+    // made from a snapshot of the source's own folder names none.
+    ASSERT_EQ(RunCli({"snapshot", tree.Path("TG"), tree.Path("target.fsi")}).exitCode, 0);
+    ASSERT_EQ(RunCli({"copy", tree.Path("target.fsi"), tree.Path("T"), tree.Path("Y")}).exitCode, 0);
+    ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("TG")) + " " + Quoted(tree.Path("TG2"))), 0);
+    const std::string target = State("TG2");
+    const CliResult elsewhere = RunCli({"apply", tree.Path("Y"), tree.Path("TG2")});
     EXPECT_EQ(elsewhere.exitCode, 4) << elsewhere.out << elsewhere.err;
-    EXPECT_TRUE(Contains(elsewhere.err, "made for the folder \"" + tree.Path("T") + "\"")) << elsewhere.err;
+    EXPECT_TRUE(Contains(elsewhere.err, "made for the folder \"" + tree.Path("TG") + "\"")) << elsewhere.err;
     EXPECT_TRUE(Contains(elsewhere.err, "--target-moved")) << elsewhere.err;
-    EXPECT_EQ(State("TG"), target);
+    EXPECT_EQ(State("TG2"), target);
+    const CliResult moved = RunCli({"apply", "--target-moved", tree.Path("Y"), tree.Path("TG2")});
+    EXPECT_EQ(moved.exitCode, 0) << moved.out << moved.err;
 
     // Another folder that happens to hold entries of the same names.
     for (const char* name : {"keep.txt", "Docs/report.txt", "Docs/edit.txt", "Old/z.txt", "Old/sub/y.txt", "run.sh",

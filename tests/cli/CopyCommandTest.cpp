@@ -279,6 +279,26 @@ TEST_F(CopyCommandTest, NothingChangedNeedsNoUpdate)
     EXPECT_EQ(plain.Lines(), Lines{"Next: nothing to do; the target is in step with the source."});
 }
 
+// From the second cycle on the snapshot holds the source's folder: the
+// transfer names no target folder then, and apply takes the real target
+// without --target-moved, cycle after cycle.
+TEST_F(CopyCommandTest, EveryCycleAppliesOntoTheTargetAsTheNextLineSays)
+{
+    MakeTarget();
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("T") + "' '" + tree.Path("S") + "'"), 0);
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        tree.File("S/cycle" + std::to_string(cycle) + ".txt", "new in this cycle");
+        const std::string transfer = "X" + std::to_string(cycle);
+        const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("S"), tree.Path(transfer)});
+        ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+        const CliResult apply = RunCli({"apply", tree.Path(transfer), tree.Path("T")});
+        ASSERT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+        EXPECT_EQ(Shell("diff -r '" + tree.Path("S") + "' '" + tree.Path("T") + "'"), 0);
+    }
+}
+
 // Run twice, copy --update-snapshot must not throw the first transfer away:
 // the second run is refused until the first is applied or its replacement
 // is asked for.
