@@ -68,6 +68,14 @@ bool MemberAgrees(CIncomingBytes& input, const ManifestEntry& entry)
     return total == entry.size && (!entry.hasDigest || std::memcmp(digest, entry.digest, sizeof digest) == 0);
 }
 
+std::vector<CString> PartNamesOf(const Manifest& manifest)
+{
+    std::vector<CString> parts;
+    for (const ArchivePart& part : manifest.archive)
+        parts.push_back(part.name);
+    return parts;
+}
+
 }  // namespace
 
 // Sizes always; the MD5 of each part unless a dry run was not asked to verify.
@@ -115,10 +123,7 @@ bool CApplyJob::StageArchive()
     }
     const std::vector<bool> below = StageArchiveFolders();
     std::vector<MemberCheck> checks(entries.size(), MemberCheck::Missing);
-    std::vector<CString> parts;
-    for (const ArchivePart& part : m_manifest.archive)
-        parts.push_back(part.name);
-    CTransferArchiveReader reader(m_transfer, std::move(parts));
+    CTransferArchiveReader reader(m_transfer, PartNamesOf(m_manifest));
     const CString archive = m_strTransfer + PATH_SEPARATOR + m_manifest.archive.front().name;
     bool damaged = false;
     ArchiveMember member;
@@ -212,4 +217,45 @@ CApplyJob::MemberCheck CApplyJob::CheckMember(CIncomingBytes& input, size_t inde
     m_stage[index] = Stage::Blocked;
     m_outcome.errors.push_back(failure);
     return MemberCheck::Unchecked;
+}
+
+// Files below a folder that took the place of another entry only while
+// placing: the archive is read again for them, each staged and put in place.
+void CApplyJob::PlaceFromArchive()
+{
+    if (m_fromArchive.empty() || Stopped())
+        return;
+    std::unordered_map<std::string, size_t> wanted;  // transfer path -> entry
+    for (const size_t k : m_fromArchive)
+        wanted.emplace(m_manifest.entries[k].transferPath.ToFileName(), k);
+    m_fromArchive.clear();
+    CTransferArchiveReader reader(m_transfer, PartNamesOf(m_manifest));
+    const CString archive = m_strTransfer + PATH_SEPARATOR + m_manifest.archive.front().name;
+    ArchiveMember member;
+    CTransferArchiveReader::Next next = CTransferArchiveReader::Next::Member;
+    while (!wanted.empty() && !Stopped() && (next = reader.NextMember(member)) == CTransferArchiveReader::Next::Member) {
+        const auto found = wanted.find(member.path);
+        if (found == wanted.end() || member.kind != ArchiveMember::Kind::File)
+            continue;
+        const ManifestEntry file = m_manifest.entries[found->second];
+        CMemberBytes input(reader, archive);
+        CString failure;
+        Placement placement = StageFileFrom(ContextFor(file), file, input, failure);
+        if (placement == Placement::Damaged)
+            continue;  // a later member of the name may be the version listed
+        if (placement == Placement::Placed)
+            placement = PlaceStaged(ContextFor(file), file, failure);
+        if (placement == Placement::Placed)
+            ++m_outcome.placed;
+        else if (!failure.IsEmpty())
+            (placement == Placement::Blocked ? m_outcome.kept : m_outcome.errors).push_back(failure);
+        wanted.erase(found);
+    }
+    if (next == CTransferArchiveReader::Next::Failed)
+        Error(archive, u"cannot be read on: " + reader.Problem());
+    for (const auto& [path, index] : wanted) {
+        if (!Stopped())
+            Error(m_strTarget + PATH_SEPARATOR + m_manifest.entries[index].path,
+                  u"not placed: its member of the archive is not as the manifest lists it");
+    }
 }

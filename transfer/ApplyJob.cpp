@@ -84,6 +84,7 @@ ApplyOutcome CApplyJob::Run()
         RemoveVanished();
     if (!Stopped())
         PlaceIncoming();
+    PlaceFromArchive();
     DropStagedLeft();
     FinishFolders();
     Finish();
@@ -311,9 +312,7 @@ bool CApplyJob::Place(const ManifestEntry& entry, size_t index)
         else if (m_manifest.archive.empty())
             placement = PlaceFile(context, entry, failure);
         else
-            failure = m_strTarget + PATH_SEPARATOR + entry.path +
-                      u" - not placed: the archive is read once, before the folder on its way was in place; "
-                      u"apply again to place it";
+            m_fromArchive.push_back(index);  // placed by PlaceFromArchive
         m_stage[index] = Stage::None;
         break;
     case ManifestKind::Link:

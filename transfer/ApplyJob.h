@@ -88,6 +88,7 @@ private:
     bool StageArchive();
     std::vector<bool> StageArchiveFolders();
     MemberCheck CheckMember(CIncomingBytes& input, size_t index, bool below);
+    void PlaceFromArchive();
     void DropStagedLeft();
 
     void RemoveVanished();
@@ -136,6 +137,7 @@ private:
     std::vector<size_t> m_finishedFolders;  // entries of the folders in place, to get their modes at the end
     std::vector<Stage> m_stage;             // by entry
     std::vector<size_t> m_stagedFolders;    // entries of the folders that staging made
+    std::vector<size_t> m_fromArchive;      // files to place that could not be staged
     uint64_t m_nBytesTotal = 0;
     uint64_t m_nBytesDone = 0;
 };

@@ -212,6 +212,35 @@ TEST_F(ApplyCommandTest, ADamagedTransferIsRefusedAndTheTargetStaysAsItWas)
     ExpectTargetIsTheSource();
 }
 
+// The same transfer as one compressed archive: apply reads it as it stands,
+// refuses it with a damaged byte, and otherwise makes the same target,
+// a file that became a folder included.
+TEST_F(ApplyCommandTest, AOneFileTransferAppliesAsThePlainOne)
+{
+    const CliResult copy = RunCli({"copy", "--one-file", "--compress", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("O")});
+    ASSERT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+    const size_t apply = copy.out.find("Next: on the target computer run: tarvik-cli apply '" + tree.Path("O") + "'");
+    EXPECT_NE(apply, std::string::npos) << copy.out;
+    EXPECT_GT(copy.out.find("or by hand: tar --zstd -xpf"), apply) << copy.out;
+
+    const std::string target = State("TG");
+    ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("O")) + " " + Quoted(tree.Path("D")) +
+                    " && printf 'X' | dd of=" + Quoted(tree.Path("D/Transfer.tar.zst")) +
+                    " bs=1 seek=100 conv=notrunc 2>/dev/null"),
+              0);
+    const CliResult damaged = Apply({}, "D");
+    EXPECT_EQ(damaged.exitCode, 5) << damaged.out << damaged.err;
+    EXPECT_EQ(State("TG"), target);
+
+    const CliResult whole = Apply({}, "O");
+    EXPECT_EQ(whole.exitCode, 0) << whole.out << whole.err;
+    ExpectTargetIsTheSource();
+    const CliResult again = Apply({}, "O");
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_TRUE(Contains(again.out, "Placed: 0")) << again.out;
+    ExpectTargetIsTheSource();
+}
+
 // A name of the temporary pattern beside an incoming entry: a leftover of an
 // apply stopped midway (the start of the incoming file) is cleared, what
 // the user made there stays and is named, and its entry waits. Both for a
