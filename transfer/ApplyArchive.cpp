@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -51,10 +52,15 @@ bool KindsAgree(ArchiveMember::Kind member, ManifestKind entry)
     return false;
 }
 
-// Read to its end: the member is of the entry's size and digest.
-bool MemberAgrees(CIncomingBytes& input, const ManifestEntry& entry)
+// Read to its end: the member is of the entry's size and digest. With
+// `leftover`, `prefix` tells whether that file holds the member's first bytes.
+bool MemberAgrees(CIncomingBytes& input, const ManifestEntry& entry, CRootedFile* leftover = nullptr,
+                  bool* prefix = nullptr)
 {
     const auto buffer = std::make_unique<unsigned char[]>(kBlock);
+    const auto left = std::make_unique<unsigned char[]>(leftover ? kBlock : 0);
+    bool compared = leftover != nullptr;  // the leftover's end not yet reached
+    bool same = true;
     CMd5 md5;
     uint64_t total = 0;
     for (size_t got = kBlock; got == kBlock;) {
@@ -62,7 +68,13 @@ bool MemberAgrees(CIncomingBytes& input, const ManifestEntry& entry)
             return false;
         md5.Update(buffer.get(), got);
         total += got;
+        size_t held = 0;
+        if (compared && (!leftover->Read(left.get(), got, held) || std::memcmp(left.get(), buffer.get(), held) != 0))
+            same = false;
+        compared = compared && same && held == got;
     }
+    if (prefix)
+        *prefix = same;
     unsigned char digest[16];
     md5.Final(digest);
     return total == entry.size && (!entry.hasDigest || std::memcmp(digest, entry.digest, sizeof digest) == 0);
@@ -156,6 +168,8 @@ bool CApplyJob::StageArchive()
             damaged = true;
         }
     }
+    if (!damaged && !Stopped() && !m_restage.empty())
+        damaged = !FromArchive(m_restage, false);
     return EndStaging(damaged);
 }
 
@@ -197,6 +211,8 @@ CApplyJob::MemberCheck CApplyJob::CheckMember(CIncomingBytes& input, size_t inde
     }
     if (!stage)
         return MemberAgrees(input, file) ? MemberCheck::Agrees : MemberCheck::Damaged;
+    if (const std::optional<MemberCheck> checked = CheckLeftover(input, index))
+        return *checked;
     CString failure;
     switch (StageFileFrom(ContextFor(file), file, input, failure)) {
     case Placement::Placed:
@@ -219,16 +235,48 @@ CApplyJob::MemberCheck CApplyJob::CheckMember(CIncomingBytes& input, size_t inde
     return MemberCheck::Unchecked;
 }
 
-// Files below a folder that took the place of another entry only while
-// placing: the archive is read again for them, each staged and put in place.
+// A file at the temporary name that may be a leftover of an apply stopped
+// midway: the member is compared with it on its way. When it holds the
+// member's first bytes it goes, and the member is staged in a second read.
+// Nothing when there is no such file (or it is one the staging keeps).
+std::optional<CApplyJob::MemberCheck> CApplyJob::CheckLeftover(CIncomingBytes& input, size_t index)
+{
+    const ManifestEntry file = m_manifest.entries[index];
+    const CString temporary = TemporaryPathOf(file.path);
+    EntryStatus status;
+    CRootedFile leftover;
+    if (!m_target.Describe(temporary, status) || status.kind != EntryKind::File || status.size > file.size ||
+        !leftover.OpenRead(m_target, temporary))
+        return std::nullopt;
+    bool prefix = false;
+    if (!MemberAgrees(input, file, &leftover, &prefix))
+        return MemberCheck::Damaged;
+    leftover.Close();
+    if (!prefix || !m_target.Remove(temporary, false)) {
+        CString failure;
+        StageFileFrom(ContextFor(file), file, input, failure);  // kept and named there
+        m_stage[index] = Stage::Blocked;
+        m_outcome.kept.push_back(failure);
+        return MemberCheck::Unchecked;
+    }
+    m_restage.push_back(index);
+    return MemberCheck::Agrees;
+}
+
 void CApplyJob::PlaceFromArchive()
 {
-    if (m_fromArchive.empty() || Stopped())
-        return;
+    if (!m_fromArchive.empty() && !Stopped())
+        FromArchive(m_fromArchive, true);
+}
+
+// The archive read again for `files`: each staged, and put in place when
+// `place`. False when one of them was not staged.
+bool CApplyJob::FromArchive(std::vector<size_t>& files, bool place)
+{
     std::unordered_map<std::string, size_t> wanted;  // transfer path -> entry
-    for (const size_t k : m_fromArchive)
+    for (const size_t k : files)
         wanted.emplace(m_manifest.entries[k].transferPath.ToFileName(), k);
-    m_fromArchive.clear();
+    files.clear();
     CTransferArchiveReader reader(m_transfer, PartNamesOf(m_manifest));
     const CString archive = m_strTransfer + PATH_SEPARATOR + m_manifest.archive.front().name;
     ArchiveMember member;
@@ -243,9 +291,11 @@ void CApplyJob::PlaceFromArchive()
         Placement placement = StageFileFrom(ContextFor(file), file, input, failure);
         if (placement == Placement::Damaged)
             continue;  // a later member of the name may be the version listed
-        if (placement == Placement::Placed)
+        if (placement == Placement::Placed && !place)
+            m_stage[found->second] = Stage::Staged;
+        else if (placement == Placement::Placed)
             placement = PlaceStaged(ContextFor(file), file, failure);
-        if (placement == Placement::Placed)
+        if (placement == Placement::Placed && place)
             ++m_outcome.placed;
         else if (!failure.IsEmpty())
             (placement == Placement::Blocked ? m_outcome.kept : m_outcome.errors).push_back(failure);
@@ -258,4 +308,5 @@ void CApplyJob::PlaceFromArchive()
             Error(m_strTarget + PATH_SEPARATOR + m_manifest.entries[index].path,
                   u"not placed: its member of the archive is not as the manifest lists it");
     }
+    return wanted.empty() && next != CTransferArchiveReader::Next::Failed;
 }

@@ -88,7 +88,9 @@ private:
     bool StageArchive();
     std::vector<bool> StageArchiveFolders();
     MemberCheck CheckMember(CIncomingBytes& input, size_t index, bool below);
+    std::optional<MemberCheck> CheckLeftover(CIncomingBytes& input, size_t index);
     void PlaceFromArchive();
+    bool FromArchive(std::vector<size_t>& files, bool place);
     void DropStagedLeft();
 
     void RemoveVanished();
@@ -138,6 +140,7 @@ private:
     std::vector<Stage> m_stage;             // by entry
     std::vector<size_t> m_stagedFolders;    // entries of the folders that staging made
     std::vector<size_t> m_fromArchive;      // files to place that could not be staged
+    std::vector<size_t> m_restage;          // files whose leftover staging cleared
     uint64_t m_nBytesTotal = 0;
     uint64_t m_nBytesDone = 0;
 };

@@ -14,12 +14,6 @@ namespace {
 
 constexpr size_t kBlock = size_t{1} << 20;
 
-CString TemporaryPathOf(const CString& path)
-{
-    const int slash = path.ReverseFind(PATH_SEPARATOR);
-    return path.Left(slash + 1) + TemporaryNameOf(path.Mid(slash + 1));
-}
-
 CString LineOf(const CString& root, const CString& path, const CString& reason)
 {
     return root + PATH_SEPARATOR + path + u" - " + reason;
@@ -154,6 +148,12 @@ Placement StageInto(const PlacementContext& context, const ManifestEntry& entry,
 }
 
 }  // namespace
+
+CString TemporaryPathOf(const CString& path)
+{
+    const int slash = path.ReverseFind(PATH_SEPARATOR);
+    return path.Left(slash + 1) + TemporaryNameOf(path.Mid(slash + 1));
+}
 
 Placement StageFile(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
 {

@@ -40,6 +40,8 @@ enum class Placement {
 // The temporary name beside `name`; a name near the longest allowed gives up
 // its end for the prefix (one file at a time is on its way).
 CString TemporaryNameOf(const CString& name);
+// The temporary path beside `path`, the entry's place on the target.
+CString TemporaryPathOf(const CString& path);
 
 // `failure` gets the line of a placement that did not succeed; nothing is
 // left under the temporary name unless the process ends in the middle.

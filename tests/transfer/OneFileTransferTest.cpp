@@ -248,6 +248,27 @@ TEST_P(OneFileTransferTest, ApplyStreamsTheArchiveOntoTheTargetAndARerunPlacesNo
     EXPECT_EQ(again.inPlace, first.placed);
 }
 
+// The temporary name beside an incoming file: what a stopped apply left
+// there (the file's first bytes) is cleared and the file staged on a second
+// read; what does not start as the file stays, and the file waits.
+TEST_P(OneFileTransferTest, ALeftoverOfAStoppedApplyIsClearedAndAUsersFileThereIsKept)
+{
+    if (medium)
+        MEDIUM_OR_SKIP(*medium);
+    ASSERT_NO_FATAL_FAILURE(CopyOneFile());
+    tree.File("TG/.~tarvik-part.plain.txt", "pla");
+    tree.File("TG/.~tarvik-part.v2.0", "mine");
+    const ApplyOutcome outcome = Apply(ApplyOptions());
+    EXPECT_EQ(outcome.end, ApplyOutcome::End::Done);
+    EXPECT_TRUE(outcome.errors.empty()) << ::testing::PrintToString(outcome.errors);
+    ASSERT_EQ(outcome.kept.size(), 1u) << ::testing::PrintToString(outcome.kept);
+    EXPECT_NE(outcome.kept[0].ToFileName().find(".~tarvik-part.v2.0 - left as it is"), std::string::npos);
+    EXPECT_EQ(tree.Read("TG/plain.txt"), "plain");
+    EXPECT_FALSE(tree.Exists("TG/.~tarvik-part.plain.txt"));
+    EXPECT_EQ(tree.Read("TG/.~tarvik-part.v2.0"), "mine");
+    EXPECT_FALSE(tree.Exists("TG/v2.0"));
+}
+
 // Damage the parts' own MD5 lines would tell, and damage inside a member
 // whose parts were written again and listed anew: only the member's digest
 // can tell that one. Each is refused before the target changes.
