@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
+#include "store/PosixSidecar.h"
+#include "store/SnapshotNames.h"
+#include "store/SnapshotUpdate.h"
+#include "transfer/ShellScript.h"
 
 namespace {
 
@@ -53,4 +58,29 @@ CString SnapshotProblemLine(const SnapshotFileProblem& problem, const CString& f
     case SnapshotProblem::Stopped: return file + u" - сохранение прервано, файл с этим именем остался как был";
     }
     return {};
+}
+
+CString ShellQuoted(const CString& path) { return CString::FromFileName(::ShellQuoted(path.ToFileName())); }
+
+namespace {
+
+CString MoveCommand(const CString& from, const CString& to)
+{
+    return u"mv -- " + ShellQuoted(from) + u" " + ShellQuoted(to);
+}
+
+}  // namespace
+
+CString SnapshotReplacementLine(const CString& file)
+{
+    const CString beside = FindSnapshotReplacement(file);
+    if (beside.IsEmpty())
+        return {};
+    const CString what = beside == SnapshotUpdateName(file) ? CString(u"обновление, сохранённое прерванным копированием")
+                                                            : CString(u"прежняя версия снимка");
+    CString command = MoveCommand(beside, file);
+    if (PathFileExists(PosixSidecarName(beside)))
+        command += u" && " + MoveCommand(PosixSidecarName(beside), PosixSidecarName(file));
+    return file + u" - файла снимка нет, но рядом лежит " + what + u": " + beside + u". Верните его на место: " +
+           command;
 }

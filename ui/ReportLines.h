@@ -23,3 +23,11 @@ CString ProposedSnapshotFile(const CString& root, const CString& homeFolder);
 // The error line of a snapshot file's load or save, or the empty text
 // when it went as it should.
 CString SnapshotProblemLine(const SnapshotFileProblem& problem, const CString& file);
+
+// For a snapshot file that is gone while the update or the backup that
+// takes its place lies beside it: the line naming it and the command that
+// puts it back; else the empty text.
+CString SnapshotReplacementLine(const CString& file);
+
+// A path as the shell takes it, for a line the user copies.
+CString ShellQuoted(const CString& path);

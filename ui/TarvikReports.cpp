@@ -72,6 +72,9 @@ void CTarvikDlg::OnLoadDone()
     AddSummaryLine(u"Бывшее расположение папки: " + m_Worker.GetSnapshotPath(), IMG_INFO);
     if (!problem.IsEmpty())
         AddSummaryLine(problem, IMG_ERROR);
+    if (const CString replacement = m_bSnapshotFailed ? SnapshotReplacementLine(m_Worker.m_strPath) : CString();
+        !replacement.IsEmpty())
+        AddSummaryLine(replacement, IMG_WARNING);
     AddLogLine({}, false, -1);
     FillSnapshotTree();
 

@@ -20,9 +20,6 @@ int ImageOf(ReportLineKind kind)
     return IMG_INFO;
 }
 
-// A path as the shell takes it, for a line the user copies.
-CString ShellQuoted(const CString& path) { return CString::FromFileName(::ShellQuoted(path.ToFileName())); }
-
 // How the transfer reaches the target: the guarded apply, which checks the
 // transfer and keeps what changed on the target since its snapshot.
 CString ApplyLine(const TransferOutcome& outcome)

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -116,6 +118,38 @@ private slots:
         QCOMPARE(tree.Read("snaps/other.fsi"), otherBefore);
         QCOMPARE(Entries(tree, "snaps"), (std::set<std::string>{"other.fsi", "other.fsi.posix", "work.fsi", "work.fsi.posix",
                                                                 "~work.fsi", "~work.fsi.posix"}));
+        QCOMPARE(prompts.Unexpected(), 0);
+    }
+
+    // An update cut between its steps by an older program left no snapshot
+    // under its name: the log names the file beside it and the command
+    // that puts it back, and that command does.
+    void aMissingSnapshotNamesWhatLiesBesideItAndHowToPutItBack()
+    {
+        TempTree tree;
+        MakeTransferTrees(tree, 2);
+        CScriptedPrompts prompts;
+        const auto window = ComparedWindow(tree, prompts);
+        MakeSnapshotFile(tree, "source", "snaps/cut.fsi");
+        for (const char* name : {"cut.fsi", "cut.fsi.posix"})
+            QCOMPARE(std::rename(tree.Path(std::string("snaps/") + name).c_str(),
+                                 tree.Path(std::string("snaps/.~tarvik-new.") + name).c_str()),
+                     0);
+        prompts.AnswerFile(tree.Text("snaps/cut.fsi"));
+        ClickControl(*window, IDC_OPEN_SNAPSHOT);
+        QVERIFY(WaitForJobEnd(*window));
+        const QStringList lines = LogTexts(*window).filter(QStringLiteral("файла снимка нет"));
+        QCOMPARE(lines.size(), 1);
+        const QString command = lines[0].mid(lines[0].indexOf(QStringLiteral("mv -- ")));
+        QVERIFY2(lines[0].contains(ToQString(tree.Text("snaps/.~tarvik-new.cut.fsi")) +
+                                   QStringLiteral(". Верните его на место: mv -- ")),
+                 qPrintable(lines[0]));
+        QCOMPARE(std::system(command.toStdString().c_str()), 0);
+        QVERIFY(tree.Exists("snaps/cut.fsi") && tree.Exists("snaps/cut.fsi.posix"));
+        prompts.AnswerFile(tree.Text("snaps/cut.fsi"));
+        ClickControl(*window, IDC_OPEN_SNAPSHOT);
+        QVERIFY(WaitForJobEnd(*window));
+        QVERIFY(IsEnabled(*window, 1005));
         QCOMPARE(prompts.Unexpected(), 0);
     }
 
