@@ -225,8 +225,10 @@ TEST_F(ApplyCommandTest, AOneFileTransferAppliesAsThePlainOne)
 
     const std::string target = State("TG");
     ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("O")) + " " + Quoted(tree.Path("D")) +
-                    " && printf 'X' | dd of=" + Quoted(tree.Path("D/Transfer.tar.zst")) +
-                    " bs=1 seek=100 conv=notrunc 2>/dev/null"),
+                    // Every bit of byte 100 turned over: damage whatever the compressed byte was.
+                    " && perl -e 'open F, \"+<\", $ARGV[0] or die; seek F, 100, 0; read F, $b, 1; seek F, 100, 0; "
+                    "print F chr(255 - ord $b)' " +
+                    Quoted(tree.Path("D/Transfer.tar.zst"))),
               0);
     const CliResult damaged = Apply({}, "D");
     EXPECT_EQ(damaged.exitCode, 5) << damaged.out << damaged.err;

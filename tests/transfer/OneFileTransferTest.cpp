@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,21 @@
 #include "transfer/Manifest.h"
 
 namespace {
+
+// Turns every bit of one byte over, at `offset` or the last one before it:
+// damage whatever the byte held.
+void FlipByte(const std::string& path, std::uintmax_t offset)
+{
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    ASSERT_GT(size, 0u) << path;
+    const auto at = static_cast<std::streamoff>(std::min(offset, size - 1));
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.seekg(at)) << path;
+    const int byte = file.get();
+    ASSERT_TRUE(file.seekp(at));
+    file.put(static_cast<char>(~byte));
+    ASSERT_TRUE(file.flush()) << path;
+}
 
 constexpr uint64_t kPartLimit = uint64_t{1} << 20;  // a FAT medium's largest file, modelled small
 
@@ -288,11 +304,7 @@ TEST_P(OneFileTransferTest, ADamagedArchiveIsRefusedAndTheTargetStaysAsItWas)
         const std::string before = TreeState(tree.Path("TG"), tree.Path("before.txt"));
         const std::string last = TransferPath() + "/" + manifest.archive.back().name.ToFileName();
         switch (damage) {
-        case Damage::ByteFlipped:
-            ASSERT_EQ(std::system(("printf '\\377' | dd of=" + Quoted(last) +
-                                   " bs=1 seek=600 conv=notrunc status=none").c_str()),
-                      0);
-            break;
+        case Damage::ByteFlipped: ASSERT_NO_FATAL_FAILURE(FlipByte(last, 600)); break;
         case Damage::PartMissing: std::filesystem::remove(last); break;
         case Damage::MemberChanged:
             ASSERT_NO_FATAL_FAILURE(RewriteArchive("perl -0777 -pi -e 's/a file beside a folder/A file beside a folder/'"));
