@@ -44,38 +44,8 @@ namespace {
 
 constexpr uint32_t kSpecialBits = 0x04;
 constexpr uint32_t kFolderOrLinkBits = 0x10 | 0x400;
-// Reads of a file that changes while it is read, before it is given up.
-constexpr int kReadAttempts = 3;
-constexpr std::u16string_view kChangedWhileReadText = u"изменялся во время копирования";
-constexpr std::u16string_view kChangedKindText = u"изменил тип во время копирования";
-// A file changed this recently may still be being written, and a write into
-// pages not yet on their disk need not change the file's times: its copy is
-// checked against a second read.
-constexpr int64_t kRecentChange = 120'000'000'000;  // ns
-
-// The temporary name of `destination` in its folder. A name near the longest
-// one allowed has no room for the prefix; its beginning then serves (one
-// entry at a time is on its way, so the name need not be unique).
-CString TemporaryPathOf(const CString& destination, int slash)
-{
-    CString name = destination.Mid(slash + 1);
-    CString temporary = TemporaryName(name);
-    constexpr int kBytesPerUnit = 3;  // at most, in UTF-8
-    while (temporary.GetLength() * kBytesPerUnit > static_cast<int>(ENTRY_NAME_MAX) &&
-           temporary.ToFileName().size() > ENTRY_NAME_MAX && name.GetLength() > 1) {
-        name = name.Left(name.GetLength() - 1);
-        temporary = TemporaryName(name);
-    }
-    return destination.Left(slash + 1) + temporary;
-}
 
 }  // namespace
-
-bool RecentlyChangedVersion(const FileVersion& version)
-{
-    const int64_t changed = version.changedSeconds * 1'000'000'000LL + version.changedNanoseconds;
-    return FileClockNow() - changed < kRecentChange;
-}
 
 const CAttributes* CopiedEntry(const CWorker& worker, int position)
 {
@@ -179,18 +149,17 @@ bool CCopyJob::OpenTransfer()
     return true;
 }
 
-bool CCopyJob::CopyAll()
+bool CCopyJob::CopyEach(int first, int end)
 {
-    const int count = m_worker.m_CopyList.GetSize();
     bool arrived = true;
-    int k = 0;
-    while (k < count && !m_worker.StopRequested()) {
+    int k = first;
+    while (k < end && !m_worker.StopRequested()) {
         arrived = CopyListed(k) && arrived;
         ++k;
         if (m_worker.StopRequested())
             break;
     }
-    return arrived && k == count;
+    return arrived && k == end;
 }
 
 void CCopyJob::PrepareTotals()
@@ -229,7 +198,7 @@ bool CCopyJob::CopyListed(int position)
         return CarryMode(index, place, status);
     const bool link = m_worker.m_SourceItems[index].IsLink();
     if (status.kind != (link ? EntryKind::Link : EntryKind::File)) {
-        AddError(place.source + u" - " + kChangedKindText);
+        AddError(place.source + u" - " + CHANGED_KIND_TEXT);
         return false;
     }
     return link ? CopyLink(index, place, status) : CopyFile(index, place);
@@ -239,7 +208,7 @@ bool CCopyJob::CopyListed(int position)
 bool CCopyJob::CarryMode(int index, const Place& place, const EntryStatus& status)
 {
     if (status.kind != EntryKind::File) {
-        AddError(place.source + u" - " + kChangedKindText);
+        AddError(place.source + u" - " + CHANGED_KIND_TEXT);
         return false;
     }
     ++m_worker.m_nCopied;
@@ -256,17 +225,17 @@ bool CCopyJob::CarryMode(int index, const Place& place, const EntryStatus& statu
 bool CCopyJob::CopyFile(int index, const Place& place)
 {
     StartFileReports(place.source);
-    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    for (int attempt = 0; attempt < COPY_READ_ATTEMPTS; ++attempt) {
         const BlockEnd end = CarryVersion(index, place);
         if (end != BlockEnd::Changed)
             return end == BlockEnd::Whole;
         RestartFileProgress();
     }
-    AddError(place.source + u" - " + kChangedWhileReadText);
+    AddError(place.source + u" - " + CHANGED_WHILE_READ_TEXT);
     return false;
 }
 
-CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
+BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
 {
     CAttributes& item = m_worker.m_SourceItems[index];
     CFile input;
@@ -287,13 +256,23 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
                                     : WriteFileOrParts(input, place, version, item, digest ? &*digest : nullptr, parts);
     if (end != BlockEnd::Whole)
         return end;
+    unsigned char carried[DIGEST_SIZE];
+    if (digest)
+        digest->Final(carried);
+    NoteCarried(index, version, digest ? carried : nullptr, parts);
+    return BlockEnd::Whole;
+}
+
+void CCopyJob::NoteCarried(int index, const FileVersion& version, const unsigned char* digest, uint64_t parts)
+{
+    CAttributes& item = m_worker.m_SourceItems[index];
     ++m_worker.m_nCopied;
     // The table describes the version carried, whatever the walk saw.
     item.m_nSize = version.size;
     item.m_tModified = version.modifiedSeconds;
     // Without checksums only a digest that was there is brought up to date.
     if (digest && (m_bDigests || item.HasDigest()))
-        digest->Final(item.m_Digest);
+        std::copy(digest, digest + DIGEST_SIZE, item.m_Digest);
     ManifestEntry facts;
     facts.kind = ManifestKind::File;
     facts.size = version.size;
@@ -304,19 +283,15 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
     facts.permissions = version.permissions;
     facts.parts = parts;
     AddArrived(index, std::move(facts));
-    return BlockEnd::Whole;
 }
 
 bool CCopyJob::NeedsDigest(const CAttributes& item, const FileVersion& version) const
 {
-    if (RecentlyChangedVersion(version))
-        return true;  // for the second read to be checked against
-    // A digest in the table belongs to the version the walk saw.
-    const bool seen = item.m_nSize == version.size && item.m_tModified == version.modifiedSeconds;
-    return item.HasDigest() ? !seen : m_bDigests;
+    // A version changed of late is hashed for the second read to be checked against.
+    return RecentlyChangedVersion(version) || RecordsNeedDigest(item, version, m_bDigests);
 }
 
-CCopyJob::BlockEnd CCopyJob::WriteFileOrParts(CFile& input, const Place& place, FileVersion& version,
+BlockEnd CCopyJob::WriteFileOrParts(CFile& input, const Place& place, FileVersion& version,
                                               CAttributes& item, CMd5* digest, uint64_t& parts)
 {
     m_nBlockLimit = 0;
@@ -336,7 +311,7 @@ CCopyJob::BlockEnd CCopyJob::WriteFileOrParts(CFile& input, const Place& place, 
     return end;
 }
 
-CCopyJob::BlockEnd CCopyJob::WriteOne(CFile& input, const CString& destination, int slash, FileVersion& version,
+BlockEnd CCopyJob::WriteOne(CFile& input, const CString& destination, int slash, FileVersion& version,
                                       const CAttributes& item, CMd5* digest)
 {
     const CString temporary = TemporaryPathOf(destination, slash);
@@ -360,7 +335,7 @@ CCopyJob::BlockEnd CCopyJob::WriteOne(CFile& input, const CString& destination, 
     return end;
 }
 
-CCopyJob::BlockEnd CCopyJob::FinishCopy(CFile& source, CFile& target, BlockEnd end, const FileVersion& version,
+BlockEnd CCopyJob::FinishCopy(CFile& source, CFile& target, BlockEnd end, const FileVersion& version,
                                         const CMd5* digest, int& error)
 {
     if (end != BlockEnd::Whole && end != BlockEnd::PartFull)
@@ -540,28 +515,35 @@ void CCopyJob::ApplyFolderPermissions()
     m_createdFolders.clear();
 }
 
+CarryPlace CCopyJob::CarryPlaceOf(const CString& source, const CString& destination, const CString& temporary) const
+{
+    CarryPlace place;
+    place.source = source;
+    place.destination = destination;
+    place.destinationRelative = BelowTransfer(destination);
+    place.temporary = temporary;
+    place.temporaryRelative = BelowTransfer(temporary);
+    return place;
+}
+
 bool CCopyJob::PutInPlace(const CString& temporary, const CString& destination)
 {
-    if (m_transferTree.Rename(BelowTransfer(temporary), BelowTransfer(destination), true))
-        return true;
-    AddError(destination + u" - " + FormatSystemError());
-    if (!m_transferTree.Remove(BelowTransfer(temporary), false))
-        AddError(temporary + u" - " + FormatSystemError());
-    return false;
+    std::vector<CString> lines;
+    const bool placed = ::PutInPlace(m_transferTree, CarryPlaceOf({}, destination, temporary), lines);
+    AddErrors(lines);
+    return placed;
 }
 
 void CCopyJob::DropTemporary(BlockEnd end, int error, const CString& source, const CString& destination,
                              const CString& temporary)
 {
-    if (end == BlockEnd::ReadFailed)
-        AddError(source + u" - " + FormatSystemError(error));
-    else if (end == BlockEnd::WriteFailed)
-        AddError(destination + u" - " + MediumErrorText(MediumStep::Write, error, !m_traits.sizeKnown));
-    if (!m_transferTree.Remove(BelowTransfer(temporary), false))
-        AddError(temporary + u" - " + FormatSystemError());
+    std::vector<CString> lines;
+    ::DropTemporary(m_transferTree, CarryPlaceOf(source, destination, temporary), end, error, m_traits.sizeKnown,
+                    lines);
+    AddErrors(lines);
 }
 
-CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest,
+BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAttributes& item, CMd5* digest,
                                         int& error)
 {
     // Every block handed to the hasher is hashed before the digest is used or dropped.
@@ -599,7 +581,7 @@ CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAtt
     }
 }
 
-std::optional<CCopyJob::BlockEnd> CCopyJob::MoveBlock(CFile& source, CFile& target, unsigned char* buffer,
+std::optional<BlockEnd> CCopyJob::MoveBlock(CFile& source, CFile& target, unsigned char* buffer,
                                                       bool& inKernel, size_t& got, int& error)
 {
     if (inKernel) {
@@ -646,6 +628,18 @@ void CCopyJob::AddProgress(const CAttributes& item, uint64_t bytes)
         m_worker.Post(WM_WORKER_COUNT, *value, REPORT_COPY);
 }
 
-void CCopyJob::AddError(CString line) { m_worker.m_Errors.Add(std::move(line)); }
+void CCopyJob::AddError(CString line)
+{
+    if (m_pErrorSink)
+        m_pErrorSink->push_back(std::move(line));
+    else
+        m_worker.m_Errors.Add(std::move(line));
+}
+
+void CCopyJob::AddErrors(std::vector<CString>& lines)
+{
+    for (CString& line : lines)
+        AddError(std::move(line));
+}
 
 int CWorker::Copy() { return CCopyJob(*this).Run(); }

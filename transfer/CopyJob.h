@@ -43,6 +43,7 @@
 #include "engine/platform/CFile.h"
 #include "engine/platform/CString.h"
 #include "engine/platform/RootedFolder.h"
+#include "transfer/CopyCarrier.h"
 #include "transfer/ManifestOfCopy.h"
 #include "transfer/MediumTraits.h"
 #include "transfer/TransferNames.h"
@@ -53,11 +54,9 @@ class CMd5;
 class CTransferArchive;
 class CWorker;
 class CWriteBackQueue;
+struct CopyBatch;
+struct CopySlot;
 
-inline constexpr size_t COPY_BLOCK = 0x20000;  // 128 KiB
-
-// Whether a file of this version may still be being written: its copy is checked against a second read.
-bool RecentlyChangedVersion(const FileVersion& version);
 // The text for a folder-creation result code other than 0.
 CString FolderCreationText(int code);
 
@@ -77,10 +76,6 @@ public:
     int Run();
 
 private:
-    // How the block loop ended for one file (or one part: PartFull when
-    // the part took its last block and more may follow; Changed: the
-    // source changed while it was read).
-    enum class BlockEnd { Whole, PartFull, Stopped, ReadFailed, WriteFailed, Changed };
     // One listed entry: full paths for the texts, and the source's path below its root.
     struct Place {
         CString source;
@@ -93,6 +88,16 @@ private:
     bool OpenTransfer();
     // Runs the listed entries; true when every one arrived.
     bool CopyAll();
+    // The entries from `first` up to `end`, one by one on this thread.
+    bool CopyEach(int first, int end);
+    // The next entries of the list from `k` on, in one batch for the carriers.
+    std::unique_ptr<CopyBatch> MakeBatch(int& k);
+    bool FillSlot(CopySlot& slot);
+    // Records what a batch carried, in list order, and carries what it left
+    // to the job; true when every entry arrived.
+    bool TakeBack(CopyBatch& batch);
+    // Notes a file that arrived with the records of the version carried.
+    void NoteCarried(int index, const FileVersion& version, const unsigned char* digest, uint64_t parts);
     void PrepareTotals();
     // Each returns true when the entry arrived.
     bool CopyListed(int position);
@@ -151,6 +156,7 @@ private:
     // Names why the copy did not arrive and removes its temporary entry.
     void DropTemporary(BlockEnd end, int error, const CString& source, const CString& destination,
                        const CString& temporary);
+    CarryPlace CarryPlaceOf(const CString& source, const CString& destination, const CString& temporary) const;
     // Moves the finished temporary entry over the destination; removes it when that fails.
     bool PutInPlace(const CString& temporary, const CString& destination);
     CBlockHasher& Hasher();
@@ -161,12 +167,16 @@ private:
     void PostPendingName();
     void AddProgress(const CAttributes& item, uint64_t bytes);
     void AddError(CString line);
+    void AddErrors(std::vector<CString>& lines);
 
     CWorker& m_worker;
+    // Where AddError puts its lines while a batch is made: into the entry's slot, named in list order.
+    std::vector<CString>* m_pErrorSink = nullptr;
     bool m_bDigests = false;
     std::unique_ptr<unsigned char[]> m_pBuffers;
     std::unique_ptr<CBlockHasher> m_pHasher;
     std::unique_ptr<CWriteBackQueue> m_pWriteBack;
+    uint64_t m_nUnflushed = 0;  // bytes of small files since the last flush was asked for
     uint64_t m_nTotal = 0;
     uint64_t m_nDone = 0;
     uint64_t m_nFileDone = 0;

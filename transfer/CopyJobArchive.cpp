@@ -22,7 +22,7 @@ bool CCopyJob::OpenArchive()
     return false;
 }
 
-CCopyJob::BlockEnd CCopyJob::WriteMember(CFile& input, const Place& place, const FileVersion& version,
+BlockEnd CCopyJob::WriteMember(CFile& input, const Place& place, const FileVersion& version,
                                          const CAttributes& item, CMd5* digest)
 {
     if (!m_pArchive->BeginFile(BelowTransfer(place.destination).ToFileName(), version.size, version.permissions,

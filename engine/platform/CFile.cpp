@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -87,13 +88,30 @@ ShareTable& Shares()
 }
 
 // Only regular files are opened: a FIFO would block, a device is not ours.
-int RefusalFor(const struct stat& st)
+int RefusalFor(mode_t mode)
 {
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(mode))
         return 0;
-    if (S_ISLNK(st.st_mode))
+    if (S_ISLNK(mode))
         return ELOOP;  // seen only when links are not followed
-    return S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    return S_ISDIR(mode) ? EISDIR : ENXIO;
+}
+
+constexpr unsigned kVersionMask = STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_MODE | STATX_BTIME;
+
+FileVersion VersionOf(const struct statx& st)
+{
+    FileVersion version;
+    version.size = st.stx_size;
+    version.modifiedSeconds = st.stx_mtime.tv_sec;
+    version.modifiedNanoseconds = st.stx_mtime.tv_nsec;
+    version.changedSeconds = st.stx_ctime.tv_sec;
+    version.changedNanoseconds = st.stx_ctime.tv_nsec;
+    version.permissions = st.stx_mode & (S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO);
+    const bool born = (st.stx_mask & STATX_BTIME) != 0;
+    version.createdSeconds = born ? st.stx_btime.tv_sec : 0;
+    version.createdNanoseconds = born ? st.stx_btime.tv_nsec : 0;
+    return version;
 }
 
 bool Fail(int error)
@@ -141,19 +159,33 @@ bool CFile::Open(const CRootedFolder& tree, const CString& relative, const CStri
     return opened;
 }
 
-bool CFile::OpenAt(int folder, const char* name, const CString& path, unsigned flags)
+bool CFile::OpenVersion(const CRootedFolder& tree, const CString& relative, const CString& path, FileVersion& version)
+{
+    Abort();
+    std::string name;
+    const int folder = tree.OpenParent(relative, name);
+    if (folder < 0)
+        return false;
+    const bool opened = OpenAt(folder, name.c_str(), path, modeRead | modeNoFollow, &version);
+    tree.CloseParent(folder);
+    return opened;
+}
+
+bool CFile::OpenAt(int folder, const char* name, const CString& path, unsigned flags, FileVersion* version)
 {
     if (const int error = faults::Find(faults::Op::Open, path))
         return Fail(error);
 
     const bool writing = (flags & modeWrite) != 0;
+    const bool fresh = writing && (flags & modeCreate) && (flags & modeCreateNew);
     const int follow = (flags & modeNoFollow) ? AT_SYMLINK_NOFOLLOW : 0;
-    struct stat st {};
     // A write open may create the file, so what is there is checked first:
-    // a device is never opened. A read open is checked on its descriptor.
-    if (writing) {
+    // a device is never opened. A read open is checked on its descriptor;
+    // an exclusive create opens nothing that stands there.
+    if (writing && !fresh) {
+        struct stat st {};
         if (::fstatat(folder, name, &st, follow) == 0) {
-            if (const int refusal = RefusalFor(st))
+            if (const int refusal = RefusalFor(st.st_mode))
                 return Fail(refusal);
         } else if (errno != ENOENT) {
             return Fail(errno);
@@ -161,41 +193,51 @@ bool CFile::OpenAt(int folder, const char* name, const CString& path, unsigned f
     }
 
     // O_NONBLOCK: a FIFO swapped in since any check never blocks the open.
-    const int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? O_NOFOLLOW : 0) |
+    const int openFlags = O_CLOEXEC | O_NOCTTY | (fresh ? O_EXCL : O_NONBLOCK) | (follow ? O_NOFOLLOW : 0) |
                           (writing ? O_WRONLY | O_CREAT : O_RDONLY);
     const int fd = ::openat(folder, name, openFlags, 0666);
     if (fd < 0)
         return Fail(errno);
-    int refusal = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
-    if (refusal == 0 && ::fcntl(fd, F_SETFL, 0) != 0)  // a regular file: blocking reads again
-        refusal = errno;
-    if (refusal != 0) {
-        ::close(fd);
-        return Fail(refusal);
-    }
-    if (!Shares().Claim(st.st_dev, st.st_ino, writing)) {
-        ::close(fd);
-        return Fail(EBUSY);
-    }
-    // Emptied only once we know that nobody here holds the file. A file that
-    // is empty already is left alone: on ext4 a truncation makes the close
-    // flush the new content at once, which costs a new file dearly.
-    if (writing && (flags & modeCreate) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        Shares().Release(st.st_dev, st.st_ino);
-        ::close(fd);
-        return Fail(error);
-    }
-
-    m_fd = fd;
-    m_bWriting = writing;
-    m_strPath = path;
-    m_nDevice = st.st_dev;
-    m_nInode = st.st_ino;
+    if (!Hold(fd, path, flags, version))
+        return false;
     m_nBufferPos = m_nBufferEnd = 0;
     m_nSystemBytes = 0;
     m_nFaultAfter = 0;
     m_nFaultError = faults::Find(writing ? faults::Op::Write : faults::Op::Read, path, &m_nFaultAfter);
+    return true;
+}
+
+bool CFile::Hold(int fd, const CString& path, unsigned flags, FileVersion* version)
+{
+    const bool writing = (flags & modeWrite) != 0;
+    struct statx st {};
+    const unsigned mask = STATX_TYPE | STATX_INO | (version ? kVersionMask : 0);
+    int refusal = ::statx(fd, "", AT_EMPTY_PATH, mask, &st) != 0 ? errno : RefusalFor(st.stx_mode);
+    // O_NONBLOCK has no effect on a regular file's reads; a write open takes
+    // blocking writes back all the same, for a medium's own driver.
+    if (refusal == 0 && writing && !(flags & modeCreateNew) && ::fcntl(fd, F_SETFL, 0) != 0)
+        refusal = errno;
+    const uint64_t device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    if (refusal == 0 && !Shares().Claim(device, st.stx_ino, writing))
+        refusal = EBUSY;
+    // Emptied only once we know that nobody here holds the file. A file that
+    // is empty already is left alone: on ext4 a truncation makes the close
+    // flush the new content at once, which costs a new file dearly.
+    if (refusal == 0 && writing && (flags & modeCreate) && st.stx_size != 0 && ::ftruncate(fd, 0) != 0) {
+        refusal = errno;
+        Shares().Release(device, st.stx_ino);
+    }
+    if (refusal != 0) {
+        ::close(fd);
+        return Fail(refusal);
+    }
+    if (version)
+        *version = VersionOf(st);
+    m_fd = fd;
+    m_bWriting = writing;
+    m_strPath = path;
+    m_nDevice = device;
+    m_nInode = st.stx_ino;
     return true;
 }
 
@@ -207,7 +249,7 @@ uint64_t CFile::GetLength() const
     return static_cast<uint64_t>(st.st_size);
 }
 
-size_t CFile::ReadFromSystem(void* buffer, size_t count)
+size_t CFile::ReadFromSystem(void* buffer, size_t count, int64_t offset)
 {
     faults::Note(faults::Op::Read);
     auto* out = static_cast<unsigned char*>(buffer);
@@ -215,11 +257,13 @@ size_t CFile::ReadFromSystem(void* buffer, size_t count)
     while (got < count) {
         size_t ask = count - got;
         if (m_nFaultError != 0) {
-            if (m_nSystemBytes >= m_nFaultAfter)
+            const uint64_t at = offset < 0 ? m_nSystemBytes : static_cast<uint64_t>(offset) + got;
+            if (at >= m_nFaultAfter)
                 throw CFileException(m_nFaultError, m_strPath);
-            ask = std::min<uint64_t>(ask, m_nFaultAfter - m_nSystemBytes);
+            ask = std::min<uint64_t>(ask, m_nFaultAfter - at);
         }
-        const ssize_t n = ::read(m_fd, out + got, ask);
+        const ssize_t n = offset < 0 ? ::read(m_fd, out + got, ask)
+                                     : ::pread(m_fd, out + got, ask, static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -228,7 +272,8 @@ size_t CFile::ReadFromSystem(void* buffer, size_t count)
         if (n == 0)
             break;
         got += static_cast<size_t>(n);
-        m_nSystemBytes += static_cast<uint64_t>(n);
+        if (offset < 0)
+            m_nSystemBytes += static_cast<uint64_t>(n);
     }
     return got;
 }
@@ -297,6 +342,27 @@ size_t CFile::TransferFrom(CFile& source, size_t count, bool& refused)
     return moved;
 }
 
+size_t CFile::ReadDirect(void* buffer, size_t count)
+{
+    if (m_fd < 0 || m_nBufferPos != m_nBufferEnd)
+        throw CFileException(EBADF, m_strPath);
+    return ReadFromSystem(buffer, count);
+}
+
+size_t CFile::ReadAt(void* buffer, size_t count, uint64_t offset)
+{
+    if (m_fd < 0 || m_nBufferPos != m_nBufferEnd)
+        throw CFileException(EBADF, m_strPath);
+    return ReadFromSystem(buffer, count, static_cast<int64_t>(offset));
+}
+
+void CFile::WriteDirect(const void* buffer, size_t count)
+{
+    if (m_fd < 0 || !m_bWriting || m_nBufferPos != 0)
+        throw CFileException(EBADF, m_strPath);
+    WriteToSystem(buffer, count);
+}
+
 void CFile::FlushWrites()
 {
     if (m_nBufferPos == 0)
@@ -338,17 +404,9 @@ void CFile::Rewind()
 bool CFile::Describe(FileVersion& version) const
 {
     struct statx st {};
-    if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_MODE | STATX_BTIME, &st) != 0)
+    if (::statx(m_fd, "", AT_EMPTY_PATH, kVersionMask, &st) != 0)
         return Fail(errno);
-    version.size = st.stx_size;
-    version.modifiedSeconds = st.stx_mtime.tv_sec;
-    version.modifiedNanoseconds = st.stx_mtime.tv_nsec;
-    version.changedSeconds = st.stx_ctime.tv_sec;
-    version.changedNanoseconds = st.stx_ctime.tv_nsec;
-    version.permissions = st.stx_mode & (S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO);
-    const bool born = (st.stx_mask & STATX_BTIME) != 0;
-    version.createdSeconds = born ? st.stx_btime.tv_sec : 0;
-    version.createdNanoseconds = born ? st.stx_btime.tv_nsec : 0;
+    version = VersionOf(st);
     return true;
 }
 

@@ -53,6 +53,9 @@ public:
         modeWrite = 0x0001,
         modeCreate = 0x1000,
         modeNoFollow = 0x4000,  // a symbolic link at the path fails (ELOOP) instead of being followed
+        // With modeCreate | modeWrite: the file is made anew, and anything at
+        // the path fails (EEXIST), so nothing there is ever opened or emptied.
+        modeCreateNew = 0x8000,
     };
 
     CFile();
@@ -67,6 +70,8 @@ public:
     // The same for entry `relative` of the tree, reached only through its
     // folders; `path` names it in errors and for the fault seam.
     bool Open(const CRootedFolder& tree, const CString& relative, const CString& path, unsigned flags);
+    // Opens entry `relative` for reading and describes the file opened in the same step.
+    bool OpenVersion(const CRootedFolder& tree, const CString& relative, const CString& path, FileVersion& version);
     bool IsOpen() const { return m_fd >= 0; }
     const CString& GetFilePath() const { return m_strPath; }
     // The file's size in bytes as the system has it now (writes still in the
@@ -77,6 +82,14 @@ public:
     size_t Read(void* buffer, size_t count);
     // All bytes or an exception.
     void Write(const void* buffer, size_t count);
+    // Read and Write straight to the system, for a caller that holds the
+    // whole block: nothing is buffered, and a read of `count` bytes asks for
+    // no more (it does not look for the end of the file). Nothing may be
+    // buffered when they are called. ReadAt reads from `offset`, leaving the
+    // position. They throw as Read and Write do.
+    size_t ReadDirect(void* buffer, size_t count);
+    size_t ReadAt(void* buffer, size_t count, uint64_t offset);
+    void WriteDirect(const void* buffer, size_t count);
     // Moves up to `count` bytes from `source`'s position to this file's
     // position inside the system (copy_file_range), without a pass through
     // user memory, and returns how many moved. Fewer than `count` come back
@@ -99,9 +112,12 @@ public:
     void Abort();
 
 private:
-    bool OpenAt(int folder, const char* name, const CString& path, unsigned flags);
+    bool OpenAt(int folder, const char* name, const CString& path, unsigned flags, FileVersion* version = nullptr);
+    // Makes sure a regular file is open at `fd` and holds it as this open's share; closes `fd` when not.
+    bool Hold(int fd, const CString& path, unsigned flags, FileVersion* version);
     void FlushWrites();
-    size_t ReadFromSystem(void* buffer, size_t count);
+    // Reads at `offset`, or at the position when it is negative.
+    size_t ReadFromSystem(void* buffer, size_t count, int64_t offset = -1);
     void WriteToSystem(const void* buffer, size_t count);
     void Release();
 

@@ -78,9 +78,18 @@ bool CRootedFolder::Open(const CString& root)
     return true;
 }
 
+bool CRootedFolder::OpenSame(const CRootedFolder& other)
+{
+    m_fd = fcntl(other.m_fd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0)
+        return Fail();
+    m_strRoot = other.m_strRoot;
+    return true;
+}
+
 bool CRootedFolder::TryLock() { return flock(m_fd, LOCK_EX | LOCK_NB) == 0 || Fail(); }
 
-bool CRootedFolder::FlushFileSystem() { return syncfs(m_fd) == 0 || Fail(); }
+bool CRootedFolder::FlushFileSystem() const { return syncfs(m_fd) == 0 || Fail(); }
 
 int CRootedFolder::OpenParent(const CString& relative, std::string& name, bool walk) const
 {

@@ -33,6 +33,8 @@ public:
 
     // The empty text opens the system's root.
     bool Open(const CString& root);
+    // The root of `other`, which must be open, for a second user (another thread).
+    bool OpenSame(const CRootedFolder& other);
     bool IsOpen() const { return m_fd >= 0; }
     // Keeps the folders on the way to the entry of the last call open, so
     // that calls in path order open each folder about once, whatever the
@@ -41,7 +43,7 @@ public:
     void KeepFoldersOpen() { m_bKeepWay = true; }
     // An exclusive lock on the root folder, without waiting (EWOULDBLOCK).
     bool TryLock();
-    bool FlushFileSystem();
+    bool FlushFileSystem() const;
 
     // The entry itself; a link is described, not followed.
     bool Describe(const CString& relative, EntryStatus& status) const;
