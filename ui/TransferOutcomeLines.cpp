@@ -1,7 +1,7 @@
 #include "ui/TransferOutcomeLines.h"
 
+#include "engine/ReservedNames.h"
 #include "store/SnapshotNames.h"
-#include "transfer/ReservedNames.h"
 #include "transfer/ShellScript.h"
 #include "ui/ImageIndex.h"
 #include "ui/ReportLines.h"

@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "app/WindowProgram.h"
+#include "engine/ReservedNames.h"
 #include "tests/ui/ScriptedPrompts.h"
 #include "tests/ui/WindowTestSupport.h"
-#include "transfer/ReservedNames.h"
 #include "ui/CopyDlg.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "engine/ReservedNames.h"
 #include "tests/ui/CopyDlgTestSupport.h"
 #include "tests/ui/ScriptedPrompts.h"
 #include "tests/ui/WindowTestSupport.h"
-#include "transfer/ReservedNames.h"
 #include "ui/BrowseForFolder.h"
 #include "ui/CopyDlg.h"
 
