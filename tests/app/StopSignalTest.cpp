@@ -16,9 +16,9 @@
 
 #include "app/WindowProgram.h"
 #include "engine/ReservedNames.h"
-#include "tests/ui/ScriptedPrompts.h"
-#include "tests/ui/WindowTestSupport.h"
-#include "ui/CopyDlg.h"
+#include "tests/ui/dialog/ScriptedPrompts.h"
+#include "tests/ui/windows/WindowTestSupport.h"
+#include "ui/windows/CopyDlg.h"
 
 namespace {
 
