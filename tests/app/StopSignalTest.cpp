@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "app/WindowProgram.h"
+#include "engine/ReservedNames.h"
 #include "tests/ui/dialog/ScriptedPrompts.h"
 #include "tests/ui/windows/WindowTestSupport.h"
-#include "transfer/ReservedNames.h"
 #include "ui/windows/CopyDlg.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/windows/TransferOutcomeLines.h"
 
+#include "engine/ReservedNames.h"
 #include "store/SnapshotNames.h"
-#include "transfer/ReservedNames.h"
 #include "transfer/ShellScript.h"
 #include "ui/views/ImageIndex.h"
 #include "ui/windows/ReportLines.h"

@@ -10,10 +10,10 @@
 #include <QTest>
 #include <optional>
 
-#include "tests/ui/windows/CopyDlgTestSupport.h"
+#include "engine/ReservedNames.h"
 #include "tests/ui/dialog/ScriptedPrompts.h"
+#include "tests/ui/windows/CopyDlgTestSupport.h"
 #include "tests/ui/windows/WindowTestSupport.h"
-#include "transfer/ReservedNames.h"
 #include "ui/dialog/BrowseForFolder.h"
 #include "ui/windows/CopyDlg.h"
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
+#include "engine/CaseFold.h"
 #include "engine/platform/CString.h"
-#include "transfer/CaseFold.h"
 
 inline constexpr char16_t BATCH_SCRIPT_NAME[] = u"RemoveFiles.bat";
 inline constexpr char16_t SHELL_SCRIPT_NAME[] = u"RemoveFiles.sh";

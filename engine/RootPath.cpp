@@ -1,4 +1,4 @@
-#include "transfer/RootPath.h"
+#include "engine/RootPath.h"
 
 bool IsBelowRoot(std::u16string_view path, std::u16string_view root, char16_t separator)
 {

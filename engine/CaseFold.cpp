@@ -1,4 +1,4 @@
-#include "transfer/CaseFold.h"
+#include "engine/CaseFold.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cwctype>
 #include <map>
 
-#include "transfer/CaseFold.h"
+#include "engine/CaseFold.h"
 
 namespace {
 

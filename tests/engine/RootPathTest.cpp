@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "transfer/RootPath.h"
+#include "engine/RootPath.h"
 
 namespace {
 
