@@ -24,8 +24,8 @@
 #include "compare/PairedWalk.h"
 #include "compare/UnseenEntries.h"
 #include "compare/WalkWarnings.h"
+#include "engine/RootPath.h"
 #include "engine/Worker.h"
-#include "transfer/RootPath.h"
 
 namespace {
 
