@@ -9,7 +9,7 @@
 #include "compare/DigestBatch.h"
 #include "compare/EntryKind.h"
 #include "compare/FileDecision.h"
-#include "transfer/RootPath.h"
+#include "engine/RootPath.h"
 
 namespace {
 
