@@ -66,6 +66,14 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
     "  --digest-threads=N  read file digests on N threads, at most 256 (default:\n" \
     "                      one per processor; 1 suits a single spinning disk)\n"
 
+#define TARVIK_MOVES_HELP \
+    "  --no-moves\n" \
+    "        list a file found again under another name or in another folder\n" \
+    "        as a copy and a deletion. Without it such a file (of the same size,\n" \
+    "        last-write time and digest; a snapshot without digests finds none)\n" \
+    "        is a move, and a renamed folder whose files are all unchanged one\n" \
+    "        folder move; where two candidates fit, neither is taken.\n"
+
 #define TARVIK_COMPARE_OPTIONS_HELP \
     "  --ignore-creation-time\n" \
     "        leave creation times out of the file decision: size, attributes\n" \
@@ -114,9 +122,9 @@ constexpr CommandHelp kCommands[] = {
     {"compare", "compare [OPTIONS] FILE.fsi [SOURCE]", "list what a copy would copy and delete",
      "Loads the snapshot FILE.fsi, walks SOURCE (default: the folder the snapshot\n"
      "describes) and prints the counts, the files to copy and the entries to\n"
-     "delete. Changes nothing. Lines about what the walk could not see or read\n"
-     "are printed after the lists (exit 1).\n\n"
-     "Options:\n" TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP
+     "delete, then the moves (old -> new). Changes nothing. Lines about what the\n"
+     "walk could not see or read are printed after the lists (exit 1).\n\n"
+     "Options:\n" TARVIK_COMPARE_OPTIONS_HELP TARVIK_MOVES_HELP TARVIK_DIGEST_THREADS_HELP
      "\nNext: tarvik-cli copy --update-snapshot FILE.fsi SOURCE TRANSFER\n"},
     {"copy", "copy [OPTIONS] FILE.fsi SOURCE TRANSFER",
      "copy what changed into TRANSFER, write the deletion scripts, update the snapshot",
@@ -158,7 +166,7 @@ constexpr CommandHelp kCommands[] = {
      "  sh TARGET/RemoveFiles.sh\n"
      "  touch TRANSFER/RemoveFiles.tarvik-applied\n"
      "or, guarded: tarvik-cli apply TRANSFER TARGET\n"},
-    {"apply", "apply [--dry-run] [--verify] [--target-moved] TRANSFER TARGET",
+    {"apply", "apply [--dry-run] [--verify] [--target-moved] [--no-trash] TRANSFER TARGET",
      "apply a transfer folder to the target folder, keeping what changed on the target",
      "On the target computer, instead of cp and RemoveFiles.sh: checks TRANSFER\n"
      "against the manifest that copy wrote into it (every file there with its\n"
@@ -167,6 +175,11 @@ constexpr CommandHelp kCommands[] = {
      "(exit 5). Then places each new and changed file and link through a\n"
      "temporary name, with the source's last-write time and permissions, and\n"
      "removes what vanished from the source; flushes TARGET at the end.\n"
+     "What it replaces or removes goes to the desktop's trash of its volume\n"
+     "(~/.local/share/Trash, or .Trash-UID at the top of another drive), where a\n"
+     "file manager restores it; where no trash can be found or made, apply is\n"
+     "refused before anything changes, and an entry that cannot go there stays\n"
+     "(an error line). --no-trash deletes instead.\n"
      "An entry that changed on the target since the snapshot, or that was made\n"
      "there where the transfer brings a new one, is kept beside it as\n"
      "\"name (конфликт YYYY-MM-DD).ext\" and named in the outcome; a changed entry\n"
@@ -190,7 +203,9 @@ constexpr CommandHelp kCommands[] = {
      "                      every target file to be replaced or removed against\n"
      "                      the snapshot's four stored digest bytes\n"
      "  --target-moved      the target folder was moved: TARGET is the snapshot's\n"
-     "                      folder at another path\n"},
+     "                      folder at another path\n"
+     "  --no-trash          delete what is replaced or removed instead of moving it\n"
+     "                      to the trash\n"},
 };
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
