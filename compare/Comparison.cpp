@@ -29,8 +29,8 @@
 #include "compare/TargetExclusions.h"
 #include "compare/UnseenEntries.h"
 #include "compare/WalkWarnings.h"
+#include "engine/RootPath.h"
 #include "engine/Worker.h"
-#include "transfer/RootPath.h"
 
 namespace {
 

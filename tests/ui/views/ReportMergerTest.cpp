@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "engine/Reports.h"
-#include "ui/ReportMerger.h"
+#include "ui/views/ReportMerger.h"
 
 Q_DECLARE_METATYPE(std::vector<WorkerReport>)
 

@@ -4,8 +4,8 @@
 #include "engine/Reports.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/ui/views/ViewFixture.h"
-#include "ui/ImageIndex.h"
-#include "ui/ResultModels.h"
+#include "ui/views/ImageIndex.h"
+#include "ui/views/ResultModels.h"
 
 namespace {
 
