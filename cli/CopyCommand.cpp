@@ -162,6 +162,7 @@ int RunCopyCommand(const Arguments& args)
     ApplyCompareOptions(*parsed, worker);
     if (!ApplyExclusions(*parsed, worker))
         return EXIT_PROBLEMS;
+    worker.m_CompareOptions.m_bMoves = false;  // the transfer carries no moves yet
     if (parsed->Has(kCheckMedium))
         return CheckMediumOnly(worker, request);
     return RunCopy(worker, request);

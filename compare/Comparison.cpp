@@ -25,6 +25,7 @@
 #include "compare/DigestBatch.h"
 #include "compare/EntryKind.h"
 #include "compare/FileDecision.h"
+#include "compare/Moves.h"
 #include "compare/PairedWalk.h"
 #include "compare/TargetExclusions.h"
 #include "compare/UnseenEntries.h"
@@ -123,6 +124,7 @@ void CWorker::Compare()
     m_DeleteList.RemoveAll();
     m_Kept = {};
     m_Snapshot.m_nExcluded = 0;
+    m_Moves.clear();
     if (m_nSourceCount > 0) {
         // Against an empty snapshot (a new, empty target) every source file is new.
         m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(m_nSnapshotCount));  // zeroed
@@ -135,6 +137,9 @@ void CWorker::Compare()
         m_Warnings.Add(EmptySourceLine(m_Source.m_strPath));
     }
     m_pMarks.reset();
+    if (m_CompareOptions.m_bMoves && !m_DeleteList.IsEmpty() && !m_CopyList.IsEmpty())
+        m_Moves = FindMoves({m_SourceItems, m_Source, m_SnapshotItems, m_Snapshot, m_CopyList, m_DeleteList},
+                            [this] { HoldWhilePaused(); }, m_nDigestThreads);
     Post(WM_WORKER_COUNT, -1, REPORT_COMPARE);
 }
 
