@@ -59,7 +59,8 @@ void* CListingArena::Room(size_t bytes, size_t alignment)
 }
 
 bool CFolderListing::List(CListingScratch& scratch, CListingArena& arena, const CFolderDescriptor& folder,
-                          std::u16string_view path, const std::function<bool(size_t)>& checkpoint)
+                          std::u16string_view path, const std::function<bool(size_t)>& checkpoint,
+                          const EntryFilter& filter)
 {
     scratch.entries.clear();
     m_nError = 0;
@@ -69,6 +70,8 @@ bool CFolderListing::List(CListingScratch& scratch, CListingArena& arena, const 
     } else {
         CFindData& entry = scratch.entry;
         while (!stopped && scratch.lister.Next(entry)) {
+            if (filter && !filter(path, entry.name.Str(), (entry.attrib & FILE_ATTRIBUTE_DIRECTORY) != 0))
+                continue;
             // The record's texts are made here, on the listing's threads.
             scratch.entries.push_back({entry.attrib, entry.error, entry.size, entry.time_create, entry.time_write,
                                        entry.identity, FoundTexts::Make(path, entry.name.Str()), entry.mode});
@@ -220,7 +223,7 @@ void CParallelListing::ListFolder(Lister& lister, Task task, const std::function
         }
         open = descriptor.get();
     }
-    if (!folder.listing.List(lister.scratch, *lister.arena, *open, folder.path, checkpoint))
+    if (!folder.listing.List(lister.scratch, *lister.arena, *open, folder.path, checkpoint, m_filter))
         return;  // stopped in the middle: left unlisted
     m_nListed.fetch_add(static_cast<int>(folder.listing.Size()), std::memory_order_relaxed);
     folder.listed = true;
