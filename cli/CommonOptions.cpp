@@ -2,7 +2,7 @@
 
 std::vector<std::string_view> CompareFlags(std::vector<std::string_view> others)
 {
-    others.insert(others.end(), {IGNORE_CREATION_TIME_FLAG, SHORT_DIGESTS_FLAG, BY_CONTENT_FLAG});
+    others.insert(others.end(), {IGNORE_CREATION_TIME_FLAG, SHORT_DIGESTS_FLAG, BY_CONTENT_FLAG, NO_MOVES_FLAG});
     return others;
 }
 
@@ -16,4 +16,5 @@ void ApplyCompareOptions(const CommandArguments& args, CWorker& worker)
     worker.m_CompareOptions.m_bIgnoreCreationTime = args.Has(IGNORE_CREATION_TIME_FLAG);
     worker.m_CompareOptions.m_bShortDigests = args.Has(SHORT_DIGESTS_FLAG);
     worker.m_CompareOptions.m_bContent = args.Has(BY_CONTENT_FLAG);
+    worker.m_CompareOptions.m_bMoves = !args.Has(NO_MOVES_FLAG);
 }

@@ -13,6 +13,7 @@ inline constexpr NumberOption DIGEST_THREADS_OPTION{"--digest-threads", 256};
 inline constexpr std::string_view IGNORE_CREATION_TIME_FLAG = "--ignore-creation-time";
 inline constexpr std::string_view SHORT_DIGESTS_FLAG = "--short-digests";
 inline constexpr std::string_view BY_CONTENT_FLAG = "--by-content";
+inline constexpr std::string_view NO_MOVES_FLAG = "--no-moves";
 
 // The flags of the file decision, for the syntax of compare and copy.
 std::vector<std::string_view> CompareFlags(std::vector<std::string_view> others);

@@ -1,6 +1,6 @@
 // tarvik-cli compare [OPTIONS] FILE.fsi [SOURCE]: load a snapshot, scan the
-// source (by default the snapshot's root) and print what must be copied and
-// deleted, then the comparison's warnings.
+// source (by default the snapshot's root) and print what must be copied,
+// deleted and moved, then the comparison's warnings.
 
 #include <cstdio>
 #include <optional>
@@ -33,18 +33,27 @@ void PrintResults(const CWorker& worker, const CString& snapshot, const CString&
 {
     const int copies = worker.GetCount(6);
     const int deletions = worker.GetCount(7);
+    const int moves = static_cast<int>(worker.m_Moves.size());
     COutput out;
-    out.Line(WithNumber("Измененных файлов: ", copies + deletions));
+    out.Line(WithNumber("Измененных файлов: ", copies + deletions + moves));
     out.Line(WithNumber("Необходимо скопировать: ", copies));
     out.Line(WithNumber("Необходимо удалить: ", deletions));
+    if (moves > 0)
+        out.Line(WithNumber("Необходимо переместить: ", moves));
     out.Line(WithNumber("Необходимо скопировать: ", copies));
     for (const int index : worker.m_CopyList)
         out.Line(CopyListLine(worker.m_SourceItems[index]));
     out.Line(WithNumber("Необходимо удалить: ", deletions));
     for (const int index : worker.m_DeleteList)
         out.Line(Escaped(worker.m_SnapshotItems[index].PathView()));
+    if (moves > 0) {
+        out.Line(WithNumber("Необходимо переместить: ", moves));
+        for (const EntryMove& move : worker.m_Moves)
+            out.Line(Escaped(worker.m_SnapshotItems[move.snapshot].PathView()) + " -> " +
+                     Escaped(worker.m_SourceItems[move.source].PathView()));
+    }
     PrintWarnings(out, worker);
-    if (copies + deletions == 0)
+    if (copies + deletions + moves == 0)
         out.Line("Next: nothing to do; the target is in step with the source.");
     else
         out.Line("Next: tarvik-cli copy --update-snapshot " + ShellQuoted(snapshot.Str()) + " " + ShellQuoted(source.Str()) +

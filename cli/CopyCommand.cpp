@@ -158,6 +158,7 @@ int RunCopyCommand(const Arguments& args)
     worker.m_bCompress = parsed->Has(kCompress);
     ApplyDigestThreads(*parsed, worker);
     ApplyCompareOptions(*parsed, worker);
+    worker.m_CompareOptions.m_bMoves = false;  // the transfer carries no moves yet
     if (parsed->Has(kCheckMedium))
         return CheckMediumOnly(worker, request);
     return RunCopy(worker, request);

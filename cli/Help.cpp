@@ -66,6 +66,14 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
     "  --digest-threads=N  read file digests on N threads, at most 256 (default:\n" \
     "                      one per processor; 1 suits a single spinning disk)\n"
 
+#define TARVIK_MOVES_HELP \
+    "  --no-moves\n" \
+    "        list a file found again under another name or in another folder\n" \
+    "        as a copy and a deletion. Without it such a file (of the same size,\n" \
+    "        last-write time and digest; a snapshot without digests finds none)\n" \
+    "        is a move, and a renamed folder whose files are all unchanged one\n" \
+    "        folder move; where two candidates fit, neither is taken.\n"
+
 #define TARVIK_COMPARE_OPTIONS_HELP \
     "  --ignore-creation-time\n" \
     "        leave creation times out of the file decision: size, attributes\n" \
@@ -114,9 +122,9 @@ constexpr CommandHelp kCommands[] = {
     {"compare", "compare [OPTIONS] FILE.fsi [SOURCE]", "list what a copy would copy and delete",
      "Loads the snapshot FILE.fsi, walks SOURCE (default: the folder the snapshot\n"
      "describes) and prints the counts, the files to copy and the entries to\n"
-     "delete. Changes nothing. Lines about what the walk could not see or read\n"
-     "are printed after the lists (exit 1).\n\n"
-     "Options:\n" TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP
+     "delete, then the moves (old -> new). Changes nothing. Lines about what the\n"
+     "walk could not see or read are printed after the lists (exit 1).\n\n"
+     "Options:\n" TARVIK_COMPARE_OPTIONS_HELP TARVIK_MOVES_HELP TARVIK_DIGEST_THREADS_HELP
      "\nNext: tarvik-cli copy --update-snapshot FILE.fsi SOURCE TRANSFER\n"},
     {"copy", "copy [OPTIONS] FILE.fsi SOURCE TRANSFER",
      "copy what changed into TRANSFER, write the deletion scripts, update the snapshot",

@@ -1,8 +1,8 @@
 #include "cli/Outcome.h"
 
+#include "engine/ReservedNames.h"
 #include "store/SnapshotNames.h"
 #include "transfer/AppliedMark.h"
-#include "transfer/ReservedNames.h"
 
 void PrintWarnings(COutput& out, const CWorker& worker)
 {

@@ -20,11 +20,12 @@
 #include "compare/DigestBatch.h"
 #include "compare/EntryKind.h"
 #include "compare/FileDecision.h"
+#include "compare/Moves.h"
 #include "compare/PairedWalk.h"
 #include "compare/UnseenEntries.h"
 #include "compare/WalkWarnings.h"
+#include "engine/RootPath.h"
 #include "engine/Worker.h"
-#include "transfer/RootPath.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ void CWorker::Compare()
     // Lists left from an earlier comparison would name entries of other tables.
     m_CopyList.RemoveAll();
     m_DeleteList.RemoveAll();
+    m_Moves.clear();
     if (m_nSourceCount > 0) {
         // Against an empty snapshot (a new, empty target) every source file is new.
         m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(m_nSnapshotCount));  // zeroed
@@ -127,6 +129,9 @@ void CWorker::Compare()
         m_Warnings.Add(EmptySourceLine(m_Source.m_strPath));
     }
     m_pMarks.reset();
+    if (m_CompareOptions.m_bMoves && !m_DeleteList.IsEmpty() && !m_CopyList.IsEmpty())
+        m_Moves = FindMoves({m_SourceItems, m_Source, m_SnapshotItems, m_Snapshot, m_CopyList, m_DeleteList},
+                            [this] { HoldWhilePaused(); }, m_nDigestThreads);
     Post(WM_WORKER_COUNT, -1, REPORT_COMPARE);
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "engine/Attributes.h"
+#include "engine/EntryMove.h"
 #include "engine/Reports.h"
 #include "engine/platform/CString.h"
 #include "engine/platform/JobThread.h"
@@ -46,6 +47,7 @@ struct CompareOptions {
     bool m_bIgnoreCreationTime = false;  // size, attributes and last-write time decide
     bool m_bShortDigests = false;        // a stored four-byte digest decides against the first four bytes
     bool m_bContent = false;             // equal sizes: the content decides, whatever the times say
+    bool m_bMoves = false;               // vanished files found again elsewhere travel as moves (compare/Moves.h)
 };
 
 class CWorker {
@@ -125,6 +127,8 @@ public:
     CItemTable m_SnapshotItems;
     CIndexList m_CopyList;
     CIndexList m_DeleteList;
+    // With m_CompareOptions.m_bMoves: what moved, taken out of both lists.
+    CMoveList m_Moves;
     CString m_strPath;
     // The snapshot file the snapshot table was loaded from; empty for a
     // folder's snapshot. The manifest records its fingerprint.

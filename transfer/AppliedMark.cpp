@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileReplace.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
 #include "transfer/Manifest.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

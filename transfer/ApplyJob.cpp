@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/ReservedNames.h"
+#include "engine/RootPath.h"
 #include "engine/platform/RealPath.h"
 #include "engine/platform/SystemError.h"
 #include "transfer/AppliedMark.h"
@@ -16,8 +18,6 @@
 #include "transfer/ApplyPlacement.h"
 #include "transfer/ApplyTargetCheck.h"
 #include "transfer/ApplyTransferCheck.h"
-#include "transfer/ReservedNames.h"
-#include "transfer/RootPath.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
 #include "transfer/ApplyDigest.h"
 #include "transfer/Manifest.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

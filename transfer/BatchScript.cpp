@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/ReservedNames.h"
 #include "transfer/Cp1251.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/ReservedNames.h"
+#include "engine/RootPath.h"
 #include "engine/Worker.h"
 #include "engine/platform/BirthTime.h"
 #include "engine/platform/CFile.h"
@@ -16,8 +18,6 @@
 #include "transfer/ManifestOfCopy.h"
 #include "transfer/MediumErrors.h"
 #include "transfer/NewFolders.h"
-#include "transfer/RootPath.h"
-#include "transfer/ReservedNames.h"
 #include "transfer/TransferArchive.h"
 #include "transfer/TransferChecks.h"
 #include "transfer/WriteBackQueue.h"

@@ -4,11 +4,11 @@
 // names of what travels there, the plan written first, the new and empty
 // folders, and what the scripts and the outcome are told of it.
 
+#include "engine/ReservedNames.h"
+#include "engine/RootPath.h"
 #include "engine/Worker.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
-#include "transfer/ReservedNames.h"
-#include "transfer/RootPath.h"
 
 // Each name on the way is the medium's: a transfer name where it cannot
 // hold the entry's own, the staging name of an entry that changes kind.

@@ -5,12 +5,12 @@
 #include <set>
 #include <vector>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
 #include "transfer/AppliedMark.h"
 #include "transfer/Manifest.h"
-#include "transfer/ReservedNames.h"
 
 void RemoveTemporaryLeftovers(const CString& root, CStringList& errors)
 {

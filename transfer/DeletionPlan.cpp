@@ -2,9 +2,9 @@
 
 #include <iterator>
 
+#include "engine/CaseFold.h"
+#include "engine/ReservedNames.h"
 #include "engine/Worker.h"
-#include "transfer/CaseFold.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

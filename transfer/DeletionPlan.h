@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/Attributes.h"
-#include "transfer/RootPath.h"
+#include "engine/RootPath.h"
 
 class CWorker;
 

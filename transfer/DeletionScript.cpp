@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/ReservedNames.h"
+#include "engine/RootPath.h"
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "transfer/BatchScript.h"
 #include "transfer/DeletionPlan.h"
-#include "transfer/ReservedNames.h"
-#include "transfer/RootPath.h"
 #include "transfer/ShellScript.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileReplace.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

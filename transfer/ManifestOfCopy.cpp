@@ -4,13 +4,13 @@
 #include <map>
 #include <set>
 
+#include "engine/ReservedNames.h"
+#include "engine/RootPath.h"
 #include "engine/Worker.h"
 #include "engine/platform/CFile.h"
-#include "store/FileDigest.h"
 #include "engine/platform/FileMetadata.h"
+#include "store/FileDigest.h"
 #include "transfer/Manifest.h"
-#include "transfer/ReservedNames.h"
-#include "transfer/RootPath.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileEnds.h"
 #include "engine/platform/SystemError.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/RootPath.h"
 #include "engine/Worker.h"
-#include "transfer/RootPath.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "transfer/ReservedNames.h"
+#include "engine/ReservedNames.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/ReservedNames.h"
 #include "engine/Worker.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/FreeSpace.h"
@@ -13,7 +14,6 @@
 #include "transfer/CopyJob.h"
 #include "transfer/CopyLeftovers.h"
 #include "transfer/NewFolders.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

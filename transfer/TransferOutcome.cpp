@@ -96,13 +96,19 @@ int CountDeletedEntries(const CWorker& worker)
         if (index >= 0 && index < size)
             deleted[static_cast<size_t>(index)] = true;
     }
+    // A file moved out of a vanished folder goes before the folder does: not deleted.
+    std::vector<bool> moved(static_cast<size_t>(size), false);
+    for (const EntryMove& move : worker.m_Moves) {
+        if (move.snapshot >= 0 && move.snapshot < size)
+            moved[static_cast<size_t>(move.snapshot)] = true;
+    }
     // Parents come before their children in a table, breadth first.
     int count = 0;
     for (int i = 0; i < size; ++i) {
         const int parent = table[i].m_nParent;
         if (parent >= 0 && parent < i && deleted[static_cast<size_t>(parent)])
             deleted[static_cast<size_t>(i)] = true;
-        count += deleted[static_cast<size_t>(i)] ? 1 : 0;
+        count += deleted[static_cast<size_t>(i)] && !moved[static_cast<size_t>(i)] ? 1 : 0;
     }
     return count;
 }

@@ -45,7 +45,7 @@ enum class UpdateBlock {
 UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts);
 
 // How many snapshot entries the deletion script removes: each listed entry
-// and, for a folder, everything below it.
+// and, for a folder, everything below it, but for what moves away.
 int CountDeletedEntries(const CWorker& worker);
 // More than half of the snapshot's entries: mostly a wrong or empty source
 // folder (an unmounted drive) rather than what the user meant.

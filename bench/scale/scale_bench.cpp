@@ -21,7 +21,7 @@
 #include "bench/BenchMemory.h"
 #include "bench/compare/SyntheticTables.h"
 #include "engine/Worker.h"
-#include "ui/ChangesListModel.h"
+#include "ui/views/ChangesListModel.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <string>
 
 #include "engine/Worker.h"
-#include "ui/ChangesListModel.h"
-#include "ui/ItemTreeModel.h"
+#include "ui/views/ChangesListModel.h"
+#include "ui/views/ItemTreeModel.h"
 
 namespace {
 

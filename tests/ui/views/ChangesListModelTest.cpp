@@ -6,8 +6,8 @@
 #include "engine/Reports.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/ui/views/ViewFixture.h"
-#include "ui/ChangesListModel.h"
-#include "ui/ImageIndex.h"
+#include "ui/views/ChangesListModel.h"
+#include "ui/views/ImageIndex.h"
 
 namespace {
 

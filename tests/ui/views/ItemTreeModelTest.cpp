@@ -7,8 +7,8 @@
 
 #include "tests/compare/TableBuilder.h"
 #include "tests/ui/views/ViewFixture.h"
-#include "ui/ImageIndex.h"
-#include "ui/ItemTreeModel.h"
+#include "ui/views/ImageIndex.h"
+#include "ui/views/ItemTreeModel.h"
 
 Q_DECLARE_METATYPE(std::vector<CAttributes>)
 

@@ -4,8 +4,8 @@
 #include "engine/Reports.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/ui/views/ViewFixture.h"
-#include "ui/ImageIndex.h"
-#include "ui/ResultModels.h"
+#include "ui/views/ImageIndex.h"
+#include "ui/views/ResultModels.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ class ResultModelsTest : public QObject {
 
 private slots:
     void fills();
-    void beforeJob_data();
-    void beforeJob();
+    void startJob_data();
+    void startJob();
 };
 
 void ResultModelsTest::fills()
 {
     const auto compared = CompareSample();
-    const CWorker& worker = compared->m_Worker;
+    CWorker& worker = compared->m_Worker;
     CResultModels models(worker);
     QCOMPARE(models.m_SourceTree.rowCount() + models.m_SnapshotTree.rowCount() + models.m_ChangesList.rowCount(), 0);
     models.FillSourceTree();
@@ -58,7 +58,7 @@ void ResultModelsTest::fills()
 // would: under the thread sanitizer a tree left over a table that the job
 // writes is a race, and a table that the job empties is a read of freed
 // memory under the address sanitizer.
-void ResultModelsTest::beforeJob_data()
+void ResultModelsTest::startJob_data()
 {
     QTest::addColumn<int>("op");
     QTest::addColumn<bool>("keepsSnapshot");
@@ -72,7 +72,7 @@ void ResultModelsTest::beforeJob_data()
     QTest::newRow("copy") << OP_COPY << true << true;
 }
 
-void ResultModelsTest::beforeJob()
+void ResultModelsTest::startJob()
 {
     QFETCH(int, op);
     QFETCH(bool, keepsSnapshot);
@@ -97,13 +97,11 @@ void ResultModelsTest::beforeJob()
     const int sourceRows = models.m_SourceTree.rowCount();
     const int snapshotRows = models.m_SnapshotTree.rowCount();
     const int changeRows = models.m_ChangesList.rowCount();
-    models.BeforeJob(op);
+    CRecordingTarget target;
+    models.StartJob(op, &target, path);
     QCOMPARE(models.m_SnapshotTree.rowCount(), keepsSnapshot ? snapshotRows : 0);
     QCOMPARE(models.m_SourceTree.rowCount(), keepsSource ? sourceRows : 0);
     QCOMPARE(models.m_ChangesList.rowCount(), changeRows);
-
-    CRecordingTarget target;
-    worker.Start(op, &target, path);
     do {
         ReadAll(models.m_SourceTree);
         ReadAll(models.m_SnapshotTree);

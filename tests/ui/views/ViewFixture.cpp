@@ -5,7 +5,7 @@
 
 #include "engine/Reports.h"
 #include "tests/support/RecordingTarget.h"
-#include "ui/ImageIndex.h"
+#include "ui/views/ImageIndex.h"
 
 bool RunToEnd(CWorker& worker, int op, const CString& path)
 {
