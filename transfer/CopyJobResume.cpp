@@ -11,8 +11,6 @@
 #include "engine/platform/CFile.h"
 #include "store/FileDigest.h"
 #include "store/Md5.h"
-#include "transfer/ReservedNames.h"
-#include "transfer/RootPath.h"
 #include "transfer/TransferChecks.h"
 
 namespace {

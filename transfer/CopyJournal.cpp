@@ -9,7 +9,7 @@
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
-#include "transfer/ReservedNames.h"
+#include "engine/ReservedNames.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/platform/FaultSeam.h"
 #include "tests/transfer/CopyFixture.h"
 #include "transfer/CopyJournal.h"
-#include "transfer/ReservedNames.h"
+#include "engine/ReservedNames.h"
 
 namespace {
 
