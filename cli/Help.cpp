@@ -171,7 +171,7 @@ constexpr CommandHelp kCommands[] = {
      "  sh TARGET/RemoveFiles.sh\n"
      "  touch TRANSFER/RemoveFiles.tarvik-applied\n"
      "or, guarded: tarvik-cli apply TRANSFER TARGET\n"},
-    {"apply", "apply [--dry-run] [--verify] [--target-moved] TRANSFER TARGET",
+    {"apply", "apply [--dry-run] [--verify] [--target-moved] [--no-trash] TRANSFER TARGET",
      "apply a transfer folder to the target folder, keeping what changed on the target",
      "On the target computer, instead of cp and RemoveFiles.sh: checks TRANSFER\n"
      "against the manifest that copy wrote into it (every file there with its\n"
@@ -180,6 +180,11 @@ constexpr CommandHelp kCommands[] = {
      "(exit 5). Then places each new and changed file and link through a\n"
      "temporary name, with the source's last-write time and permissions, and\n"
      "removes what vanished from the source; flushes TARGET at the end.\n"
+     "What it replaces or removes goes to the desktop's trash of its volume\n"
+     "(~/.local/share/Trash, or .Trash-UID at the top of another drive), where a\n"
+     "file manager restores it; where no trash can be found or made, apply is\n"
+     "refused before anything changes, and an entry that cannot go there stays\n"
+     "(an error line). --no-trash deletes instead.\n"
      "An entry that changed on the target since the snapshot, or that was made\n"
      "there where the transfer brings a new one, is kept beside it as\n"
      "\"name (конфликт YYYY-MM-DD).ext\" and named in the outcome; a changed entry\n"
@@ -203,7 +208,9 @@ constexpr CommandHelp kCommands[] = {
      "                      every target file to be replaced or removed against\n"
      "                      the snapshot's four stored digest bytes\n"
      "  --target-moved      the target folder was moved: TARGET is the snapshot's\n"
-     "                      folder at another path\n"},
+     "                      folder at another path\n"
+     "  --no-trash          delete what is replaced or removed instead of moving it\n"
+     "                      to the trash\n"},
 };
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
