@@ -40,18 +40,27 @@ private slots:
     void startJob();
 };
 
+// Each fill shows its own side of the sample: the source's entries, the
+// snapshot's (with the vanished folder), the changes between them.
 void ResultModelsTest::fills()
 {
     const auto compared = CompareSample();
-    CWorker& worker = compared->m_Worker;
-    CResultModels models(worker);
+    CResultModels models(compared->m_Worker);
     QCOMPARE(models.m_SourceTree.rowCount() + models.m_SnapshotTree.rowCount() + models.m_ChangesList.rowCount(), 0);
     models.FillSourceTree();
     models.FillSnapshotTree();
     models.FillChangesList();
-    QCOMPARE(models.m_SourceTree.Table(), &worker.m_SourceItems);
-    QCOMPARE(models.m_SnapshotTree.Table(), &worker.m_SnapshotItems);
-    QCOMPARE(models.m_ChangesList.rowCount(), worker.GetCount(6) + worker.GetCount(7) + 3);
+    QStringList source = ChildTexts(models.m_SourceTree, QModelIndex());
+    source.sort();
+    QCOMPARE(source, (QStringList{"changed.txt", "keep", "new.txt", QString::fromUtf16(u"n\xdcff"), "same.txt"}));
+    QStringList snapshot = ChildTexts(models.m_SnapshotTree, QModelIndex());
+    snapshot.sort();
+    QCOMPARE(snapshot, (QStringList{"changed.txt", "gone", "keep", "same.txt"}));
+    const CChangesListModel& changes = models.m_ChangesList;
+    QCOMPARE(changes.rowCount(), 8);  // a heading, four files, the separator, a heading, one folder
+    QCOMPARE(changes.RowText(0), QStringLiteral("Необходимо скопировать: 4"));
+    QCOMPARE(changes.RowText(6), QStringLiteral("Необходимо удалить: 1"));
+    QCOMPARE(changes.RowText(7), Text(compared->m_Tree.RootText()) + "/gone");
 }
 
 // Each job runs while the views go on reading what they show, as paints
