@@ -160,7 +160,7 @@ constexpr CommandHelp kCommands[] = {
      "                      than N entries. Without it, deleting more than half\n"
      "                      of the snapshot's entries is a warning (exit 1, no\n"
      "                      update): check that SOURCE is the right folder.\n"
-     TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP
+     TARVIK_COMPARE_OPTIONS_HELP TARVIK_MOVES_HELP TARVIK_DIGEST_THREADS_HELP
      "\nNext, on the target computer:\n"
      "  cp -a TRANSFER/. TARGET/\n"
      "  sh TARGET/RemoveFiles.sh\n"
@@ -174,7 +174,9 @@ constexpr CommandHelp kCommands[] = {
      "hold 64 MiB or less) and refuses a damaged transfer before anything changes\n"
      "(exit 5). Then places each new and changed file and link through a\n"
      "temporary name, with the source's last-write time and permissions, and\n"
-     "removes what vanished from the source; flushes TARGET at the end.\n"
+     "removes what vanished from the source; flushes TARGET at the end. A move\n"
+     "renames the target's file first, only where it is the one the snapshot\n"
+     "saw (size, time and MD5); else it stays as it is and is named.\n"
      "An entry that changed on the target since the snapshot, or that was made\n"
      "there where the transfer brings a new one, is kept beside it as\n"
      "\"name (конфликт YYYY-MM-DD).ext\" and named in the outcome; a changed entry\n"
