@@ -86,8 +86,8 @@ void ScriptFixture::MakeHostileStartUp() const
     const std::string decoy = "'" + tree.Path("elsewhere") + "'";
     tree.Folder("elsewhere");
     tree.File("hostile.rc", "CDPATH=" + decoy + "; export CDPATH\nIFS=/\nshopt -s expand_aliases 2>/dev/null\n" +
-                                "alias rm=:\ncd() { command cd -P -- " + decoy + "; }\n");
-    for (const char* command : {"rm", "rmdir", "mv", "dirname", "stat", "chmod"}) {
+                                "alias rm=:\ncd() { command cd -P -- " + decoy + "; }\ngio() { :; }\n");
+    for (const char* command : {"rm", "rmdir", "mv", "dirname", "stat", "chmod", "gio"}) {
         tree.File("bin/" + std::string(command), "#!/bin/sh\nexit 0\n");
         SetPermissions(tree, "bin/" + std::string(command), 0755);
     }

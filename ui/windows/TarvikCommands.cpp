@@ -28,10 +28,9 @@ void CTarvikDlg::StartJob(int op, const CString& path)
 {
     if (m_bEnding)
         return;
-    m_Results.BeforeJob(op);
     ClearCountOf(op);
     SetProgressStage(ProgressStageOf(op));
-    m_Worker.Start(op, ReportTarget(), path);
+    m_Results.StartJob(op, ReportTarget(), path);
 }
 
 // The count field of a job that counts shows nothing of the job before.
