@@ -1,5 +1,8 @@
 #include "cli/CommonOptions.h"
 
+#include "cli/AbsolutePath.h"
+#include "cli/CliOutput.h"
+
 std::vector<std::string_view> CompareFlags(std::vector<std::string_view> others)
 {
     others.insert(others.end(), {IGNORE_CREATION_TIME_FLAG, SHORT_DIGESTS_FLAG, BY_CONTENT_FLAG, NO_MOVES_FLAG});
@@ -17,4 +20,20 @@ void ApplyCompareOptions(const CommandArguments& args, CWorker& worker)
     worker.m_CompareOptions.m_bShortDigests = args.Has(SHORT_DIGESTS_FLAG);
     worker.m_CompareOptions.m_bContent = args.Has(BY_CONTENT_FLAG);
     worker.m_CompareOptions.m_bMoves = !args.Has(NO_MOVES_FLAG);
+}
+
+bool ApplyExclusions(const CommandArguments& args, CWorker& worker)
+{
+    for (const auto& [option, value] : args.texts) {
+        if (option == EXCLUDE_OPTION) {
+            worker.m_Exclusions.Add(value);
+        } else if (option == EXCLUDE_FROM_OPTION) {
+            const CString file = AbsolutePath(value);
+            if (const int error = ReadExclusionFile(file, worker.m_Exclusions)) {
+                PrintFileError("cannot read exclusions from", file, error);
+                return false;
+            }
+        }
+    }
+    return true;
 }

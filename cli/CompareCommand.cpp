@@ -12,6 +12,7 @@
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
+#include "cli/ExclusionLines.h"
 #include "cli/Outcome.h"
 
 namespace {
@@ -53,6 +54,7 @@ void PrintResults(const CWorker& worker, const CString& snapshot, const CString&
                      Escaped(worker.m_SourceItems[move.source].PathView()));
     }
     PrintWarnings(out, worker);
+    PrintExclusionLines(out, worker.m_Source, &worker.m_Snapshot);
     if (copies + deletions + moves == 0)
         out.Line("Next: nothing to do; the target is in step with the source.");
     else
@@ -65,7 +67,8 @@ void PrintResults(const CWorker& worker, const CString& snapshot, const CString&
 int RunCompareCommand(const Arguments& args)
 {
     const auto parsed =
-        ParseCommandArguments({"compare", CompareFlags({}), {DIGEST_THREADS_OPTION}, 1, 2, "no FILE.fsi given"}, args);
+        ParseCommandArguments(
+        {"compare", CompareFlags({}), {DIGEST_THREADS_OPTION}, 1, 2, "no FILE.fsi given", EXCLUSION_OPTIONS}, args);
     if (!parsed)
         return EXIT_USAGE;
     const std::vector<std::string>& operands = parsed->operands;
@@ -75,6 +78,8 @@ int RunCompareCommand(const Arguments& args)
     static CWorker& worker = *new CWorker;
     ApplyDigestThreads(*parsed, worker);
     ApplyCompareOptions(*parsed, worker);
+    if (!ApplyExclusions(*parsed, worker))
+        return EXIT_PROBLEMS;
     std::optional<CString> source;
     if (operands.size() == 2)
         source = AbsolutePath(operands[1]);

@@ -12,8 +12,13 @@
 // the new one can take its place. Special entries (FIFOs, sockets, devices)
 // are never copied and never taken for vanished, and neither is what the
 // source walk could not see: the warnings name each such folder and entry.
+//
+// A snapshot entry that the source walk's rules exclude (engine/Exclusions.h)
+// is neither compared nor taken for vanished: it stays on the target, and
+// m_Kept names it for the snapshot update (compare/TargetExclusions.h).
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "compare/FileDecision.h"
 #include "compare/Moves.h"
 #include "compare/PairedWalk.h"
+#include "compare/TargetExclusions.h"
 #include "compare/UnseenEntries.h"
 #include "compare/WalkWarnings.h"
 #include "engine/RootPath.h"
@@ -116,6 +122,8 @@ void CWorker::Compare()
     // Lists left from an earlier comparison would name entries of other tables.
     m_CopyList.RemoveAll();
     m_DeleteList.RemoveAll();
+    m_Kept = {};
+    m_Snapshot.m_nExcluded = 0;
     m_Moves.clear();
     if (m_nSourceCount > 0) {
         // Against an empty snapshot (a new, empty target) every source file is new.
@@ -142,6 +150,7 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
     const bool sourceSpecialBit = SpecialBit(m_Source);
     const bool snapshotSpecialBit = SpecialBit(m_Snapshot);
     const DecisionRules rules = RulesFor(m_CompareOptions, m_Source, m_Snapshot);
+    const CTargetExclusions excluded(*this);
     CDigestBatch digests(m_Source.m_strPath);
     std::vector<PendingFile> pending;
     const auto listChanged = [this](int source, CAttributes& item, CAttributes& partner) {
@@ -191,7 +200,11 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
             switch (PairingOf(KindOf(item, sourceSpecialBit), KindOf(partner, snapshotSpecialBit))) {
             case Pairing::Folders: return true;
             case Pairing::Files: decide(source, item, snapshot, partner); break;
-            case Pairing::KindChanged: ListKindChange(*this, source); break;
+            case Pairing::KindChanged:
+                // The target's entry, or one below it, is excluded: it cannot make way.
+                if (!excluded.Excludes(snapshot) && !excluded.HoldsExcluded(snapshot))
+                    ListKindChange(*this, source);
+                break;
             case Pairing::LeftAlone: break;
             }
             return false;
@@ -236,9 +249,20 @@ void CWorker::FindVanished(int sourceStart, int snapshotStart, int sourceParent,
     const bool sourceSpecialBit = SpecialBit(m_Source);
     const bool snapshotSpecialBit = SpecialBit(m_Snapshot);
     const CUnseenEntries unseen(m_Source.m_Failures);
-    const auto vanish = [this](int snapshot) {
+    CTargetExclusions excluded(*this);
+    const std::function<void(int)> vanish = [this](int snapshot) {
         m_SnapshotItems[snapshot].m_bVanished = 1;
         m_DeleteList.Add(snapshot);
+    };
+    // What stays on the target of a vanished entry: an excluded one whole, a
+    // folder with an excluded entry below it with that entry.
+    const auto vanishOrKeep = [&](int snapshot, int sourceFolder) {
+        if (excluded.Excludes(snapshot))
+            excluded.Keep(snapshot, sourceFolder);
+        else if (m_SnapshotItems[snapshot].IsFolder() && excluded.HoldsExcluded(snapshot))
+            excluded.KeepAround(snapshot, sourceFolder, vanish);
+        else
+            vanish(snapshot);
     };
     const WalkTables tables{m_SnapshotItems, m_nSnapshotCount, m_SourceItems, m_nSourceCount, m_pMarks.get()};
     WalkPairs(
@@ -246,13 +270,19 @@ void CWorker::FindVanished(int sourceStart, int snapshotStart, int sourceParent,
         [&](int snapshot, int sourceFolder) {
             const CAttributes& item = m_SnapshotItems[snapshot];
             if (KindOf(item, snapshotSpecialBit) != EntryKind::Special && !unseen.Hides(sourceFolder, item.NameView()))
-                vanish(snapshot);
+                vanishOrKeep(snapshot, sourceFolder);
         },
         [&](int snapshot, int source) {
             switch (PairingOf(KindOf(m_SourceItems[source], sourceSpecialBit),
                               KindOf(m_SnapshotItems[snapshot], snapshotSpecialBit))) {
             case Pairing::Folders: return true;
-            case Pairing::KindChanged: vanish(snapshot); break;
+            case Pairing::KindChanged:
+                // The source's entry stands in the next snapshot: the target's is not kept there.
+                if (!excluded.Excludes(snapshot) && !excluded.HoldsExcluded(snapshot))
+                    vanish(snapshot);
+                else
+                    ++m_Snapshot.m_nExcluded;
+                break;
             default: break;
             }
             return false;

@@ -15,7 +15,9 @@
 // (compare/ParallelListing.h) and the table is put together afterwards: it
 // comes out the same whatever the number of threads.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +45,9 @@ public:
     int Run(bool withDigests);
 
 private:
+    // The root's ignore file and the worker's rules, into the summary and the listing's filter.
+    void TakeExclusions();
+    bool Accepts(std::u16string_view folder, std::u16string_view name, bool isFolder);
     // Puts the table together from the listed tree, breadth-first; false when it came to a folder the listing did not finish (a
     // stop), whose entries listed so far are the last it takes.
     bool Assemble(CListedFolder& root);
@@ -65,4 +70,5 @@ private:
     const unsigned m_nDigestThreads;
     CParallelListing m_lister;
     CFindData m_entry;
+    std::atomic<int> m_nExcluded{0};
 };

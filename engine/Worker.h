@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "engine/Attributes.h"
+#include "engine/Exclusions.h"
 #include "engine/EntryMove.h"
 #include "engine/Reports.h"
 #include "engine/platform/CString.h"
@@ -48,6 +49,18 @@ struct CompareOptions {
     bool m_bShortDigests = false;        // a stored four-byte digest decides against the first four bytes
     bool m_bContent = false;             // equal sizes: the content decides, whatever the times say
     bool m_bMoves = false;               // vanished files found again elsewhere travel as moves (compare/Moves.h)
+};
+
+// The snapshot entries that a comparison found excluded by the source's
+// rules (compare/TargetExclusions.h): they stay on the target, and an update
+// of the snapshot keeps them.
+struct KeptEntry {
+    int sourceFolder;  // the source folder (-1: the root) whose partner holds it
+    int snapshot;
+};
+struct KeptEntries {
+    std::vector<KeptEntry> tops;
+    std::vector<uint8_t> rows;  // one a snapshot entry: 1 for each that stays, below the tops too
 };
 
 class CWorker {
@@ -99,6 +112,10 @@ public:
     // be read. Any of them blocks a snapshot update.
     CStringList m_Warnings;
     CompareOptions m_CompareOptions;
+    // Rules every walk leaves entries out by, after those of the root's ignore file.
+    CExclusions m_Exclusions;
+    // Set by the comparison.
+    KeptEntries m_Kept;
     // Threads that hash files in the walk and the save; 0: one per processor
     // the process may use.
     unsigned m_nDigestThreads = 0;
@@ -140,6 +157,8 @@ public:
     int m_nSnapshotCount = 0;
     std::unique_ptr<uint8_t[]> m_pMarks;
     int m_nCopied = 0;
+    // Of m_nCopied: files an earlier, unfinished copy of the same cycle left whole, kept as they were.
+    int m_nKept = 0;
     SnapshotFileResult m_SnapshotFile;
 
     // For the jobs: the check point of a job. Holds still while paused, then

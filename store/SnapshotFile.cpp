@@ -14,6 +14,7 @@
 #include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
+#include "store/KeptEntries.h"
 #include "store/ParallelDigests.h"
 #include "store/PosixSidecar.h"
 #include "store/SnapshotFormat.h"
@@ -157,7 +158,11 @@ void WriteHeader(CFile& file, const FolderSummary& summary)
 
 // A save fills in the digest of a file or link that has none; folders and
 // special entries have none to fill in.
-bool NeedsDigest(const CAttributes& item) { return HasContentDigest(item) && !item.HasDigest(); }
+// A kept target entry (store/KeptEntries.h) is not the source's to read.
+bool NeedsDigest(const CAttributes& item)
+{
+    return HasContentDigest(item) && !item.HasDigest() && item.m_bChanged != KEPT_ON_TARGET;
+}
 
 // 0, or the errno value when the save cannot begin. A folder under the
 // snapshot's name is never replaced.
@@ -174,6 +179,7 @@ bool CWorker::LoadSnapshot()
 {
     m_SnapshotFile = {};
     m_strSnapshotFile = m_strPath;
+    m_Kept = {};
     CFile file;
     if (!file.Open(m_strPath, CFile::modeRead)) {
         m_SnapshotFile.m_nError = GetLastError();
@@ -214,8 +220,12 @@ bool CWorker::SaveTable(bool snapshot)
         return false;
     }
     m_SnapshotFile.m_bOpened = true;
-    CItemTable& table = snapshot ? m_SnapshotItems : m_SourceItems;
-    const FolderSummary& summary = snapshot ? m_Snapshot : m_Source;
+    // The source saved as the next snapshot keeps the target's excluded entries.
+    std::optional<TableWithKept> withKept;
+    if (!snapshot && !m_Kept.tops.empty())
+        withKept = WithKeptEntries(m_SourceItems, m_Source, m_SnapshotItems, m_Kept);
+    CItemTable& table = withKept ? withKept->table : snapshot ? m_SnapshotItems : m_SourceItems;
+    const FolderSummary& summary = withKept ? withKept->summary : snapshot ? m_Snapshot : m_Source;
     CRecordReports reports(*this, REPORT_SAVE);
     // The digests to fill in are read ahead of the records on the digest
     // threads; a record waits only for its own.

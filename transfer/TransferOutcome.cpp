@@ -123,6 +123,7 @@ TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts
     TransferOutcome outcome;
     outcome.end = FindCopyEnd(worker, facts);
     outcome.copied = worker.GetCount(9);
+    outcome.kept = worker.m_nKept;
     outcome.errors = worker.m_Errors.GetSize();
     outcome.deletions = facts.deletions;
     outcome.deleteScript = facts.deleteScript;
@@ -174,5 +175,9 @@ std::vector<CopyReportLine> CopyReportLines(const TransferOutcome& outcome, cons
     case CopyEnd::NothingToDo:
     case CopyEnd::OnlyDeletions: break;
     }
+    if (outcome.kept > 0 && outcome.end != CopyEnd::Refused)
+        lines.push_back({WithCount(u"Из них оставлено от прерванного копирования (не копировались заново): ",
+                                   outcome.kept),
+                         false, ReportLineKind::Info});
     return lines;
 }

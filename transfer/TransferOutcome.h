@@ -83,6 +83,7 @@ bool SnapshotFromUpdate(const CWorker& worker, const CString& snapshotFile);
 struct TransferOutcome {
     CopyEnd end = CopyEnd::NothingToDo;
     int copied = 0;
+    int kept = 0;  // of `copied`: files an earlier, unfinished copy left whole, not copied again
     int errors = 0;
     int deletions = 0;        // entries the comparison found vanished, folders with their content
     int scriptDeletions = 0;  // what the written script deletes: 0 without a script or when held back

@@ -131,6 +131,7 @@ private:
 
     // A line of a job's summary: no time stamp.
     void AddSummaryLine(const CString& text, int image);
+    void AddExclusionLine(const FolderSummary& walked);
 
     CString m_strCommandLine;
     CLogModel m_InfoLines{m_ImageList};

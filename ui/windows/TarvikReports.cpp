@@ -55,6 +55,12 @@ void CTarvikDlg::OnWorkerCount(const WorkerReport& report)
 
 void CTarvikDlg::AddSummaryLine(const CString& text, int image) { m_InfoLines.AddLine(text, image); }
 
+void CTarvikDlg::AddExclusionLine(const FolderSummary& walked)
+{
+    if (const CString line = ExclusionLine(walked); !line.IsEmpty())
+        AddSummaryLine(line, IMG_INFO);
+}
+
 void CTarvikDlg::OnSnapshotFileLoaded()
 {
     const int total = m_Worker.GetCount(0);
@@ -105,6 +111,7 @@ void CTarvikDlg::OnSourceFolderScanned()
     SetStage(STAGE_SCAN_DONE);
     AddSummaryLine(u"Просмотрена папка: " + m_strSourcePath, IMG_INFO);
     AddSummaryLine(u"Найдено объектов: " + DecimalText(total), IMG_INFO);
+    AddExclusionLine(m_Worker.m_Source);
     AddLogLine({}, false, -1);
     FillSourceTree();
     if (!CanCompare())
@@ -124,6 +131,7 @@ void CTarvikDlg::OnSnapshotFolderScanned()
     FillSnapshotTree();
     AddLogLine({}, false, -1);
     AddSummaryLine(u"Снимок сделан за: " + FormatTimeSpan(std::time(nullptr) - m_tScanStart), IMG_INFO);
+    AddExclusionLine(m_Worker.m_Snapshot);
     OfferToSaveSnapshot();
 }
 
@@ -159,6 +167,9 @@ void CTarvikDlg::OnComparisonDone()
     AddSummaryLine(u"Измененных файлов: " + DecimalText(toCopy + toDelete), IMG_INFO);
     AddSummaryLine(u"Необходимо скопировать: " + DecimalText(toCopy), IMG_COPY);
     AddSummaryLine(u"Необходимо удалить: " + DecimalText(toDelete), IMG_DELETE);
+    if (m_Worker.m_Snapshot.m_nExcluded > 0)
+        AddSummaryLine(u"Исключенные объекты снимка остаются на месте: " + DecimalText(m_Worker.m_Snapshot.m_nExcluded),
+                       IMG_INFO);
     for (int k = 0; k < m_Worker.m_Warnings.GetSize(); ++k)
         AddSummaryLine(m_Worker.m_Warnings[k], IMG_WARNING);
     FillChangesList();

@@ -117,6 +117,22 @@ private slots:
         QCOMPARE(dialog->m_ChangesList->model()->rowCount(), 6);
     }
 
+    // The source root's .tarvikignore applies to the window's walk too, and
+    // the snapshot's excluded entries stay: nothing of them is to be deleted.
+    void theSourcesIgnoreFileAppliesAndIsLogged()
+    {
+        const CChangedTarget target;
+        target.m_tree.File("target/.tarvikignore", "docs/\nold/\n");
+        const auto dialog = OpenMainWindow(QuotedCommandLine(target.m_strSnapshotFile));
+        QVERIFY(WaitForJobEnd(*dialog));
+
+        QList<LogLine> expected = SourceScanLines(target, 5);  // a.txt, same.txt, empty, new.txt, .tarvikignore
+        expected.insert(3, {"Исключено объектов: 1 (правила из " + target.Path(".tarvikignore") + ")", IMG_INFO});
+        expected += CompareLines(3, 0);
+        expected += {{"Исключенные объекты снимка остаются на месте: 2", IMG_INFO}};
+        QCOMPARE(LogLinesFrom(*dialog, 6), expected);
+    }
+
     void aSnapshotWhoseFolderIsGoneWaitsForTheSource()
     {
         const CChangedTarget target;
