@@ -8,12 +8,12 @@ std::vector<std::string_view> CompareFlags(std::vector<std::string_view> others)
 
 void ApplyDigestThreads(const CommandArguments& args, CWorker& worker)
 {
-    worker.m_nDigestThreads = args.Number(DIGEST_THREADS_OPTION.name).value_or(0);
+    worker.Options().m_nDigestThreads = args.Number(DIGEST_THREADS_OPTION.name).value_or(0);
 }
 
 void ApplyCompareOptions(const CommandArguments& args, CWorker& worker)
 {
-    worker.m_CompareOptions.m_bIgnoreCreationTime = args.Has(IGNORE_CREATION_TIME_FLAG);
-    worker.m_CompareOptions.m_bShortDigests = args.Has(SHORT_DIGESTS_FLAG);
-    worker.m_CompareOptions.m_bContent = args.Has(BY_CONTENT_FLAG);
+    worker.Options().m_CompareOptions.m_bIgnoreCreationTime = args.Has(IGNORE_CREATION_TIME_FLAG);
+    worker.Options().m_CompareOptions.m_bShortDigests = args.Has(SHORT_DIGESTS_FLAG);
+    worker.Options().m_CompareOptions.m_bContent = args.Has(BY_CONTENT_FLAG);
 }

@@ -38,11 +38,11 @@ void PrintResults(const CWorker& worker, const CString& snapshot, const CString&
     out.Line(WithNumber("Необходимо скопировать: ", copies));
     out.Line(WithNumber("Необходимо удалить: ", deletions));
     out.Line(WithNumber("Необходимо скопировать: ", copies));
-    for (const int index : worker.m_CopyList)
-        out.Line(CopyListLine(worker.m_SourceItems[index]));
+    for (const int index : worker.State().m_CopyList)
+        out.Line(CopyListLine(worker.State().m_SourceItems[index]));
     out.Line(WithNumber("Необходимо удалить: ", deletions));
-    for (const int index : worker.m_DeleteList)
-        out.Line(Escaped(worker.m_SnapshotItems[index].PathView()));
+    for (const int index : worker.State().m_DeleteList)
+        out.Line(Escaped(worker.State().m_SnapshotItems[index].PathView()));
     PrintWarnings(out, worker);
     if (copies + deletions == 0)
         out.Line("Next: nothing to do; the target is in step with the source.");
@@ -73,5 +73,5 @@ int RunCompareCommand(const Arguments& args)
     if (const int code = RunComparePipeline(worker, snapshot, source))
         return code;
     PrintResults(worker, snapshot, source.value_or(worker.GetSnapshotPath()));
-    return worker.m_Warnings.IsEmpty() ? EXIT_DONE : EXIT_PROBLEMS;
+    return worker.State().m_Warnings.IsEmpty() ? EXIT_DONE : EXIT_PROBLEMS;
 }

@@ -48,7 +48,7 @@ int RunSnapshotCommand(const Arguments& args)
         return EXIT_PROBLEMS;
 
     CWorker worker;
-    worker.m_bChecksums = !parsed->Has("--no-checksums");
+    worker.Options().m_bChecksums = !parsed->Has("--no-checksums");
     ApplyDigestThreads(*parsed, worker);
     const std::time_t start = std::time(nullptr);
     CJobRunner(worker).Run(OP_SCAN_SNAPSHOT, folder);
@@ -64,7 +64,7 @@ int RunSnapshotCommand(const Arguments& args)
     CJobRunner(worker).Run(OP_SAVE_SNAPSHOT, file);
     if (!ReportSave(worker, file))
         return StopSignalled() ? EXIT_INTERRUPTED : EXIT_PROBLEMS;
-    const bool failures = PrintWalkFailures(worker.m_Snapshot);
+    const bool failures = PrintWalkFailures(worker.State().m_Snapshot);
     COutput out;
     out.Line("Next: carry " + ShellQuoted(file.Str()) + " to the source computer and run: tarvik-cli compare " +
              ShellQuoted(file.Str()) + " SOURCE");

@@ -86,12 +86,12 @@ void ReportSidecar(const SnapshotFileResult& result, const CString& file)
 
 bool ReportLoad(const CWorker& worker, const CString& file)
 {
-    ReportSidecar(worker.m_SnapshotFile, file);
-    return Report(FindLoadProblem(worker), file);
+    ReportSidecar(worker.State().m_SnapshotFile, file);
+    return Report(FindLoadProblem(worker.State()), file);
 }
 
 bool ReportSave(const CWorker& worker, const CString& file)
 {
-    ReportSidecar(worker.m_SnapshotFile, file);
-    return Report(FindSaveProblem(worker), file);
+    ReportSidecar(worker.State().m_SnapshotFile, file);
+    return Report(FindSaveProblem(worker.State()), file);
 }

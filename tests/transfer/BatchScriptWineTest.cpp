@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/ScriptFixture.h"
 
 using ::testing::UnorderedElementsAre;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "tests/support/DeepChain.h"
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/ScriptFixture.h"
 
 using ::testing::HasSubstr;

@@ -7,9 +7,9 @@
 
 #include <QProgressBar>
 
-#include "engine/Worker.h"
 #include "transfer/AppliedMark.h"
 #include "ui/dialog/Dialog.h"
+#include "worker/Worker.h"
 
 inline constexpr int IDD_COPY_DIALOG = 141;
 

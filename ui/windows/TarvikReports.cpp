@@ -59,20 +59,20 @@ void CTarvikDlg::OnLoadDone()
     UpdateData(true);
     m_nSnapshotObjects = total;
     UpdateData(false);
-    const CString problem = SnapshotProblemLine(FindLoadProblem(m_Worker), m_Worker.m_strPath);
+    const CString problem = SnapshotProblemLine(FindLoadProblem(m_Worker.State()), m_Worker.GetPath());
     // Nothing compares against, or updates, a table that is not the file's.
     m_bSnapshotFailed = !problem.IsEmpty();
-    m_strSnapshotFile = m_bSnapshotFailed ? CString() : m_Worker.m_strPath;
+    m_strSnapshotFile = m_bSnapshotFailed ? CString() : m_Worker.GetPath();
     SetStage(STAGE_FILE_OPENED);
     AddSummaryLine(u"Загружено объектов: " + DecimalText(total) + u"; из них папок: " + DecimalText(folders) + u"; файлов:" +
                        DecimalText(files) + u";",
                    IMG_INFO);
-    if (withoutDigest > 0 && m_Worker.m_bChecksums)
+    if (withoutDigest > 0 && m_Worker.Options().m_bChecksums)
         AddSummaryLine(u"Файлов без контрольной суммы: " + DecimalText(withoutDigest) + u";", IMG_INFO);
     AddSummaryLine(u"Бывшее расположение папки: " + m_Worker.GetSnapshotPath(), IMG_INFO);
     if (!problem.IsEmpty())
         AddSummaryLine(problem, IMG_ERROR);
-    if (const CString replacement = m_bSnapshotFailed ? SnapshotReplacementLine(m_Worker.m_strPath) : CString();
+    if (const CString replacement = m_bSnapshotFailed ? SnapshotReplacementLine(m_Worker.GetPath()) : CString();
         !replacement.IsEmpty())
         AddSummaryLine(replacement, IMG_WARNING);
     AddLogLine({}, false, -1);
@@ -149,8 +149,8 @@ void CTarvikDlg::OnCompareDone()
     AddSummaryLine(u"Измененных файлов: " + DecimalText(toCopy + toDelete), IMG_INFO);
     AddSummaryLine(u"Необходимо скопировать: " + DecimalText(toCopy), IMG_COPY);
     AddSummaryLine(u"Необходимо удалить: " + DecimalText(toDelete), IMG_DELETE);
-    for (int k = 0; k < m_Worker.m_Warnings.GetSize(); ++k)
-        AddSummaryLine(m_Worker.m_Warnings[k], IMG_WARNING);
+    for (int k = 0; k < m_Worker.State().m_Warnings.GetSize(); ++k)
+        AddSummaryLine(m_Worker.State().m_Warnings[k], IMG_WARNING);
     FillChangesList();
 }
 
@@ -159,9 +159,9 @@ void CTarvikDlg::OnSaveDone()
     if (!m_strUpdatingSnapshot.IsEmpty())
         return FinishSnapshotUpdate();
     SetStage(STAGE_SNAPSHOT_CREATED);
-    const CString problem = SnapshotProblemLine(FindSaveProblem(m_Worker), m_Worker.m_strPath);
+    const CString problem = SnapshotProblemLine(FindSaveProblem(m_Worker.State()), m_Worker.GetPath());
     if (!problem.IsEmpty())
         AddSummaryLine(problem, IMG_ERROR);
     else
-        m_strSnapshotFile = m_Worker.m_strPath;  // the table is now that file's
+        m_strSnapshotFile = m_Worker.GetPath();  // the table is now that file's
 }

@@ -46,13 +46,13 @@ void CTarvikDlg::OnSave()
         return;
     TransferFacts facts;
     facts.stopped = dialog.m_bStopped;
-    facts.deleteScript = m_Worker.m_bDeleteScript;
-    facts.deletions = CountDeletedEntries(m_Worker);
+    facts.deleteScript = m_Worker.Options().m_bDeleteScript;
+    facts.deletions = CountDeletedEntries(m_Worker.State());
     facts.userConfirmsUpdate = true;
     facts.earlier = dialog.m_earlier;
     facts.snapshotFile = m_strSnapshotFile;  // the file the table came from, not the field
-    const TransferOutcome outcome = DecideTransferOutcome(m_Worker, facts);
-    for (const OutcomeLogLine& line : TransferOutcomeLogLines(outcome, m_Worker.m_Errors))
+    const TransferOutcome outcome = DecideTransferOutcome(m_Worker.Results(), facts);
+    for (const OutcomeLogLine& line : TransferOutcomeLogLines(outcome, m_Worker.State().m_Errors))
         AddLogLine(line.text, line.timeStamp, line.image);
     if (outcome.update == UpdateBlock::None && MessageBox(u"Обновить снимок ?", MB_YESNO) == IDYES)
         StartSnapshotUpdate();
@@ -86,7 +86,7 @@ void CTarvikDlg::FinishSnapshotUpdate()
 {
     const CString file = m_strUpdatingSnapshot;
     m_strUpdatingSnapshot.Empty();
-    const SnapshotFileProblem problem = FindSaveProblem(m_Worker);
+    const SnapshotFileProblem problem = FindSaveProblem(m_Worker.State());
     if (problem.m_kind == SnapshotProblem::Stopped) {
         AddLogLine(u"Снимок не обновлён: сохранение прервано, " + file + u" остался прежним", true, IMG_WARNING);
         return EnableAllJobControls();

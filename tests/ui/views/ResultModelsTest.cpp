@@ -49,8 +49,8 @@ void ResultModelsTest::fills()
     models.FillSourceTree();
     models.FillSnapshotTree();
     models.FillChangesList();
-    QCOMPARE(models.m_SourceTree.Table(), &worker.m_SourceItems);
-    QCOMPARE(models.m_SnapshotTree.Table(), &worker.m_SnapshotItems);
+    QCOMPARE(models.m_SourceTree.Table(), &worker.State().m_SourceItems);
+    QCOMPARE(models.m_SnapshotTree.Table(), &worker.State().m_SnapshotItems);
     QCOMPARE(models.m_ChangesList.rowCount(), worker.GetCount(6) + worker.GetCount(7) + 3);
 }
 

@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(box.m_nType, MB_OK | MB_ICONERROR);
         QVERIFY(dialog->isVisible());
         QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
-        QVERIFY(!worker.m_pThread || !worker.IsRunning());
+        QVERIFY(!worker.IsRunning());
         QCOMPARE(worker.GetCount(9), 0);
     }
 
@@ -256,7 +256,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
         QVERIFY(!QFileInfo::exists(typed));
-        QVERIFY(!worker.m_pThread || !worker.IsRunning());
+        QVERIFY(!worker.IsRunning());
     }
 
     void AFolderTheCopyRefusesIsNotMadeAndTheRefusalEndsTheDialog()
@@ -271,8 +271,8 @@ private slots:
         ClickControl(*dialog, IDOK);
         QVERIFY(WaitForClose(*dialog));
         QCOMPARE(dialog->result(), IDOK);
-        QVERIFY(worker.m_bCopyRefused);
-        QCOMPARE(worker.m_Errors.GetCount(), 1);
+        QVERIFY(worker.State().m_bCopyRefused);
+        QCOMPARE(worker.State().m_Errors.GetCount(), 1);
         QVERIFY(!tree.Exists("source/inside"));
     }
 
@@ -299,14 +299,14 @@ private slots:
         QVERIFY(ToQString(box.m_strText).contains(ToQString(tree.Text("transfer")) + " лежит передача, которая ещё не применена"));
         QVERIFY(dialog->isVisible());
         QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
-        QVERIFY(!worker.m_pThread || !worker.IsRunning());
+        QVERIFY(!worker.IsRunning());
         QCOMPARE(tree.Read("transfer/RemoveFiles.tarvik-manifest"), std::string("an earlier transfer, never applied"));
 
         ClickControl(*dialog, IDOK);
         QVERIFY(WaitForClose(*dialog));
         QCOMPARE(prompts.Questions().size(), size_t{3});
         QCOMPARE(prompts.Unexpected(), 0);
-        QVERIFY(!worker.m_bCopyRefused);
+        QVERIFY(!worker.State().m_bCopyRefused);
         QCOMPARE(worker.GetCount(9), 1);
         QCOMPARE(tree.Read("transfer/d0/f0.txt"), tree.Read(SourceFile(0)));
     }
@@ -326,7 +326,7 @@ private slots:
             ClickControl(*dialog, IDOK);
             QVERIFY(WaitForClose(*dialog));
         }
-        QVERIFY(!worker.m_bDeleteScript);
+        QVERIFY(!worker.Options().m_bDeleteScript);
         QVERIFY(!tree.Exists(std::string("first/") + "RemoveFiles.sh"));
         QVERIFY(!tree.Exists(std::string("first/") + "RemoveFiles.bat"));
 
@@ -336,7 +336,7 @@ private slots:
         ClickControl(*dialog, IDC_COPY_DELETE_SCRIPT);
         ClickControl(*dialog, IDOK);
         QVERIFY(WaitForClose(*dialog));
-        QVERIFY(worker.m_bDeleteScript);
+        QVERIFY(worker.Options().m_bDeleteScript);
         QVERIFY(tree.Exists("second/RemoveFiles.sh"));
     }
 
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(dialog->result(), IDCANCEL);
         QCOMPARE(prompts.Questions().size(), size_t{1});
         QVERIFY(!dialog->CopyStopped());
-        QVERIFY(!worker.m_bStop);
+        QVERIFY(!worker.IsStopRequested());
     }
 
     void CancelWhilePausedAsksThenStopsTheCopyAndWaitsForIt()
@@ -376,7 +376,7 @@ private slots:
         ClickControl(*dialog, IDC_COPY_PAUSE);
         QCOMPARE(ControlText(*dialog, IDC_COPY_PAUSE), QStringLiteral("Продолжить"));
         QCOMPARE(dialog->m_TotalProgress->text(), QStringLiteral("Пауза"));
-        QVERIFY(worker.m_bPaused);
+        QVERIFY(worker.IsPaused());
         // Let go, the copy holds at its next check point, before its first file.
         gate.Release();
 
@@ -387,8 +387,8 @@ private slots:
         QCOMPARE(prompts.Questions()[1].m_strTitle, ProgramName());
         QVERIFY(dialog->isVisible());
         QVERIFY(worker.IsRunning());
-        QVERIFY(worker.m_bPaused);
-        QVERIFY(!worker.m_bStop);
+        QVERIFY(worker.IsPaused());
+        QVERIFY(!worker.IsStopRequested());
 
         ClickControl(*dialog, IDCANCEL);
         // Closed at once, with the job's thread ended: nothing else can start on the worker meanwhile.
@@ -396,13 +396,13 @@ private slots:
         QCOMPARE(dialog->result(), IDCANCEL);
         QVERIFY(dialog->CopyStopped());
         QVERIFY(!worker.IsRunning());
-        QVERIFY(!worker.m_bPaused);
-        QVERIFY(!worker.m_bTransferComplete);
+        QVERIFY(!worker.IsPaused());
+        QVERIFY(!worker.State().m_bTransferComplete);
         QCOMPARE(worker.GetCount(9), 0);
         QVERIFY(!tree.Exists("transfer/d0/f0.txt"));
         // The deletions wait for a complete transfer.
-        QVERIFY(worker.m_Errors.GetCount() >= 1);
-        QVERIFY(ToQString(worker.m_Errors.GetAt(worker.m_Errors.GetCount() - 1)).startsWith("Удаление отложено"));
+        QVERIFY(worker.State().m_Errors.GetCount() >= 1);
+        QVERIFY(ToQString(worker.State().m_Errors.GetAt(worker.State().m_Errors.GetCount() - 1)).startsWith("Удаление отложено"));
         QVERIFY(!QString::fromStdString(tree.Read("transfer/RemoveFiles.sh")).contains("rm -f -- 'd"));
     }
 };
