@@ -1,4 +1,4 @@
-// tarvik-cli apply [--dry-run] [--verify] [--target-moved] TRANSFER TARGET
+// tarvik-cli apply [--dry-run] [--verify] [--target-moved] [--no-trash] TRANSFER TARGET
 // On the target computer: check the transfer against its manifest, then put
 // it in place over the target, keeping every change made on the target, and
 // print the outcome.
@@ -21,6 +21,7 @@ namespace {
 constexpr std::string_view kDryRun = "--dry-run";
 constexpr std::string_view kVerify = "--verify";
 constexpr std::string_view kTargetMoved = "--target-moved";
+constexpr std::string_view kNoTrash = "--no-trash";
 
 // Today on this computer's calendar, for the conflict names.
 CString Today()
@@ -64,6 +65,16 @@ void PrintLines(COutput& out, const std::string& heading, const std::vector<CStr
         out.Line(Printable(line.Str()));
 }
 
+void PrintTrash(COutput& out, const ApplyOutcome& outcome)
+{
+    if (outcome.trashed == 0)
+        return;
+    std::string folders;
+    for (const CString& folder : outcome.trashFolders)
+        folders += (folders.empty() ? "" : ", ") + Printable(folder.Str());
+    out.Line(WithNumber("Moved to the trash (replaced or removed): ", outcome.trashed, " - in " + folders));
+}
+
 void PrintOutcome(COutput& out, const ApplyOutcome& outcome, bool dryRun)
 {
     if (dryRun) {
@@ -75,6 +86,7 @@ void PrintOutcome(COutput& out, const ApplyOutcome& outcome, bool dryRun)
     } else {
         out.Line(WithNumber("Placed: ", outcome.placed));
         out.Line(WithNumber("Removed: ", outcome.removed));
+        PrintTrash(out, outcome);
     }
     out.Line(WithNumber("Already in place: ", outcome.inPlace));
     PrintLines(out, dryRun ? "Conflicts to keep: " : "Conflicts kept: ", outcome.conflicts);
@@ -104,7 +116,7 @@ int Refuse(const ApplyOutcome& outcome)
 
 int RunApplyCommand(const Arguments& args)
 {
-    static const CommandSyntax syntax{"apply", {kDryRun, kVerify, kTargetMoved}, {}, 2, 2, "TRANSFER and TARGET are needed"};
+    static const CommandSyntax syntax{"apply", {kDryRun, kVerify, kTargetMoved, kNoTrash}, {}, 2, 2, "TRANSFER and TARGET are needed"};
     const auto parsed = ParseCommandArguments(syntax, args);
     if (!parsed)
         return EXIT_USAGE;
@@ -114,6 +126,8 @@ int RunApplyCommand(const Arguments& args)
     options.verify = parsed->Has(kVerify);
     options.targetMoved = parsed->Has(kTargetMoved);
     options.date = Today();
+    if (!parsed->Has(kNoTrash))
+        options.trash = TrashEnvironmentOfProcess();
     options.stop = StopSignalled;
     bool begun = false;
     options.progress = [&](uint64_t done, uint64_t total, const CString& path) {

@@ -1,6 +1,6 @@
 #pragma once
-// Options that several commands share: the digest thread count and the
-// options of the file decision.
+// Options that several commands share: the digest thread count, the
+// options of the file decision and the exclusions.
 
 #include <vector>
 #include <string_view>
@@ -13,6 +13,11 @@ inline constexpr NumberOption DIGEST_THREADS_OPTION{"--digest-threads", 256};
 inline constexpr std::string_view IGNORE_CREATION_TIME_FLAG = "--ignore-creation-time";
 inline constexpr std::string_view SHORT_DIGESTS_FLAG = "--short-digests";
 inline constexpr std::string_view BY_CONTENT_FLAG = "--by-content";
+inline constexpr std::string_view NO_MOVES_FLAG = "--no-moves";
+
+inline constexpr std::string_view EXCLUDE_OPTION = "--exclude";
+inline constexpr std::string_view EXCLUDE_FROM_OPTION = "--exclude-from";
+inline const std::vector<std::string_view> EXCLUSION_OPTIONS{EXCLUDE_OPTION, EXCLUDE_FROM_OPTION};
 
 // The flags of the file decision, for the syntax of compare and copy.
 std::vector<std::string_view> CompareFlags(std::vector<std::string_view> others);
@@ -21,3 +26,6 @@ std::vector<std::string_view> CompareFlags(std::vector<std::string_view> others)
 void ApplyDigestThreads(const CommandArguments& args, CWorker& worker);
 // m_CompareOptions from the comparison flags.
 void ApplyCompareOptions(const CommandArguments& args, CWorker& worker);
+// m_Exclusions from --exclude=PATTERN and --exclude-from=FILE, in the order
+// given. False after a message on stderr: a file that cannot be read.
+bool ApplyExclusions(const CommandArguments& args, CWorker& worker);

@@ -13,6 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
+#include "cli/ExclusionLines.h"
 #include "cli/JobRunner.h"
 #include "cli/Outcome.h"
 #include "cli/SnapshotUpdateStep.h"
@@ -20,8 +21,8 @@
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
 #include "transfer/MediumCheck.h"
-#include "transfer/TransferOutcome.h"
 #include "transfer/TransferChecks.h"
+#include "transfer/TransferOutcome.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 
     COutput out;
     PrintCopyReport(out, outcome, worker);
+    PrintExclusionLines(out, worker.State().m_Source, &worker.State().m_Snapshot);
     const std::string noUpdate = UpdateBlockText(outcome.update);
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {
@@ -135,7 +137,7 @@ int RunCopyCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
         {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer, kCheckMedium, kOneFile, kCompress}),
-         {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed"},
+         {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed", EXCLUSION_OPTIONS},
         args);
     if (!parsed)
         return EXIT_USAGE;
@@ -158,6 +160,9 @@ int RunCopyCommand(const Arguments& args)
     worker.Options().m_bCompress = parsed->Has(kCompress);
     ApplyDigestThreads(*parsed, worker);
     ApplyCompareOptions(*parsed, worker);
+    if (!ApplyExclusions(*parsed, worker))
+        return EXIT_PROBLEMS;
+    worker.Options().m_CompareOptions.m_bMoves = false;  // the transfer carries no moves yet
     if (parsed->Has(kCheckMedium))
         return CheckMediumOnly(worker, request);
     return RunCopy(worker, request);

@@ -66,6 +66,26 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
     "  --digest-threads=N  read file digests on N threads, at most 256 (default:\n" \
     "                      one per processor; 1 suits a single spinning disk)\n"
 
+#define TARVIK_EXCLUDE_HELP \
+    "  --exclude=PATTERN   leave out the entries PATTERN matches (as often as\n" \
+    "                      needed): not walked, not copied, never deleted. A\n" \
+    "                      name or glob matches at any depth, a leading / only\n" \
+    "                      at the root, a trailing / only folders, ** across\n" \
+    "                      folders; !PATTERN takes an entry back. The last\n" \
+    "                      matching rule decides, as in .gitignore.\n" \
+    "  --exclude-from=FILE the rules of FILE, one a line (# comments)\n" \
+    "        A file .tarvikignore in the folder's root applies by itself,\n" \
+    "        before these. Give the source and the target the same rules: the\n" \
+    "        settings file does that for every command.\n"
+
+#define TARVIK_MOVES_HELP \
+    "  --no-moves\n" \
+    "        list a file found again under another name or in another folder\n" \
+    "        as a copy and a deletion. Without it such a file (of the same size,\n" \
+    "        last-write time and digest; a snapshot without digests finds none)\n" \
+    "        is a move, and a renamed folder whose files are all unchanged one\n" \
+    "        folder move; where two candidates fit, neither is taken.\n"
+
 #define TARVIK_COMPARE_OPTIONS_HELP \
     "  --ignore-creation-time\n" \
     "        leave creation times out of the file decision: size, attributes\n" \
@@ -86,7 +106,7 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
     "        the four-byte rule of --short-digests. Reads every such file.\n"
 
 constexpr CommandHelp kCommands[] = {
-    {"scan", "scan [--checksums] [--digest-threads=N] FOLDER", "walk FOLDER and print its table",
+    {"scan", "scan [--checksums] [--digest-threads=N] [--exclude=PATTERN]... FOLDER", "walk FOLDER and print its table",
      "Walks FOLDER and prints one TAB-separated line per entry: index, parent,\n"
      "first child, attributes, creation time, last-write time, size, digest,\n"
      "name, path (control characters escaped as \\xHH, a backslash as \\\\),\n"
@@ -94,8 +114,9 @@ constexpr CommandHelp kCommands[] = {
      "Entries that could not be listed or described are named on stderr\n"
      "(exit 1).\n\n"
      "Options:\n"
-     "  --checksums         also read the MD5 digest of every file\n" TARVIK_DIGEST_THREADS_HELP},
-    {"snapshot", "snapshot [--no-checksums] [--digest-threads=N] FOLDER FILE.fsi",
+     "  --checksums         also read the MD5 digest of every file\n" TARVIK_DIGEST_THREADS_HELP
+     TARVIK_EXCLUDE_HELP},
+    {"snapshot", "snapshot [--no-checksums] [--digest-threads=N] [--exclude=PATTERN]... FOLDER FILE.fsi",
      "take a snapshot of FOLDER (the target) and save it as FILE.fsi",
      "Walks FOLDER with the digests of its files and saves it as FILE.fsi. The\n"
      "folder is stored as an absolute path. FILE.fsi is written under a\n"
@@ -105,6 +126,10 @@ constexpr CommandHelp kCommands[] = {
      "Options:\n"
      "  --no-checksums      leave the digests out (faster; a comparison then\n"
      "                      decides by size and times alone)\n" TARVIK_DIGEST_THREADS_HELP
+     TARVIK_EXCLUDE_HELP
+     "        Excluded entries are left out of FILE.fsi; the comparison on the\n"
+     "        source then never deletes them only when the source has the same\n"
+     "        rules (they would otherwise be sent as new).\n"
      "\nNext: carry FILE.fsi to the source computer and run\n"
      "  tarvik-cli compare FILE.fsi SOURCE\n"},
     {"show", "show [--entries] FILE.fsi", "print the summary of a snapshot file",
@@ -114,17 +139,26 @@ constexpr CommandHelp kCommands[] = {
     {"compare", "compare [OPTIONS] FILE.fsi [SOURCE]", "list what a copy would copy and delete",
      "Loads the snapshot FILE.fsi, walks SOURCE (default: the folder the snapshot\n"
      "describes) and prints the counts, the files to copy and the entries to\n"
-     "delete. Changes nothing. Lines about what the walk could not see or read\n"
-     "are printed after the lists (exit 1).\n\n"
-     "Options:\n" TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP
+     "delete, then the moves (old -> new). Changes nothing. Lines about what the\n"
+     "walk could not see or read are printed after the lists (exit 1).\n\n"
+     "Entries the rules exclude are left out on both sides: the snapshot's stay\n"
+     "on the target, and the outcome counts them.\n\n"
+     "Options:\n" TARVIK_COMPARE_OPTIONS_HELP TARVIK_MOVES_HELP TARVIK_DIGEST_THREADS_HELP TARVIK_EXCLUDE_HELP
      "\nNext: tarvik-cli copy --update-snapshot FILE.fsi SOURCE TRANSFER\n"},
     {"copy", "copy [OPTIONS] FILE.fsi SOURCE TRANSFER",
      "copy what changed into TRANSFER, write the deletion scripts, update the snapshot",
      "Compares as compare does, copies the new and changed files of SOURCE into\n"
      "the folder TRANSFER (created if missing) and writes RemoveFiles.sh and\n"
      "RemoveFiles.bat there, which delete on the target what is gone from the\n"
-     "source. Prints the outcome: the number of copied files, the error lines\n"
-     "and warnings, and what to do next.\n\n"
+     "source (RemoveFiles.sh into the desktop's trash with gio trash where the\n"
+     "target has gio; it says what it deletes for good instead). Prints the\n"
+     "outcome: the number of copied files, the error lines\n"
+     "and warnings, and what to do next.\n"
+     "A copy that was stopped, failed or was killed can be run again into the\n"
+     "same TRANSFER against the same FILE.fsi and SOURCE: each file it left whole\n"
+     "(its size and, with digests, its MD5 read back from TRANSFER) whose source\n"
+     "is unchanged since stays, and the outcome counts it; only the rest is\n"
+     "copied. TRANSFER/RemoveFiles.tarvik-journal records what arrived.\n\n"
      "Options:\n"
      "  --update-snapshot   afterwards, save the source as the new FILE.fsi; the\n"
      "                      old one becomes ~FILE.fsi (one backup). Only after a\n"
@@ -152,13 +186,14 @@ constexpr CommandHelp kCommands[] = {
      "                      than N entries. Without it, deleting more than half\n"
      "                      of the snapshot's entries is a warning (exit 1, no\n"
      "                      update): check that SOURCE is the right folder.\n"
-     TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP
+     TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP TARVIK_EXCLUDE_HELP
+     "        The updated snapshot keeps the target's excluded entries.\n"
      "\nNext, on the target computer:\n"
      "  cp -a TRANSFER/. TARGET/\n"
      "  sh TARGET/RemoveFiles.sh\n"
      "  touch TRANSFER/RemoveFiles.tarvik-applied\n"
      "or, guarded: tarvik-cli apply TRANSFER TARGET\n"},
-    {"apply", "apply [--dry-run] [--verify] [--target-moved] TRANSFER TARGET",
+    {"apply", "apply [--dry-run] [--verify] [--target-moved] [--no-trash] TRANSFER TARGET",
      "apply a transfer folder to the target folder, keeping what changed on the target",
      "On the target computer, instead of cp and RemoveFiles.sh: checks TRANSFER\n"
      "against the manifest that copy wrote into it (every file there with its\n"
@@ -167,6 +202,11 @@ constexpr CommandHelp kCommands[] = {
      "(exit 5). Then places each new and changed file and link through a\n"
      "temporary name, with the source's last-write time and permissions, and\n"
      "removes what vanished from the source; flushes TARGET at the end.\n"
+     "What it replaces or removes goes to the desktop's trash of its volume\n"
+     "(~/.local/share/Trash, or .Trash-UID at the top of another drive), where a\n"
+     "file manager restores it; where no trash can be found or made, apply is\n"
+     "refused before anything changes, and an entry that cannot go there stays\n"
+     "(an error line). --no-trash deletes instead.\n"
      "An entry that changed on the target since the snapshot, or that was made\n"
      "there where the transfer brings a new one, is kept beside it as\n"
      "\"name (конфликт YYYY-MM-DD).ext\" and named in the outcome; a changed entry\n"
@@ -190,7 +230,9 @@ constexpr CommandHelp kCommands[] = {
      "                      every target file to be replaced or removed against\n"
      "                      the snapshot's four stored digest bytes\n"
      "  --target-moved      the target folder was moved: TARGET is the snapshot's\n"
-     "                      folder at another path\n"},
+     "                      folder at another path\n"
+     "  --no-trash          delete what is replaced or removed instead of moving it\n"
+     "                      to the trash\n"},
 };
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }

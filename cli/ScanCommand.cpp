@@ -6,6 +6,7 @@
 #include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
+#include "cli/ExclusionLines.h"
 #include "cli/JobRunner.h"
 #include "cli/QuickExit.h"
 #include "cli/StopSignals.h"
@@ -15,7 +16,8 @@
 int RunScanCommand(const Arguments& args)
 {
     const auto parsed =
-        ParseCommandArguments({"scan", {"--checksums"}, {DIGEST_THREADS_OPTION}, 1, 1, "no FOLDER given"}, args);
+        ParseCommandArguments(
+        {"scan", {"--checksums"}, {DIGEST_THREADS_OPTION}, 1, 1, "no FOLDER given", EXCLUSION_OPTIONS}, args);
     if (!parsed)
         return EXIT_USAGE;
     const bool checksums = parsed->Has("--checksums");
@@ -28,6 +30,8 @@ int RunScanCommand(const Arguments& args)
     CWorker worker;
     worker.Options().m_bChecksums = checksums;
     ApplyDigestThreads(*parsed, worker);
+    if (!ApplyExclusions(*parsed, worker))
+        return EXIT_PROBLEMS;
     // Digests are a snapshot's: the walk with digests is the snapshot walk.
     CJobRunner(worker).Run(checksums ? OP_SCAN_SNAPSHOT : OP_SCAN_SOURCE, folder);
     const CItemTable& table = checksums ? worker.State().m_SnapshotItems : worker.State().m_SourceItems;
@@ -35,6 +39,7 @@ int RunScanCommand(const Arguments& args)
         COutput out;
         out.Table(table);
         out.Line(WithNumber("Найдено объектов: ", table.GetSize()));
+        PrintExclusionLines(out, checksums ? worker.State().m_Snapshot : worker.State().m_Source);
     }
     const bool failures = PrintWalkFailures(checksums ? worker.State().m_Snapshot : worker.State().m_Source);
     if (StopSignalled()) {

@@ -9,6 +9,7 @@
 #include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
+#include "cli/ExclusionLines.h"
 #include "cli/JobRunner.h"
 #include "cli/SnapshotFileReport.h"
 #include "cli/StopSignals.h"
@@ -39,7 +40,8 @@ bool CanStart(const CString& folder, const CString& file)
 int RunSnapshotCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
-        {"snapshot", {"--no-checksums"}, {DIGEST_THREADS_OPTION}, 2, 2, "FOLDER and FILE.fsi are needed"}, args);
+        {"snapshot", {"--no-checksums"}, {DIGEST_THREADS_OPTION}, 2, 2, "FOLDER and FILE.fsi are needed", EXCLUSION_OPTIONS},
+        args);
     if (!parsed)
         return EXIT_USAGE;
     const CString folder = AbsolutePath(parsed->operands[0]);
@@ -50,6 +52,8 @@ int RunSnapshotCommand(const Arguments& args)
     CWorker worker;
     worker.Options().m_bChecksums = !parsed->Has("--no-checksums");
     ApplyDigestThreads(*parsed, worker);
+    if (!ApplyExclusions(*parsed, worker))
+        return EXIT_PROBLEMS;
     const std::time_t start = std::time(nullptr);
     CJobRunner(worker).Run(OP_SCAN_SNAPSHOT, folder);
     if (StopSignalled()) {
@@ -60,6 +64,7 @@ int RunSnapshotCommand(const Arguments& args)
         COutput out;
         out.Line("Снимок сделан за: " + FormatTimeSpan(std::time(nullptr) - start));
         out.Line(WithNumber("Найдено объектов: ", worker.GetCount(0)));
+        PrintExclusionLines(out, worker.State().m_Snapshot);
     }
     CJobRunner(worker).Run(OP_SAVE_SNAPSHOT, file);
     if (!ReportSave(worker, file))

@@ -1,9 +1,9 @@
 #include "cli/SnapshotFileReport.h"
 
 #include "cli/CliOutput.h"
-#include "store/SnapshotFileProblem.h"
 #include "engine/platform/FileSystem.h"
 #include "store/PosixSidecar.h"
+#include "store/SnapshotFileProblem.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
 

@@ -1,13 +1,16 @@
 #include "compare/Comparison.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "compare/DigestBatch.h"
 #include "compare/EntryKind.h"
 #include "compare/FileDecision.h"
+#include "compare/Moves.h"
 #include "compare/PairedWalk.h"
+#include "compare/TargetExclusions.h"
 #include "compare/UnseenEntries.h"
 #include "compare/WalkWarnings.h"
 #include "engine/RootPath.h"
@@ -108,6 +111,9 @@ void CComparison::Run()
     // Lists left from an earlier comparison would name entries of other tables.
     m_state.m_CopyList.RemoveAll();
     m_state.m_DeleteList.RemoveAll();
+    m_state.m_Kept = {};
+    m_state.m_Snapshot.m_nExcluded = 0;
+    m_state.m_Moves.clear();
     if (m_nSourceCount > 0) {
         // Against an empty snapshot (a new, empty target) every source file is new.
         BeginWalk(true);
@@ -120,6 +126,9 @@ void CComparison::Run()
         m_state.m_Warnings.Add(EmptySourceLine(m_state.m_Source.m_strPath));
     }
     m_pMarks.reset();
+    if (m_options.m_CompareOptions.m_bMoves && !m_state.m_DeleteList.IsEmpty() && !m_state.m_CopyList.IsEmpty())
+        m_state.m_Moves = FindMoves({m_state.m_SourceItems, m_state.m_Source, m_state.m_SnapshotItems, m_state.m_Snapshot, m_state.m_CopyList, m_state.m_DeleteList},
+                            [this] { m_control.HoldWhilePaused(); }, m_options.m_nDigestThreads);
     m_control.Post(WM_WORKER_COUNT, -1, REPORT_COMPARE);
 }
 
@@ -130,6 +139,7 @@ void CComparison::FindChanges(int sourceStart, int snapshotStart, int sourcePare
     const bool sourceSpecialBit = SpecialBit(m_state.m_Source);
     const bool snapshotSpecialBit = SpecialBit(m_state.m_Snapshot);
     const DecisionRules rules = RulesFor(m_options.m_CompareOptions, m_state.m_Source, m_state.m_Snapshot);
+    const CTargetExclusions excluded(m_state);
     CDigestBatch digests(m_state.m_Source.m_strPath);
     std::vector<PendingFile> pending;
     const auto listChanged = [this](int source, CAttributes& item, CAttributes& partner) {
@@ -179,7 +189,11 @@ void CComparison::FindChanges(int sourceStart, int snapshotStart, int sourcePare
             switch (PairingOf(KindOf(item, sourceSpecialBit), KindOf(partner, snapshotSpecialBit))) {
             case Pairing::Folders: return true;
             case Pairing::Files: decide(source, item, snapshot, partner); break;
-            case Pairing::KindChanged: ListKindChange(source); break;
+            case Pairing::KindChanged:
+                // The target's entry, or one below it, is excluded: it cannot make way.
+                if (!excluded.Excludes(snapshot) && !excluded.HoldsExcluded(snapshot))
+                    ListKindChange(source);
+                break;
             case Pairing::LeftAlone: break;
             }
             return false;
@@ -224,9 +238,20 @@ void CComparison::FindVanished(int sourceStart, int snapshotStart, int sourcePar
     const bool sourceSpecialBit = SpecialBit(m_state.m_Source);
     const bool snapshotSpecialBit = SpecialBit(m_state.m_Snapshot);
     const CUnseenEntries unseen(m_state.m_Source.m_Failures);
-    const auto vanish = [this](int snapshot) {
+    CTargetExclusions excluded(m_state);
+    const std::function<void(int)> vanish = [this](int snapshot) {
         m_state.m_SnapshotItems[snapshot].m_bVanished = 1;
         m_state.m_DeleteList.Add(snapshot);
+    };
+    // What stays on the target of a vanished entry: an excluded one whole, a
+    // folder with an excluded entry below it with that entry.
+    const auto vanishOrKeep = [&](int snapshot, int sourceFolder) {
+        if (excluded.Excludes(snapshot))
+            excluded.Keep(snapshot, sourceFolder);
+        else if (m_state.m_SnapshotItems[snapshot].IsFolder() && excluded.HoldsExcluded(snapshot))
+            excluded.KeepAround(snapshot, sourceFolder, vanish);
+        else
+            vanish(snapshot);
     };
     const WalkTables tables{m_state.m_SnapshotItems, m_nSnapshotCount, m_state.m_SourceItems, m_nSourceCount, m_pMarks.get()};
     WalkPairs(
@@ -234,13 +259,19 @@ void CComparison::FindVanished(int sourceStart, int snapshotStart, int sourcePar
         [&](int snapshot, int sourceFolder) {
             const CAttributes& item = m_state.m_SnapshotItems[snapshot];
             if (KindOf(item, snapshotSpecialBit) != EntryKind::Special && !unseen.Hides(sourceFolder, item.NameView()))
-                vanish(snapshot);
+                vanishOrKeep(snapshot, sourceFolder);
         },
         [&](int snapshot, int source) {
             switch (PairingOf(KindOf(m_state.m_SourceItems[source], sourceSpecialBit),
                               KindOf(m_state.m_SnapshotItems[snapshot], snapshotSpecialBit))) {
             case Pairing::Folders: return true;
-            case Pairing::KindChanged: vanish(snapshot); break;
+            case Pairing::KindChanged:
+                // The source's entry stands in the next snapshot: the target's is not kept there.
+                if (!excluded.Excludes(snapshot) && !excluded.HoldsExcluded(snapshot))
+                    vanish(snapshot);
+                else
+                    ++m_state.m_Snapshot.m_nExcluded;
+                break;
             default: break;
             }
             return false;

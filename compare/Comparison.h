@@ -1,9 +1,10 @@
 #pragma once
-// OP_COMPARE, the comparison: pairs the source table with the snapshot table folder by
-// folder and name by name, lists new and changed source files in m_CopyList
-// and vanished snapshot entries in m_DeleteList, both depth first, and moves
-// digests into the source table so that an unchanged file keeps the
-// snapshot's digest when the source table is saved as the next snapshot.
+// OP_COMPARE, the comparison: pairs the source table with the snapshot
+// table folder by folder and name by name, lists new and changed source
+// files in m_CopyList and vanished snapshot entries in m_DeleteList, both
+// depth first, and moves digests into the source table so that an unchanged
+// file keeps the snapshot's digest when the source table is saved as the
+// next snapshot.
 //
 // A file whose content and times are unchanged but whose mode changed (the
 // snapshot knows modes from its sidecar) is listed as a mode change.
@@ -13,13 +14,18 @@
 // the new one can take its place. Special entries (FIFOs, sockets, devices)
 // are never copied and never taken for vanished, and neither is what the
 // source walk could not see: the warnings name each such folder and entry.
-
 //
-// Reads: m_SourceItems with m_Source (its failures too), m_SnapshotItems
-//   with m_Snapshot, m_CompareOptions and m_nDigestThreads.
-// Writes: m_CopyList and m_DeleteList (emptied first), m_Warnings (emptied
-//   first), the marks m_bChanged and m_bVanished and the digests of both
-//   tables' entries.
+// A snapshot entry that the source walk's rules exclude (engine/Exclusions.h)
+// is neither compared nor taken for vanished: it stays on the target, and
+// m_Kept names it for the snapshot update (compare/TargetExclusions.h).
+// With m_bMoves, vanished files found again elsewhere travel as moves
+// (compare/Moves.h), taken out of both lists into m_Moves.
+//
+// Reads: m_SourceItems with m_Source (its failures and exclusions too),
+//   m_SnapshotItems with m_Snapshot, m_CompareOptions and m_nDigestThreads.
+// Writes: m_CopyList, m_DeleteList, m_Moves, m_Kept and m_Warnings (each
+//   emptied first), m_Snapshot.m_nExcluded, the marks m_bChanged and
+//   m_bVanished and the digests of both tables' entries.
 // Reports: WM_WORKER_COUNT -1 with REPORT_COMPARE when it has finished.
 // Control: holds while paused; it runs to its end, a stop does not cut it.
 // `job` must remain live while it runs.

@@ -1,6 +1,7 @@
 #include "compare/FolderScanner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "engine/platform/JobThread.h"
@@ -30,14 +31,47 @@ int CFolderScanner::Run(bool withDigests)
     m_summary = FolderSummary{};
     m_summary.m_strPath = m_strRoot;
     m_clock.Renew();
+    TakeExclusions();
     CListedFolder root;
     root.path = m_summary.m_strPath.Str();
     const bool listed = m_lister.ListTree(root);
+    m_summary.m_nExcluded = m_nExcluded.load();
     const bool finished = Assemble(root) && listed;
     if (finished && withDigests)
         HashFiles();
     m_control.Post(WM_WORKER_COUNT, -1, m_nReportKind);
     return Found();
+}
+
+void CFolderScanner::TakeExclusions()
+{
+    auto rules = std::make_shared<CExclusions>();
+    const CString ignoreFile(m_summary.m_strPath.Str() + PATH_SEPARATOR + std::u16string(IGNORE_FILE_NAME));
+    if (const int error = ReadExclusionFile(ignoreFile, *rules); error == 0)
+        m_summary.m_strIgnoreFile = ignoreFile;
+    else if (error != ENOENT)
+        NoteFailure(ignoreFile.Str(), error, -1, false);  // its rules unknown: nothing may be taken for vanished
+    if (m_pRules)
+        rules->Append(*m_pRules);
+    if (rules->IsEmpty())
+        return;
+    m_summary.m_pExclusions = rules;
+    m_lister.SetFilter([this](std::u16string_view folder, std::u16string_view name, bool isFolder) {
+        return Accepts(folder, name, isFolder);
+    });
+}
+
+bool CFolderScanner::Accepts(std::u16string_view folder, std::u16string_view name, bool isFolder)
+{
+    const std::u16string_view root = m_summary.m_strPath.Str();
+    std::u16string path(folder.size() > root.size() ? folder.substr(root.size() + 1) : std::u16string_view());
+    if (!path.empty())
+        path += PATH_SEPARATOR;
+    path += name;
+    if (!m_summary.m_pExclusions->Excludes(path, isFolder))
+        return true;
+    m_nExcluded.fetch_add(1, std::memory_order_relaxed);
+    return false;
 }
 
 void CFolderScanner::PostCount(int listed)
@@ -122,9 +156,11 @@ void CFolderScanner::PostProgress()
 int CFolderScan::Run()
 {
     WorkerState& state = m_job.state;
+    state.m_Kept = {};  // they name entries of the table this walk replaces
     CFolderScanner scanner(m_job.control, m_job.path, m_bSnapshot ? state.m_SnapshotItems : state.m_SourceItems,
                            m_bSnapshot ? state.m_Snapshot : state.m_Source,
                            m_bSnapshot ? REPORT_SCAN_SNAPSHOT : REPORT_SCAN_SOURCE, CFolderScanner::DefaultListingHelpers(),
                            DigestThreadCount(m_job.options.m_nDigestThreads));
+    scanner.UseRules(m_job.options.m_Exclusions);
     return scanner.Run(m_bSnapshot && m_job.options.m_bChecksums);
 }

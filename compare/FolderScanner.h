@@ -15,7 +15,9 @@
 // (compare/ParallelListing.h) and the table is put together afterwards: it
 // comes out the same whatever the number of threads.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,10 +40,17 @@ public:
     // use, at most MAX_LISTING_HELPERS.
     static unsigned DefaultListingHelpers();
 
+    // Rules the walk leaves entries out by, after those of the root's ignore
+    // file; `rules` must remain live while the walk runs.
+    void UseRules(const CExclusions& rules) { m_pRules = &rules; }
+
     // Returns the number of entries found. Posts the job's reports, the final one included.
     int Run(bool withDigests);
 
 private:
+    // The root's ignore file and the caller's rules, into the summary and the listing's filter.
+    void TakeExclusions();
+    bool Accepts(std::u16string_view folder, std::u16string_view name, bool isFolder);
     // Puts the table together from the listed tree, breadth-first; false when it came to a folder the listing did not finish (a
     // stop), whose entries listed so far are the last it takes.
     bool Assemble(CListedFolder& root);
@@ -65,13 +74,17 @@ private:
     const unsigned m_nDigestThreads;
     CParallelListing m_lister;
     CFindData m_entry;
+    const CExclusions* m_pRules = nullptr;
+    std::atomic<int> m_nExcluded{0};
 };
 
 // OP_SCAN_SNAPSHOT (`snapshot` true) and OP_SCAN_SOURCE (false): the walk
 // of the folder at the job's path into the snapshot or the source table.
-// Reads: the path, m_bChecksums (digests for a snapshot) and m_nDigestThreads.
+// Reads: the path, m_bChecksums (digests for a snapshot), m_Exclusions and
+//   m_nDigestThreads; the root's ignore file.
 // Writes: m_SnapshotItems with m_Snapshot, or m_SourceItems with m_Source
-//   (emptied first; the summary's failures name what the walk could not see).
+//   (emptied first; the summary's failures name what the walk could not see,
+//   its exclusions what it left out); empties m_Kept.
 // Reports: paced WM_WORKER_COUNT (entries listed) with REPORT_SCAN_SNAPSHOT
 //   or REPORT_SCAN_SOURCE; in the digest phase WM_WORKER_COUNT (all
 //   entries), then paced WM_WORKER_PROGRESS (thousandths of the bytes).

@@ -52,7 +52,7 @@ void* CListingArena::Room(size_t bytes, size_t alignment)
 }
 
 bool CFolderListing::List(CListingScratch& scratch, CListingArena& arena, const CFolderDescriptor& folder,
-                          const CString& path, const std::function<bool(size_t)>& checkpoint)
+                          const CString& path, const std::function<bool(size_t)>& checkpoint, const EntryFilter& filter)
 {
     scratch.entries.clear();
     scratch.names.clear();
@@ -63,6 +63,8 @@ bool CFolderListing::List(CListingScratch& scratch, CListingArena& arena, const 
     } else {
         CFindData& entry = scratch.entry;
         while (!stopped && scratch.lister.Next(entry)) {
+            if (filter && !filter(path.Str(), entry.name.Str(), (entry.attrib & FILE_ATTRIBUTE_DIRECTORY) != 0))
+                continue;
             scratch.names += entry.name.Str();
             scratch.entries.push_back({entry.attrib, entry.error, entry.size, entry.time_create, entry.time_write,
                                        entry.identity, scratch.names.size(), entry.mode});
@@ -203,7 +205,7 @@ void CParallelListing::ListFolder(Lister& lister, Task task, const std::function
         }
         open = descriptor.get();
     }
-    if (!folder.listing.List(lister.scratch, *lister.arena, *open, CString(folder.path), checkpoint))
+    if (!folder.listing.List(lister.scratch, *lister.arena, *open, CString(folder.path), checkpoint, m_filter))
         return;  // stopped in the middle: left unlisted
     m_nListed.fetch_add(static_cast<int>(folder.listing.Size()), std::memory_order_relaxed);
     folder.listed = true;

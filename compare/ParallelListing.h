@@ -52,6 +52,10 @@ private:
 // What a thread reuses from folder to folder while it lists.
 struct CListingScratch;
 
+// Whether an entry (its folder's path, its name, whether it is a folder) is
+// taken into its folder's listing; one left out is never walked.
+using EntryFilter = std::function<bool(std::u16string_view, std::u16string_view, bool)>;
+
 // The whole listing of one folder, names kept one after the other, in an arena.
 class CFolderListing {
 public:
@@ -68,9 +72,9 @@ public:
 
     // Lists `folder` with the scratch's lister into `arena`; `checkpoint` is
     // asked after every entry with the number listed so far, and its true
-    // ends the listing early (false returned).
+    // ends the listing early (false returned). `filter` (may be empty) decides which entries are kept.
     bool List(CListingScratch& scratch, CListingArena& arena, const CFolderDescriptor& folder, const CString& path,
-              const std::function<bool(size_t)>& checkpoint);
+              const std::function<bool(size_t)>& checkpoint, const EntryFilter& filter = {});
     // The errno value of a folder that could not be opened or listed, or of a
     // listing that failed on the way (the entries before it are kept); 0 otherwise.
     int GetError() const { return m_nError; }
@@ -134,6 +138,8 @@ public:
     // the helpers. Returns false when stopped early. The tree below `root`
     // lives until the next ListTree or the end of this object.
     bool ListTree(CListedFolder& root);
+    // Set before ListTree; called on every listing thread.
+    void SetFilter(EntryFilter filter) { m_filter = std::move(filter); }
     // Entries listed so far, on all threads.
     int Listed() const { return m_nListed.load(std::memory_order_relaxed); }
 
@@ -166,6 +172,7 @@ private:
     const int m_nMaxHeld;
     const std::function<bool()> m_checkpoint;
     const std::function<void(int)> m_onWalkThread;
+    EntryFilter m_filter;
     Held m_root;
     std::vector<std::unique_ptr<CListingArena>> m_arenas;  // one per thread
     std::mutex m_mutex;

@@ -2,10 +2,13 @@
 // The options a caller sets before a job and the state the jobs write (see
 // engine/Job.h for who may write what, and when).
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "engine/Attributes.h"
+#include "engine/EntryMove.h"
+#include "engine/Exclusions.h"
 #include "engine/platform/CString.h"
 
 // The POSIX sidecar of a snapshot file (store/PosixSidecar.h).
@@ -36,6 +39,19 @@ struct CompareOptions {
     bool m_bIgnoreCreationTime = false;  // size, attributes and last-write time decide
     bool m_bShortDigests = false;        // a stored four-byte digest decides against the first four bytes
     bool m_bContent = false;             // equal sizes: the content decides, whatever the times say
+    bool m_bMoves = false;               // vanished files found again elsewhere travel as moves (compare/Moves.h)
+};
+
+// The snapshot entries that a comparison found excluded by the source's
+// rules (compare/TargetExclusions.h): they stay on the target, and an update
+// of the snapshot keeps them.
+struct KeptEntry {
+    int sourceFolder;  // the source folder (-1: the root) whose partner holds it
+    int snapshot;
+};
+struct KeptEntries {
+    std::vector<KeptEntry> tops;
+    std::vector<uint8_t> rows;  // one a snapshot entry: 1 for each that stays, below the tops too
 };
 
 // What the jobs read and the caller sets before it starts one; a job reads
@@ -49,6 +65,8 @@ struct WorkerOptions {
     // The copy may delete a transfer in its destination that was not applied.
     bool m_bReplaceTransfer = false;
     CompareOptions m_CompareOptions;
+    // Rules every walk leaves entries out by, after those of the root's ignore file.
+    CExclusions m_Exclusions;
     // Threads that hash files in the walk and the save; 0: one per processor
     // the process may use.
     unsigned m_nDigestThreads = 0;
@@ -63,6 +81,10 @@ struct WorkerState {
     CItemTable m_SnapshotItems;
     CIndexList m_CopyList;
     CIndexList m_DeleteList;
+    // With m_CompareOptions.m_bMoves: what moved, taken out of both lists.
+    CMoveList m_Moves;
+    // Set by the comparison.
+    KeptEntries m_Kept;
     CStringList m_Errors;
     // The comparison's own warnings (kept apart from m_Errors, which the copy
     // empties): what the source walk could not see, digests that could not
@@ -73,6 +95,8 @@ struct WorkerState {
     CString m_strSnapshotFile;
     SnapshotFileResult m_SnapshotFile;
     int m_nCopied = 0;
+    // Of m_nCopied: files an earlier, unfinished copy of the same cycle left whole, kept as they were.
+    int m_nKept = 0;
     // Set by the copy: false when it was stopped or a listed file did not
     // arrive. The scripts then hold back their deletions.
     bool m_bTransferComplete = true;

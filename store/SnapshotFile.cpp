@@ -12,6 +12,7 @@
 #include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
+#include "store/KeptEntries.h"
 #include "store/ParallelDigests.h"
 #include "store/PosixSidecar.h"
 #include "store/SnapshotFormat.h"
@@ -155,7 +156,11 @@ void WriteHeader(CFile& file, const FolderSummary& summary)
 
 // A save fills in the digest of a file or link that has none; folders and
 // special entries have none to fill in.
-bool NeedsDigest(const CAttributes& item) { return HasContentDigest(item) && !item.HasDigest(); }
+// A kept target entry (store/KeptEntries.h) is not the source's to read.
+bool NeedsDigest(const CAttributes& item)
+{
+    return HasContentDigest(item) && !item.HasDigest() && item.m_bChanged != KEPT_ON_TARGET;
+}
 
 // 0, or the errno value when the save cannot begin. A folder under the
 // snapshot's name is never replaced.
@@ -174,6 +179,7 @@ bool CSnapshotLoad::Run()
     const CString& path = m_job.path;
     state.m_SnapshotFile = {};
     state.m_strSnapshotFile = path;
+    state.m_Kept = {};
     CFile file;
     if (!file.Open(path, CFile::modeRead)) {
         state.m_SnapshotFile.m_nError = GetLastError();
@@ -215,8 +221,12 @@ bool CSnapshotSave::Run()
         return false;
     }
     state.m_SnapshotFile.m_bOpened = true;
-    CItemTable& table = m_bSnapshot ? state.m_SnapshotItems : state.m_SourceItems;
-    const FolderSummary& summary = m_bSnapshot ? state.m_Snapshot : state.m_Source;
+    // The source saved as the next snapshot keeps the target's excluded entries.
+    std::optional<TableWithKept> withKept;
+    if (!m_bSnapshot && !state.m_Kept.tops.empty())
+        withKept = WithKeptEntries(state.m_SourceItems, state.m_Source, state.m_SnapshotItems, state.m_Kept);
+    CItemTable& table = withKept ? withKept->table : m_bSnapshot ? state.m_SnapshotItems : state.m_SourceItems;
+    const FolderSummary& summary = withKept ? withKept->summary : m_bSnapshot ? state.m_Snapshot : state.m_Source;
     CRecordReports reports(m_job.control, REPORT_SAVE);
     // The digests to fill in are read ahead of the records on the digest
     // threads; a record waits only for its own.

@@ -9,7 +9,8 @@
 // Reads: the path.
 // Writes: m_SnapshotItems and m_Snapshot (emptied first once the file is
 //   open), m_SnapshotFile (how the load ended), m_strSnapshotFile (the path),
-//   the modes of its POSIX sidecar into the table.
+//   the modes of its POSIX sidecar into the table; empties m_Kept, which
+//   named entries of the table it replaces.
 // Reports: WM_WORKER_PROGRESS 0, then paced WM_WORKER_COUNT (records) and
 //   WM_WORKER_PROGRESS (thousandths), all REPORT_LOAD.
 // Control: holds while paused; runs to its end, a stop does not cut it.
@@ -26,7 +27,9 @@ private:
 // OP_SAVE_SOURCE (`snapshot` false) and OP_SAVE_SNAPSHOT (true): writes a
 // table with its summary to the file at the job's path, under a temporary
 // name first, and puts it in place only when it is whole.
-// Reads: the path, the table and summary, m_bChecksums and m_nDigestThreads.
+// Reads: the path, the table and summary, m_bChecksums and m_nDigestThreads;
+//   for the source, m_Kept with the snapshot table (the target's excluded
+//   entries stay in the file).
 // Writes: the missing digests of the table's files (with m_bChecksums),
 //   m_SnapshotFile (how the save ended), the file and its POSIX sidecar.
 // Reports: WM_WORKER_PROGRESS 0, then paced WM_WORKER_COUNT (records) and

@@ -127,9 +127,28 @@ bool CApplyJob::Prepare()
         Error(m_strTarget, *wrong);
         return false;  // refused, as m_outcome.end still says
     }
+    if (!PrepareTrash(target))
+        return false;
     m_outcome.end = ApplyOutcome::End::Done;
     m_outcome.complete = m_manifest.complete;
     return true;
+}
+
+// Found or made before the target changes: without a trash on the target's
+// volume nothing is taken away unasked.
+bool CApplyJob::PrepareTrash(const CString& target)
+{
+    if (!m_options.trash || m_options.dryRun || m_manifest.records.empty())
+        return true;
+    m_strTargetReal = target;
+    m_trash = std::make_unique<CTrash>(*m_options.trash);
+    CString folder;
+    CString problem;
+    if (m_trash->Prepare(target, folder, problem))
+        return true;
+    Error(m_strTarget, u"what the apply replaces or removes cannot go to the trash: " + problem +
+                           u". With --no-trash it is deleted instead");
+    return false;
 }
 
 // Children before their folders: the records in reverse path order.
@@ -241,8 +260,12 @@ bool CApplyJob::ClearWay(const ManifestEntry& entry, Fit fit, const EntryStatus&
                                                     : u"made on the target where the transfer brings a new entry";
         return KeepAsConflict(entry.path, targetFolder, reason);
     }
-    if (!incomingFolder && !targetFolder)
-        return true;  // the rename into place replaces a file or link in one step
+    if (!incomingFolder && !targetFolder) {
+        // The rename into place replaces a file or link in one step; the trash takes it just before.
+        if (m_trash)
+            m_replaced.insert(entry.path);
+        return true;
+    }
     // A change of kind: the old entry goes first, which an incomplete transfer never does.
     if (!m_manifest.complete) {
         m_outcome.kept.push_back(m_strTarget + PATH_SEPARATOR + entry.path +
@@ -370,29 +393,31 @@ bool CApplyJob::MakeFolder(const CString& path, uint32_t permissions)
 bool CApplyJob::RemoveFolderIfEmptied(const CString& path, CString& left)
 {
     left.Empty();
-    std::vector<CString> names;
-    if (m_options.dryRun || !m_target.Remove(path, true)) {
+    if (!m_options.dryRun && !m_trash) {
+        if (m_target.Remove(path, true)) {
+            ++m_outcome.removed;
+            return true;
+        }
         const int error = GetLastError();
-        if (!m_options.dryRun && error != ENOTEMPTY && error != EEXIST) {
+        if (error != ENOTEMPTY && error != EEXIST) {
             Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError(error));
             return false;
         }
-        if (!m_target.List(path, names)) {
-            Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError());
-            return false;
-        }
-        std::erase_if(names, [&](const CString& name) { return m_goneInDryRun.contains(Join(path, name)); });
-        if (m_options.dryRun && names.empty())
-            return RemoveEntry(path, true);
-        std::sort(names.begin(), names.end());
-        for (size_t k = 0; k < names.size() && k < kNamesShown; ++k)
-            left += (k ? u", " : u"") + names[k];
-        if (names.size() > kNamesShown)
-            left += u" and " + Number(names.size() - kNamesShown) + u" more";
+    }
+    std::vector<CString> names;
+    if (!m_target.List(path, names)) {
+        Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError());
         return false;
     }
-    ++m_outcome.removed;
-    return true;
+    std::erase_if(names, [&](const CString& name) { return m_goneInDryRun.contains(Join(path, name)); });
+    if (names.empty())
+        return RemoveEntry(path, true);
+    std::sort(names.begin(), names.end());
+    for (size_t k = 0; k < names.size() && k < kNamesShown; ++k)
+        left += (k ? u", " : u"") + names[k];
+    if (names.size() > kNamesShown)
+        left += u" and " + Number(names.size() - kNamesShown) + u" more";
+    return false;
 }
 
 bool CApplyJob::RemoveEntry(const CString& path, bool folder)
@@ -400,11 +425,37 @@ bool CApplyJob::RemoveEntry(const CString& path, bool folder)
     if (m_options.dryRun) {
         Plan(u"remove " + path);
         m_goneInDryRun.insert(path);
-    } else if (!m_target.Remove(path, folder)) {
-        Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError());
-        return false;
+    } else {
+        CString failure;
+        if (!Dispose(path, folder, failure)) {
+            m_outcome.errors.push_back(failure);
+            return false;
+        }
     }
     ++m_outcome.removed;
+    return true;
+}
+
+bool CApplyJob::Dispose(const CString& path, bool folder, CString& failure)
+{
+    const CString shown = m_strTarget + PATH_SEPARATOR + path;
+    if (!m_trash) {
+        if (m_target.Remove(path, folder))
+            return true;
+        failure = shown + u" - " + FormatSystemError();
+        return false;
+    }
+    CString trashFolder;
+    CString problem;
+    if (!m_trash->Move(m_target, m_strTargetReal, path, trashFolder, problem)) {
+        failure = shown + u" - left as it is: it cannot go to the trash (" + problem +
+                  u"); with --no-trash it is deleted instead";
+        return false;
+    }
+    ++m_outcome.trashed;
+    if (std::find(m_outcome.trashFolders.begin(), m_outcome.trashFolders.end(), trashFolder) ==
+        m_outcome.trashFolders.end())
+        m_outcome.trashFolders.push_back(trashFolder);
     return true;
 }
 
@@ -531,8 +582,11 @@ bool CApplyJob::Stopped()
 
 PlacementContext CApplyJob::ContextFor(const ManifestEntry& entry)
 {
-    return {m_transfer, m_target, m_strTransfer, m_strTarget, [this] { return Stopped(); },
-            [this, path = entry.path](uint64_t bytes) { CountPlaced(path, bytes); }};
+    PlacementContext context{m_transfer, m_target, m_strTransfer, m_strTarget, [this] { return Stopped(); },
+                             [this, path = entry.path](uint64_t bytes) { CountPlaced(path, bytes); }, {}};
+    if (m_replaced.contains(entry.path))
+        context.displace = [this](const CString& path, CString& failure) { return Dispose(path, false, failure); };
+    return context;
 }
 
 void CApplyJob::CountPlaced(const CString& path, uint64_t bytes)

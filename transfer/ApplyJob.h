@@ -8,7 +8,8 @@
 // way. A transfer that is not as its manifest says is refused before the
 // target changes. Then each target
 // entry that the transfer replaces or removes is checked against the
-// snapshot's record of it. What agrees is replaced or removed; what changed
+// snapshot's record of it. What agrees is replaced or removed (into the
+// desktop's trash of its volume unless deleting was asked for); what changed
 // on the target since is kept: beside the incoming entry under a conflict
 // name, or in place where the transfer would only remove it. A vanished
 // folder goes only when nothing is left in it after its recorded entries.
@@ -26,12 +27,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "engine/platform/CString.h"
 #include "engine/platform/RootedFolder.h"
+#include "engine/platform/Trash.h"
 #include "transfer/ApplyPlacement.h"
 #include "transfer/ApplyTransferCheck.h"
 #include "transfer/Manifest.h"
@@ -43,6 +46,9 @@ struct ApplyOptions {
     bool verify = false;      // digests of the whole transfer, and of target files against the snapshot's
     CString date;             // YYYY-MM-DD, for conflict names
     bool targetMoved = false;    // TARGET is the recorded folder, moved to another path
+    // Given: what the apply replaces or removes goes to the desktop's trash
+    // of its volume (engine/platform/Trash.h); without it, it is deleted.
+    std::optional<TrashEnvironment> trash;
     std::function<bool()> stop;  // asked between entries and blocks
     // Bytes placed of the bytes to place, the entry being placed.
     std::function<void(uint64_t, uint64_t, const CString&)> progress;
@@ -55,6 +61,8 @@ struct ApplyOutcome {
     int placed = 0;
     int removed = 0;
     int inPlace = 0;
+    int trashed = 0;                   // of the entries replaced or removed, those moved to the trash
+    std::vector<CString> trashFolders;  // the trash folders they went to
     std::vector<CString> plan;       // a dry run: what it would do
     std::vector<CString> conflicts;  // each pair: the entry and the name its target version kept
     std::vector<CString> kept;       // target entries left where the transfer would remove them
@@ -73,6 +81,7 @@ private:
     enum class MemberCheck : uint8_t { Missing, Agrees, Damaged, Unchecked };
 
     bool Prepare();
+    bool PrepareTrash(const CString& target);
     // Staging (ApplyStaging.cpp): false, the target as it was, when the
     // transfer proved damaged or the run was stopped.
     bool StageFiles();
@@ -111,6 +120,9 @@ private:
     // `left` names what stays in it.
     bool RemoveFolderIfEmptied(const CString& path, CString& left);
     bool RemoveEntry(const CString& path, bool folder);
+    // The one act that takes a target entry away: into the trash, or deleted
+    // without one. False, the entry where it was, with `failure` set.
+    bool Dispose(const CString& path, bool folder, CString& failure);
     void FinishFolders();
     void Finish();
     void MarkApplied();
@@ -133,6 +145,9 @@ private:
     ApplyOptions m_options;
     CRootedFolder m_transfer;
     CRootedFolder m_target;
+    std::unique_ptr<CTrash> m_trash;  // while what goes is moved to the trash
+    CString m_strTargetReal;          // the target's real path, as the trash records it
+    std::set<CString> m_replaced;     // target files and links that incoming ones replace
     Manifest m_manifest;
     ApplyOutcome m_outcome;
     std::set<CString> m_goneInDryRun;     // what a dry run would have removed

@@ -46,6 +46,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -322,6 +323,27 @@ bool ParseManifest(std::string_view text, Manifest& manifest, CString& problem);
 // True for a path that stays below a root: names joined by single '/', none
 // of them empty, "." or "..", no NUL.
 bool IsPathBelowRoot(std::u16string_view path);
+
+// One N line with its line break, as the manifest holds it, and back
+// (the line without its break); the copy's journal is made of such lines.
+std::string EncodeEntryLine(const ManifestEntry& entry);
+bool ParseEntryLine(std::string_view line, ManifestEntry& entry);
+// A text (a root folder) escaped as the manifest escapes paths, and back.
+std::string EscapedText(const CString& text);
+std::optional<CString> UnescapedText(std::string_view text);
+// The fields after "snapshot" of the snapshot line: size TAB md5, or - TAB -; and back (the whole line).
+std::string SnapshotFields(bool hasSnapshotFile, uint64_t size, const unsigned char* digest);
+bool ParseSnapshotText(std::string_view line, bool& hasSnapshotFile, uint64_t& size, unsigned char* digest);
+
+// What the first lines and the end line of a manifest file say, read
+// without the lines between (a manifest can be large, and a copy asks
+// before it starts): false when they are not as this program writes them.
+struct ManifestSummary {
+    bool complete = false;
+    size_t entries = 0;
+    size_t records = 0;
+};
+bool ReadManifestSummary(const CString& file, ManifestSummary& summary);
 
 // Written under a temporary name and put in place whole. False, last error set.
 bool WriteManifestFile(const CString& file, const Manifest& manifest);

@@ -142,16 +142,9 @@ public:
     }
 
 private:
-    // The size and MD5 of the snapshot file, when the snapshot came from one
-    // that can still be read.
     void FingerprintSnapshot(const CString& file)
     {
-        CFile snapshot;
-        if (file.IsEmpty() || !snapshot.Open(file, CFile::modeRead))
-            return;
-        m_manifest.snapshotSize = snapshot.GetLength();
-        snapshot.Close();
-        m_manifest.hasSnapshotFile = GetFileDigest(file, m_manifest.snapshotDigest);
+        m_manifest.hasSnapshotFile = FingerprintSnapshotFile(file, m_manifest.snapshotSize, m_manifest.snapshotDigest);
     }
 
     // The transfer folder that holds the entry, or would hold it.
@@ -237,6 +230,16 @@ private:
 };
 
 }  // namespace
+
+bool FingerprintSnapshotFile(const CString& file, uint64_t& size, unsigned char* digest)
+{
+    CFile snapshot;
+    if (file.IsEmpty() || !snapshot.Open(file, CFile::modeRead))
+        return false;
+    size = snapshot.GetLength();
+    snapshot.Close();
+    return GetFileDigest(file, digest);
+}
 
 bool WriteCopyManifest(const JobResults& job, const std::vector<ArrivedEntry>& arrived,
                        const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,

@@ -10,6 +10,7 @@
 
 #include "engine/ReservedNames.h"
 #include "engine/platform/CFile.h"
+#include "engine/platform/FileEnds.h"
 #include "engine/platform/SystemError.h"
 
 namespace {
@@ -212,6 +213,18 @@ bool ParseArchivePart(const std::vector<std::string_view>& fields, ArchivePart& 
     return true;
 }
 
+bool ParseSnapshotLine(const std::vector<std::string_view>& fields, bool& hasSnapshotFile, uint64_t& size,
+                       unsigned char* digest)
+{
+    if (fields.size() != 3 || fields[0] != "snapshot")
+        return false;
+    hasSnapshotFile = fields[1] != "-";
+    if (!hasSnapshotFile)
+        return fields[2] == "-";
+    bool present = false;
+    return ParseNumber(fields[1], size) && ParseDigest(fields[2], present, digest, 16) && present;
+}
+
 bool ParseRecord(const std::vector<std::string_view>& fields, ManifestRecord& record)
 {
     if (fields.size() != 7 || !ParseKind(fields[1], record.kind))
@@ -351,14 +364,8 @@ private:
 
     bool SnapshotFits(const std::vector<std::string_view>& fields)
     {
-        if (fields.size() != 3 || fields[0] != "snapshot")
-            return false;
-        if (fields[1] == "-")
-            return fields[2] == "-";
-        m_manifest.hasSnapshotFile = true;
-        bool digest = false;
-        return ParseNumber(fields[1], m_manifest.snapshotSize) &&
-               ParseDigest(fields[2], digest, m_manifest.snapshotDigest, 16) && digest;
+        return ParseSnapshotLine(fields, m_manifest.hasSnapshotFile, m_manifest.snapshotSize,
+                                 m_manifest.snapshotDigest);
     }
 
     bool EndFits(const std::vector<std::string_view>& fields)
@@ -403,6 +410,47 @@ private:
 };
 
 }  // namespace
+
+bool ParseEntryLine(std::string_view line, ManifestEntry& entry)
+{
+    const auto fields = Fields(line);
+    return fields[0] == "N" && ParseEntry(fields, entry);
+}
+
+std::optional<CString> UnescapedText(std::string_view text) { return Unescaped(text); }
+
+bool ParseSnapshotText(std::string_view line, bool& hasSnapshotFile, uint64_t& size, unsigned char* digest)
+{
+    return ParseSnapshotLine(Fields(line), hasSnapshotFile, size, digest);
+}
+
+bool ReadManifestSummary(const CString& file, ManifestSummary& summary)
+{
+    constexpr size_t kHeadBytes = 4096;
+    constexpr size_t kTailBytes = 128;  // far more than any end line
+    std::string head, tail;
+    if (!ReadFileEnds(file, kHeadBytes, kTailBytes, head, tail) || !tail.ends_with('\n'))
+        return false;
+    const size_t firstEnd = head.find('\n');
+    const size_t secondEnd = firstEnd == std::string::npos ? firstEnd : head.find('\n', firstEnd + 1);
+    if (secondEnd == std::string::npos)
+        return false;
+    const auto version = Fields(std::string_view(head).substr(0, firstEnd));
+    const auto complete = Fields(std::string_view(head).substr(firstEnd + 1, secondEnd - firstEnd - 1));
+    tail.pop_back();
+    const size_t lastStart = tail.rfind('\n');
+    if (lastStart == std::string::npos && tail.size() == kTailBytes - 1)
+        return false;  // no line break before the end line: not one
+    const auto end = Fields(std::string_view(tail).substr(lastStart == std::string::npos ? 0 : lastStart + 1));
+    int number = 0;
+    if (version.size() != 2 || version[0] != MANIFEST_MAGIC || !ParseNumber(version[1], number) ||
+        number != MANIFEST_VERSION || complete.size() != 2 || complete[0] != "complete" ||
+        (complete[1] != "0" && complete[1] != "1") || end.size() != 3 || end[0] != "end" ||
+        !ParseNumber(end[1], summary.entries) || !ParseNumber(end[2], summary.records))
+        return false;
+    summary.complete = complete[1] == "1";
+    return true;
+}
 
 bool IsPathBelowRoot(std::u16string_view path)
 {

@@ -96,13 +96,19 @@ int CountDeletedEntries(const WorkerState& state)
         if (index >= 0 && index < size)
             deleted[static_cast<size_t>(index)] = true;
     }
+    // A file moved out of a vanished folder goes before the folder does: not deleted.
+    std::vector<bool> moved(static_cast<size_t>(size), false);
+    for (const EntryMove& move : state.m_Moves) {
+        if (move.snapshot >= 0 && move.snapshot < size)
+            moved[static_cast<size_t>(move.snapshot)] = true;
+    }
     // Parents come before their children in a table, breadth first.
     int count = 0;
     for (int i = 0; i < size; ++i) {
         const int parent = table[i].m_nParent;
         if (parent >= 0 && parent < i && deleted[static_cast<size_t>(parent)])
             deleted[static_cast<size_t>(i)] = true;
-        count += deleted[static_cast<size_t>(i)] ? 1 : 0;
+        count += deleted[static_cast<size_t>(i)] && !moved[static_cast<size_t>(i)] ? 1 : 0;
     }
     return count;
 }
@@ -118,6 +124,7 @@ TransferOutcome DecideTransferOutcome(const JobResults& copy, const TransferFact
     TransferOutcome outcome;
     outcome.end = FindCopyEnd(state, facts);
     outcome.copied = state.m_nCopied;
+    outcome.kept = state.m_nKept;
     outcome.errors = state.m_Errors.GetSize();
     outcome.deletions = facts.deletions;
     outcome.deleteScript = facts.deleteScript;
@@ -169,5 +176,9 @@ std::vector<CopyReportLine> CopyReportLines(const TransferOutcome& outcome, cons
     case CopyEnd::NothingToDo:
     case CopyEnd::OnlyDeletions: break;
     }
+    if (outcome.kept > 0 && outcome.end != CopyEnd::Refused)
+        lines.push_back({WithCount(u"Из них оставлено от прерванного копирования (не копировались заново): ",
+                                   outcome.kept),
+                         false, ReportLineKind::Info});
     return lines;
 }

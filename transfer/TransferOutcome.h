@@ -45,7 +45,7 @@ enum class UpdateBlock {
 UpdateBlock FindUpdateBlock(const WorkerState& state, const TransferFacts& facts);
 
 // How many snapshot entries the deletion script removes: each listed entry
-// and, for a folder, everything below it.
+// and, for a folder, everything below it, but for what moves away.
 int CountDeletedEntries(const WorkerState& state);
 // More than half of the snapshot's entries: mostly a wrong or empty source
 // folder (an unmounted drive) rather than what the user meant.
@@ -83,6 +83,7 @@ bool SnapshotFromUpdate(const WorkerState& state, const CString& snapshotFile);
 struct TransferOutcome {
     CopyEnd end = CopyEnd::NothingToDo;
     int copied = 0;
+    int kept = 0;  // of `copied`: files an earlier, unfinished copy left whole, not copied again
     int errors = 0;
     int deletions = 0;        // entries the comparison found vanished, folders with their content
     int scriptDeletions = 0;  // what the written script deletes: 0 without a script or when held back

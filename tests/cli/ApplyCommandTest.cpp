@@ -12,6 +12,7 @@
 
 #include "tests/cli/CliRunner.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TrashView.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ protected:
     // changes are copied into the transfer "X".
     void SetUp() override
     {
+        // The trash the applies fill: this test's own.
+        setenv("XDG_DATA_HOME", tree.Path("data").c_str(), 1);
         tree.File("T/keep.txt", "keep");
         tree.File("T/Docs/report.txt", "first report");
         tree.File("T/Docs/edit.txt", "as the snapshot saw it");
@@ -92,6 +95,8 @@ protected:
         EXPECT_EQ(State("TG"), State("T"));
     }
 
+    std::string Trash() const { return tree.Path("data/Trash"); }
+
     TempTree tree;
 };
 
@@ -112,6 +117,59 @@ TEST_F(ApplyCommandTest, TheTargetBecomesTheSourceAndASecondRunChangesNothing)
     EXPECT_TRUE(Contains(again.out, "Placed: 0")) << again.out;
     EXPECT_TRUE(Contains(again.out, "Already in place: 11")) << again.out;
     EXPECT_EQ(State("TG"), before);
+}
+
+TEST_F(ApplyCommandTest, WhatApplyReplacesOrRemovesGoesToTheTrash)
+{
+    const CliResult apply = Apply();
+    EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+    EXPECT_TRUE(Contains(apply.out, "Moved to the trash (replaced or removed): 10 - in " + Trash() + "\n")) << apply.out;
+    ExpectTargetIsTheSource();
+    const struct {
+        const char* path;
+        const char* content;  // nullptr: a folder or a link
+    } gone[] = {
+        {"Docs/report.txt", "first report"}, {"Docs/edit.txt", "as the snapshot saw it"},
+        {"run.sh", "#!/bin/sh\necho 1\n"},  {"kind", "a file that becomes a folder"},
+        {"Old", nullptr},                    {"Old/sub", nullptr},
+        {"Old/sub/y.txt", "old"},            {"Old/z.txt", "old too"},
+        {"latest", nullptr},                 {"a/big.bin", nullptr},
+    };
+    EXPECT_EQ(TrashItems(Trash()).size(), std::size(gone));
+    for (const auto& [path, content] : gone) {
+        SCOPED_TRACE(path);
+        const auto item = TrashItemOf(Trash(), tree.Path("TG/") + path);
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->wellFormed && item->entryThere);
+        if (content) {
+            EXPECT_EQ(tree.Read("data/Trash/files/" + item->name), content);
+        }
+    }
+    EXPECT_EQ(tree.Read("data/Trash/files/" + TrashItemOf(Trash(), tree.Path("TG/a/big.bin"))->name),
+              PatternContent(1 << 20, 1));
+
+    const std::optional<std::string> listed = GioTrashList(tree.Path("data"));
+    if (!listed)
+        GTEST_SKIP() << "gio cannot list the trash here (gio, dbus-run-session and gvfs are needed)";
+    EXPECT_TRUE(Contains(*listed, "\t" + tree.Path("TG/Docs/report.txt") + "\n")) << *listed;
+    EXPECT_TRUE(Contains(*listed, "\t" + tree.Path("TG/Old") + "\n")) << *listed;
+}
+
+TEST_F(ApplyCommandTest, NoTrashDeletesAndNoTrashToBeHadRefuses)
+{
+    tree.File("data/Trash", "a file where the trash would be");
+    const std::string before = State("TG");
+    const CliResult refused = Apply();
+    EXPECT_EQ(refused.exitCode, 4) << refused.out << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "cannot go to the trash")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "--no-trash")) << refused.err;
+    EXPECT_EQ(State("TG"), before);
+
+    const CliResult deleted = Apply({"--no-trash"});
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.out << deleted.err;
+    EXPECT_FALSE(Contains(deleted.out, "trash")) << deleted.out;
+    ExpectTargetIsTheSource();
+    EXPECT_EQ(tree.Read("data/Trash"), "a file where the trash would be");
 }
 
 TEST_F(ApplyCommandTest, ChangesOnTheTargetAreKept)

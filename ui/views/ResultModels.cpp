@@ -9,6 +9,12 @@ void CResultModels::FillSnapshotTree() { m_SnapshotTree.SetTable(&m_worker.State
 
 void CResultModels::FillChangesList() { m_ChangesList.Fill(m_worker); }
 
+void CResultModels::StartJob(int op, IReportTarget* target, const CString& path)
+{
+    BeforeJob(op);
+    m_worker.Start(op, target, path);
+}
+
 void CResultModels::BeforeJob(int op)
 {
     // Loads and walks rebuild their table; the comparison marks both. The

@@ -60,7 +60,7 @@ void CCopyDlg::DoDataExchange(CDataExchange* pDX)
 bool CCopyDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (!m_pWorker) {
+    if (!m_pWorker || !m_pViews) {
         EndDialog(IDCANCEL);
         return true;
     }
@@ -92,7 +92,7 @@ void CCopyDlg::OnClickedOk()
     m_pWorker->Options().m_bCompress = m_bOneFile && m_bCompress;
     EnterCopyingState();
     m_bStarted = true;
-    m_pWorker->Start(OP_COPY, ReportTarget(), m_strDestFolder);
+    m_pViews->StartJob(OP_COPY, ReportTarget(), m_strDestFolder);
 }
 
 // A folder typed without its path from "/" would be taken relative to

@@ -9,6 +9,7 @@
 
 #include "transfer/AppliedMark.h"
 #include "ui/dialog/Dialog.h"
+#include "ui/views/ResultModels.h"
 #include "worker/Worker.h"
 
 inline constexpr int IDD_COPY_DIALOG = 141;
@@ -42,6 +43,8 @@ public:
     QProgressBar* m_TotalProgress = nullptr;
     CString m_strBrowseTitle;
     CWorker* m_pWorker = nullptr;
+    // The owner's views over m_pWorker: the copy starts through them (CResultModels::StartJob).
+    CResultModels* m_pViews = nullptr;
 
 protected:
     bool OnInitDialog() override;

@@ -61,6 +61,16 @@ CString SnapshotProblemLine(const SnapshotFileProblem& problem, const CString& f
     return {};
 }
 
+CString ExclusionLine(const FolderSummary& walked)
+{
+    if (!walked.m_pExclusions)
+        return {};
+    const CString count = u"Исключено объектов: " + DecimalText(walked.m_nExcluded);
+    if (walked.m_strIgnoreFile.IsEmpty())
+        return count;
+    return count + u" (правила из " + walked.m_strIgnoreFile + u")";
+}
+
 CString ShellQuoted(const CString& path) { return CString::FromFileName(::ShellQuoted(path.ToFileName())); }
 
 namespace {

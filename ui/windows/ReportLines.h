@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/Attributes.h"
 #include "engine/platform/CString.h"
 #include "store/SnapshotFileProblem.h"
 
@@ -28,6 +29,10 @@ CString SnapshotProblemLine(const SnapshotFileProblem& problem, const CString& f
 // takes its place lies beside it: the line naming it and the command that
 // puts it back; else the empty text.
 CString SnapshotReplacementLine(const CString& file);
+
+// The exclusions a walk left entries out by: the root's ignore file, if
+// it read one, and how many entries it left out; empty when no rule applied.
+CString ExclusionLine(const FolderSummary& walked);
 
 // A path as the shell takes it, for a line the user copies.
 CString ShellQuoted(const CString& path);

@@ -1,8 +1,8 @@
 // The commands of the main window that start and steer the jobs.
 
 #include "ui/dialog/BrowseForFolder.h"
-#include "ui/windows/CommandLine.h"
 #include "ui/dialog/FileDialog.h"
+#include "ui/windows/CommandLine.h"
 #include "ui/windows/TarvikDlg.h"
 
 namespace {
@@ -28,10 +28,9 @@ void CTarvikDlg::StartJob(int op, const CString& path)
 {
     if (m_bEnding)
         return;
-    m_Results.BeforeJob(op);
     ClearCountOf(op);
     SetProgressStage(ProgressStageOf(op));
-    m_Worker.Start(op, ReportTarget(), path);
+    m_Results.StartJob(op, ReportTarget(), path);
 }
 
 // The count field of a job that counts shows nothing of the job before.

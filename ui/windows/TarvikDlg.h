@@ -100,6 +100,8 @@ private:
     void OpenCommandLineSnapshot();
     // TARVIK_DIGEST_THREADS, as --digest-threads for the command line.
     void ApplyDigestThreadsSetting();
+    // Every job of this window starts here, and through m_Results (as the
+    // copy dialog's does), so that the views let go of what the job writes.
     void StartJob(int op, const CString& path);
     void ShowProgressControls(bool show);
     // The bar names what the job does now, or "Пауза" while it is held.
@@ -107,20 +109,29 @@ private:
     void ShowProgressText();
     void ClearCountOf(int op);
     void SetButtonIcon(int id, int icon);
-    void StartSnapshotUpdate();
-    void SaveSnapshotUpdate(const CString& file);
-    void FinishSnapshotUpdate();
-    void FailSnapshotUpdate(const CString& file, int error);
 
     // The end of each job (the final report of its kind).
-    void OnLoadDone();
-    void OnSourceScanDone();
-    void OnSnapshotScanDone();
-    void OnCompareDone();
-    void OnSaveDone();
+    void OnSnapshotFileLoaded();
+    void OnSourceFolderScanned();
+    // A snapshot taken of a folder ("*"), offered to be saved as a file.
+    void OnSnapshotFolderScanned();
     void OfferToSaveSnapshot();
+    // The file named in the save dialog, proposed after the snapshot's folder; empty when cancelled.
+    CString AskSnapshotFileToSave();
+    void OnComparisonDone();
+    // The end of the save of a new snapshot's file (not of an update).
+    void OnSnapshotFileSaved();
+
+    // The snapshot update after a copy (TarvikSnapshotUpdate.cpp): asked
+    // where to, saved beside the snapshot file, put in its place.
+    void StartSnapshotUpdate();
+    void SaveSnapshotUpdate(const CString& file);
+    void OnSnapshotUpdateSaved();
+    void FailSnapshotUpdate(const CString& file, int error);
+
     // A line of a job's summary: no time stamp.
     void AddSummaryLine(const CString& text, int image);
+    void AddExclusionLine(const FolderSummary& walked);
 
     CString m_strCommandLine;
     CLogModel m_InfoLines{m_ImageList};

@@ -8,9 +8,9 @@
 #include "engine/platform/FileSystem.h"
 #include "ui/dialog/FileDialog.h"
 #include "ui/dialog/QtText.h"
+#include "ui/dialog/UserPrompts.h"
 #include "ui/windows/ReportLines.h"
 #include "ui/windows/TarvikDlg.h"
-#include "ui/dialog/UserPrompts.h"
 
 void CTarvikDlg::OnWorkerProgress(const WorkerReport& report)
 {
@@ -39,18 +39,29 @@ void CTarvikDlg::OnWorkerCount(const WorkerReport& report)
     if (m_bClosing && kind != REPORT_SAVE)
         return;
     switch (kind) {
-    case REPORT_LOAD: OnLoadDone(); break;
-    case REPORT_SCAN_SOURCE: OnSourceScanDone(); break;
-    case REPORT_SCAN_SNAPSHOT: OnSnapshotScanDone(); break;
-    case REPORT_COMPARE: OnCompareDone(); break;
-    case REPORT_SAVE: OnSaveDone(); break;
+    case REPORT_LOAD: OnSnapshotFileLoaded(); break;
+    case REPORT_SCAN_SOURCE: OnSourceFolderScanned(); break;
+    case REPORT_SCAN_SNAPSHOT: OnSnapshotFolderScanned(); break;
+    case REPORT_COMPARE: OnComparisonDone(); break;
+    case REPORT_SAVE:
+        if (m_strUpdatingSnapshot.IsEmpty())
+            OnSnapshotFileSaved();
+        else
+            OnSnapshotUpdateSaved();
+        break;
     default: break;  // the copy reports to its own dialog
     }
 }
 
 void CTarvikDlg::AddSummaryLine(const CString& text, int image) { m_InfoLines.AddLine(text, image); }
 
-void CTarvikDlg::OnLoadDone()
+void CTarvikDlg::AddExclusionLine(const FolderSummary& walked)
+{
+    if (const CString line = ExclusionLine(walked); !line.IsEmpty())
+        AddSummaryLine(line, IMG_INFO);
+}
+
+void CTarvikDlg::OnSnapshotFileLoaded()
 {
     const int total = m_Worker.GetCount(0);
     const int folders = m_Worker.GetCount(1);
@@ -90,7 +101,7 @@ void CTarvikDlg::OnLoadDone()
     StartJob(OP_SCAN_SOURCE, folder);
 }
 
-void CTarvikDlg::OnSourceScanDone()
+void CTarvikDlg::OnSourceFolderScanned()
 {
     const int total = m_Worker.GetCount(3);
     UpdateData(true);
@@ -100,6 +111,7 @@ void CTarvikDlg::OnSourceScanDone()
     SetStage(STAGE_SCAN_DONE);
     AddSummaryLine(u"Просмотрена папка: " + m_strSourcePath, IMG_INFO);
     AddSummaryLine(u"Найдено объектов: " + DecimalText(total), IMG_INFO);
+    AddExclusionLine(m_Worker.State().m_Source);
     AddLogLine({}, false, -1);
     FillSourceTree();
     if (!CanCompare())
@@ -108,7 +120,7 @@ void CTarvikDlg::OnSourceScanDone()
     StartJob(OP_COMPARE, {});
 }
 
-void CTarvikDlg::OnSnapshotScanDone()
+void CTarvikDlg::OnSnapshotFolderScanned()
 {
     // A snapshot of a folder, not of a file: an update asks where to save it.
     m_bSnapshotFailed = false;
@@ -119,6 +131,7 @@ void CTarvikDlg::OnSnapshotScanDone()
     FillSnapshotTree();
     AddLogLine({}, false, -1);
     AddSummaryLine(u"Снимок сделан за: " + FormatTimeSpan(std::time(nullptr) - m_tScanStart), IMG_INFO);
+    AddExclusionLine(m_Worker.State().m_Snapshot);
     OfferToSaveSnapshot();
 }
 
@@ -126,19 +139,24 @@ void CTarvikDlg::OfferToSaveSnapshot()
 {
     const CString question = u"Найдено файлов и папок: " + DecimalText(m_Worker.GetCount(0)) + u"\nСохранить список?";
     if (MessageBox(question, MB_YESNO) == IDYES) {
-        const CString proposal = ProposedSnapshotFile(m_Worker.GetSnapshotPath(), FromQtPath(QDir::homePath()));
-        CFileDialog dialog(false, u"fsi", proposal, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                           u"Folder Scan Image (*.fsi)|*.fsi||", this);
-        if (dialog.DoModal() == IDOK) {
+        if (const CString file = AskSnapshotFileToSave(); !file.IsEmpty()) {
             // The job controls stay disabled until the save has ended.
-            StartJob(OP_SAVE_SNAPSHOT, dialog.GetPathName());
+            StartJob(OP_SAVE_SNAPSHOT, file);
             return;
         }
     }
     SetStage(STAGE_SNAPSHOT_CREATED);
 }
 
-void CTarvikDlg::OnCompareDone()
+CString CTarvikDlg::AskSnapshotFileToSave()
+{
+    const CString proposal = ProposedSnapshotFile(m_Worker.GetSnapshotPath(), FromQtPath(QDir::homePath()));
+    CFileDialog dialog(false, u"fsi", proposal, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       u"Folder Scan Image (*.fsi)|*.fsi||", this);
+    return dialog.DoModal() == IDOK ? dialog.GetPathName() : CString();
+}
+
+void CTarvikDlg::OnComparisonDone()
 {
     const int toCopy = m_Worker.GetCount(6);
     const int toDelete = m_Worker.GetCount(7);
@@ -149,15 +167,16 @@ void CTarvikDlg::OnCompareDone()
     AddSummaryLine(u"Измененных файлов: " + DecimalText(toCopy + toDelete), IMG_INFO);
     AddSummaryLine(u"Необходимо скопировать: " + DecimalText(toCopy), IMG_COPY);
     AddSummaryLine(u"Необходимо удалить: " + DecimalText(toDelete), IMG_DELETE);
+    if (m_Worker.State().m_Snapshot.m_nExcluded > 0)
+        AddSummaryLine(u"Исключенные объекты снимка остаются на месте: " + DecimalText(m_Worker.State().m_Snapshot.m_nExcluded),
+                       IMG_INFO);
     for (int k = 0; k < m_Worker.State().m_Warnings.GetSize(); ++k)
         AddSummaryLine(m_Worker.State().m_Warnings[k], IMG_WARNING);
     FillChangesList();
 }
 
-void CTarvikDlg::OnSaveDone()
+void CTarvikDlg::OnSnapshotFileSaved()
 {
-    if (!m_strUpdatingSnapshot.IsEmpty())
-        return FinishSnapshotUpdate();
     SetStage(STAGE_SNAPSHOT_CREATED);
     const CString problem = SnapshotProblemLine(FindSaveProblem(m_Worker.State()), m_Worker.GetPath());
     if (!problem.IsEmpty())

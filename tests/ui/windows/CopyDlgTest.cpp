@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <optional>
 
 #include "engine/ReservedNames.h"
 #include "tests/ui/dialog/ScriptedPrompts.h"
@@ -26,15 +27,48 @@ struct Control {
     bool enabled;
 };
 
-// Opened without waiting, over `worker`; the chooser's answers must be set.
-std::unique_ptr<CCopyDlg> OpenCopyDialog(CWorker& worker)
-{
-    auto dialog = std::make_unique<CCopyDlg>();
-    dialog->m_pWorker = &worker;
-    if (!dialog->Create())
-        qFatal("the copy dialog could not be made: %s", qPrintable(dialog->TemplateError()));
-    return dialog;
-}
+// target/ and source/ compared on a worker, and the copy dialog over it as
+// the main window opens it. What the copy uses (the clock, the prompts) is
+// made before the dialog and goes after it.
+struct CopyDialogFixture {
+    enum class Clock { Real, Paced, Held };  // as CCopyGate(false), CCopyGate(true)
+
+    // With `changed` < 0 nothing is compared: the worker is as made.
+    explicit CopyDialogFixture(int changed = -1, int removed = 0, Clock clock = Clock::Real)
+    {
+        if (changed >= 0) {
+            MakeTransferTrees(tree, changed, removed);
+            Compare(worker, tree);
+        }
+        if (clock != Clock::Real)
+            gate.emplace(clock == Clock::Held);
+    }
+
+    void Attach(CCopyDlg& copyDialog)
+    {
+        copyDialog.m_pWorker = &worker;
+        copyDialog.m_pViews = &views;
+    }
+
+    // Opened without waiting, in place of the one before; the chooser's answers must be set.
+    CCopyDlg& Open()
+    {
+        dialog.reset();
+        dialog = std::make_unique<CCopyDlg>();
+        Attach(*dialog);
+        if (!dialog->Create())
+            qFatal("the copy dialog could not be made: %s", qPrintable(dialog->TemplateError()));
+        return *dialog;
+    }
+
+    // In the order of need: the dialog goes first, with its copy stopped.
+    TempTree tree;
+    CWorker worker;
+    CResultModels views{worker};
+    std::optional<CCopyGate> gate;
+    CScriptedPrompts prompts;
+    std::unique_ptr<CCopyDlg> dialog;
+};
 
 bool WaitForClose(CCopyDlg& dialog) { return QTest::qWaitFor([&] { return dialog.isHidden(); }, 60000); }
 
@@ -105,305 +139,259 @@ private slots:
 
     void OpensInTheChoosingStateOnTheChosenFolder()
     {
-        TempTree tree;
-        MakeTransferTrees(tree, 1);
-        CWorker worker;
-        Compare(worker, tree);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("transfer"));
-        const auto dialog = OpenCopyDialog(worker);
-        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        QCOMPARE(prompts.Questions().size(), size_t{1});
-        QCOMPARE(prompts.Questions()[0].m_strTitle, CString(u"Выбор директории"));
-        QVERIFY(prompts.Questions()[0].m_bNewFolderAllowed);  // OK makes it
-        QCOMPARE(ControlText(*dialog, IDC_COPY_DEST_FOLDER), ToQString(tree.Text("transfer")));
-        QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
-        QVERIFY(dialog->GetItem<QCheckBox>(IDC_COPY_DELETE_SCRIPT)->isChecked());
+        CopyDialogFixture f(1);
+        f.prompts.AnswerFolder(f.tree.Text("transfer"));
+        CCopyDlg& dialog = f.Open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(f.prompts.Questions().size(), size_t{1});
+        QCOMPARE(f.prompts.Questions()[0].m_strTitle, CString(u"Выбор директории"));
+        QVERIFY(f.prompts.Questions()[0].m_bNewFolderAllowed);  // OK makes it
+        QCOMPARE(ControlText(dialog, IDC_COPY_DEST_FOLDER), ToQString(f.tree.Text("transfer")));
+        QVERIFY(EnabledAreExactly(dialog, kChoosingEnabled));
+        QVERIFY(dialog.GetItem<QCheckBox>(IDC_COPY_DELETE_SCRIPT)->isChecked());
         // Both archive boxes start unchecked; compression is greyed out, and cleared, without one file.
-        auto* const oneFile = dialog->GetItem<QCheckBox>(IDC_COPY_ONE_FILE);
-        auto* const compress = dialog->GetItem<QCheckBox>(IDC_COPY_COMPRESS);
+        auto* const oneFile = dialog.GetItem<QCheckBox>(IDC_COPY_ONE_FILE);
+        auto* const compress = dialog.GetItem<QCheckBox>(IDC_COPY_COMPRESS);
         QVERIFY(!oneFile->isChecked() && !compress->isChecked());
         oneFile->click();
         QVERIFY(compress->isEnabled());
         compress->click();
         oneFile->click();
         QVERIFY(!compress->isEnabled() && !compress->isChecked());
-        QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
-        QCOMPARE(LabelText(*dialog, IDC_COPY_CURRENT_FILE), QString());  // the template's text never shows
-        QCOMPARE(dialog->m_TotalProgress->maximum(), 1000);
-        QCOMPARE(dialog->m_FileProgress->maximum(), 1000);
-        QVERIFY(!tree.Exists("transfer"));  // made only by OK
+        QVERIFY(EnabledAreExactly(dialog, kChoosingEnabled));
+        QCOMPARE(LabelText(dialog, IDC_COPY_CURRENT_FILE), QString());  // the template's text never shows
+        QCOMPARE(dialog.m_TotalProgress->maximum(), 1000);
+        QCOMPARE(dialog.m_FileProgress->maximum(), 1000);
+        QVERIFY(!f.tree.Exists("transfer"));  // made only by OK
         // Tab goes through the controls in template order.
         std::vector<QWidget*> chain;
-        for (QWidget* widget = dialog->nextInFocusChain(); widget != dialog.get(); widget = widget->nextInFocusChain())
-            if (std::find(dialog->Controls().begin(), dialog->Controls().end(), widget) != dialog->Controls().end())
+        for (QWidget* widget = dialog.nextInFocusChain(); widget != &dialog; widget = widget->nextInFocusChain())
+            if (std::find(dialog.Controls().begin(), dialog.Controls().end(), widget) != dialog.Controls().end())
                 chain.push_back(widget);
-        QVERIFY(chain == dialog->Controls());
+        QVERIFY(chain == dialog.Controls());
     }
 
     void ACancelledChooserAtTheStartClosesTheDialogUnseen()
     {
-        CWorker worker;
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder({});
-        const auto dialog = OpenCopyDialog(worker);
-        QVERIFY(dialog->isHidden());
-        QCOMPARE(dialog->result(), IDCANCEL);
+        CopyDialogFixture f;
+        f.prompts.AnswerFolder({});
+        CCopyDlg& dialog = f.Open();
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(dialog.result(), IDCANCEL);
 
         // The modal form too: DoModal returns at once, nothing is shown.
         CScriptedPrompts again;
         again.AnswerFolder({});
         CCopyDlg modal;
-        modal.m_pWorker = &worker;
+        f.Attach(modal);
         QCOMPARE(modal.DoModal(), IDCANCEL);
         QCOMPARE(again.Unexpected(), 0);
     }
 
     void BrowseCancelledEmptiesTheFieldAndOkAsksAgainThenCopiesIntoANewFolder()
     {
-        TempTree tree;
-        MakeTransferTrees(tree, 2);
-        CWorker worker;
-        Compare(worker, tree);
-        CCopyGate clock(false);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("first"));
-        prompts.AnswerFolder({});                            // "..." cancelled
-        prompts.AnswerFolder(tree.Text("new/deep/transfer"));  // asked again by OK
-        const auto dialog = OpenCopyDialog(worker);
-        ClickControl(*dialog, IDC_COPY_BROWSE);
-        QCOMPARE(ControlText(*dialog, IDC_COPY_DEST_FOLDER), QString());
-        ClickControl(*dialog, IDOK);
-        QVERIFY(WaitForClose(*dialog));
-        QCOMPARE(dialog->result(), IDOK);
-        QCOMPARE(prompts.Questions().size(), size_t{3});
-        QCOMPARE(prompts.Unexpected(), 0);
-        QVERIFY(!dialog->CopyStopped());
-        QVERIFY(!worker.IsRunning());
-        QCOMPARE(worker.GetCount(9), 2);
-        QCOMPARE(tree.Read("new/deep/transfer/d0/f0.txt"), tree.Read(SourceFile(0)));
-        QCOMPARE(tree.Read("new/deep/transfer/d1/f1.txt"), tree.Read(SourceFile(1)));
-        QVERIFY(!tree.Exists("first"));
+        CopyDialogFixture f(2, 0, CopyDialogFixture::Clock::Paced);
+        f.prompts.AnswerFolder(f.tree.Text("first"));
+        f.prompts.AnswerFolder({});                            // "..." cancelled
+        f.prompts.AnswerFolder(f.tree.Text("new/deep/transfer"));  // asked again by OK
+        CCopyDlg& dialog = f.Open();
+        ClickControl(dialog, IDC_COPY_BROWSE);
+        QCOMPARE(ControlText(dialog, IDC_COPY_DEST_FOLDER), QString());
+        ClickControl(dialog, IDOK);
+        QVERIFY(WaitForClose(dialog));
+        QCOMPARE(dialog.result(), IDOK);
+        QCOMPARE(f.prompts.Questions().size(), size_t{3});
+        QCOMPARE(f.prompts.Unexpected(), 0);
+        QVERIFY(!dialog.CopyStopped());
+        QVERIFY(!f.worker.IsRunning());
+        QCOMPARE(f.worker.GetCount(9), 2);
+        QCOMPARE(f.tree.Read("new/deep/transfer/d0/f0.txt"), f.tree.Read(SourceFile(0)));
+        QCOMPARE(f.tree.Read("new/deep/transfer/d1/f1.txt"), f.tree.Read(SourceFile(1)));
+        QVERIFY(!f.tree.Exists("first"));
         // Every paced report was due: the bars went to their end, the label named a copied file.
-        QCOMPARE(dialog->m_TotalProgress->value(), 1000);
-        QVERIFY(LabelText(*dialog, IDC_COPY_CURRENT_FILE).endsWith(QStringLiteral(".txt")));
-        QCOMPARE(ToQString(dialog->m_strDestFolder), ToQString(tree.Text("new/deep/transfer")));
+        QCOMPARE(dialog.m_TotalProgress->value(), 1000);
+        QVERIFY(LabelText(dialog, IDC_COPY_CURRENT_FILE).endsWith(QStringLiteral(".txt")));
+        QCOMPARE(ToQString(dialog.m_strDestFolder), ToQString(f.tree.Text("new/deep/transfer")));
     }
 
     void BothArchiveBoxesTickedWriteOneCompressedArchive()
     {
-        TempTree tree;
-        MakeTransferTrees(tree, 2);
-        CWorker worker;
-        Compare(worker, tree);
-        CCopyGate clock(false);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("transfer"));
-        const auto dialog = OpenCopyDialog(worker);
-        ClickControl(*dialog, IDC_COPY_ONE_FILE);
-        ClickControl(*dialog, IDC_COPY_COMPRESS);
-        ClickControl(*dialog, IDOK);
-        QVERIFY(WaitForClose(*dialog));
-        QCOMPARE(dialog->result(), IDOK);
-        QVERIFY(tree.Exists("transfer/Transfer.tar.zst"));
-        QVERIFY(!tree.Exists("transfer/d0/f0.txt"));
-        QCOMPARE(dialog->m_TotalProgress->value(), 1000);
+        CopyDialogFixture f(2, 0, CopyDialogFixture::Clock::Paced);
+        f.prompts.AnswerFolder(f.tree.Text("transfer"));
+        CCopyDlg& dialog = f.Open();
+        ClickControl(dialog, IDC_COPY_ONE_FILE);
+        ClickControl(dialog, IDC_COPY_COMPRESS);
+        ClickControl(dialog, IDOK);
+        QVERIFY(WaitForClose(dialog));
+        QCOMPARE(dialog.result(), IDOK);
+        QVERIFY(f.tree.Exists("transfer/Transfer.tar.zst"));
+        QVERIFY(!f.tree.Exists("transfer/d0/f0.txt"));
+        QCOMPARE(dialog.m_TotalProgress->value(), 1000);
     }
 
     void AFolderThatCannotBeMadeIsSaidAndTheDialogStays()
     {
-        TempTree tree;
-        MakeTransferTrees(tree, 1);
-        tree.File("blocker", "a file where a folder should be");
-        CWorker worker;
-        Compare(worker, tree);
-        CScriptedPrompts prompts;
-        const CString destination = tree.Text("blocker/transfer");
-        prompts.AnswerFolder(destination);
-        prompts.AnswerMessage(IDOK);
-        const auto dialog = OpenCopyDialog(worker);
-        ClickControl(*dialog, IDOK);
-        QCOMPARE(prompts.Questions().size(), size_t{2});
-        const auto& box = prompts.Questions()[1];
+        CopyDialogFixture f(1);
+        f.tree.File("blocker", "a file where a folder should be");
+        const CString destination = f.tree.Text("blocker/transfer");
+        f.prompts.AnswerFolder(destination);
+        f.prompts.AnswerMessage(IDOK);
+        CCopyDlg& dialog = f.Open();
+        ClickControl(dialog, IDOK);
+        QCOMPARE(f.prompts.Questions().size(), size_t{2});
+        const auto& box = f.prompts.Questions()[1];
         QCOMPARE(box.m_kind, CScriptedPrompts::Kind::Message);
         QCOMPARE(ToQString(box.m_strText), "не удалось создать папку:\n" + ToQString(destination));
         QCOMPARE(box.m_strTitle, CString(u"Ошибка"));
         QCOMPARE(box.m_nType, MB_OK | MB_ICONERROR);
-        QVERIFY(dialog->isVisible());
-        QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
-        QVERIFY(!worker.IsRunning());
-        QCOMPARE(worker.GetCount(9), 0);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(EnabledAreExactly(dialog, kChoosingEnabled));
+        QVERIFY(!f.worker.IsRunning());
+        QCOMPARE(f.worker.GetCount(9), 0);
     }
 
     // Relative to the program's working folder would be a folder the user never meant.
     void ARelativeFolderTypedInIsRefusedAndNothingIsMade()
     {
-        TempTree tree;
-        MakeTransferTrees(tree, 1);
-        CWorker worker;
-        Compare(worker, tree);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("transfer"));
-        prompts.AnswerMessage(IDOK);
-        const auto dialog = OpenCopyDialog(worker);
+        CopyDialogFixture f(1);
+        f.prompts.AnswerFolder(f.tree.Text("transfer"));
+        f.prompts.AnswerMessage(IDOK);
+        CCopyDlg& dialog = f.Open();
         const QString typed = QStringLiteral("relative-transfer-%1").arg(QCoreApplication::applicationPid());
-        dialog->GetItem<QLineEdit>(IDC_COPY_DEST_FOLDER)->setText(typed);
-        ClickControl(*dialog, IDOK);
-        QCOMPARE(prompts.Questions().size(), size_t{2});
-        const auto& box = prompts.Questions()[1];
+        dialog.GetItem<QLineEdit>(IDC_COPY_DEST_FOLDER)->setText(typed);
+        ClickControl(dialog, IDOK);
+        QCOMPARE(f.prompts.Questions().size(), size_t{2});
+        const auto& box = f.prompts.Questions()[1];
         QCOMPARE(ToQString(box.m_strText), "Укажите папку назначения полным путём, от корня \"/\":\n" + typed);
         QCOMPARE(box.m_nType, MB_OK | MB_ICONERROR);
-        QVERIFY(dialog->isVisible());
-        QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(EnabledAreExactly(dialog, kChoosingEnabled));
         QVERIFY(!QFileInfo::exists(typed));
-        QVERIFY(!worker.IsRunning());
+        QVERIFY(!f.worker.IsRunning());
     }
 
     void AFolderTheCopyRefusesIsNotMadeAndTheRefusalEndsTheDialog()
     {
-        TempTree tree;
-        MakeTransferTrees(tree, 1);
-        CWorker worker;
-        Compare(worker, tree);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("source/inside"));
-        const auto dialog = OpenCopyDialog(worker);
-        ClickControl(*dialog, IDOK);
-        QVERIFY(WaitForClose(*dialog));
-        QCOMPARE(dialog->result(), IDOK);
-        QVERIFY(worker.State().m_bCopyRefused);
-        QCOMPARE(worker.State().m_Errors.GetCount(), 1);
-        QVERIFY(!tree.Exists("source/inside"));
+        CopyDialogFixture f(1);
+        f.prompts.AnswerFolder(f.tree.Text("source/inside"));
+        CCopyDlg& dialog = f.Open();
+        ClickControl(dialog, IDOK);
+        QVERIFY(WaitForClose(dialog));
+        QCOMPARE(dialog.result(), IDOK);
+        QVERIFY(f.worker.State().m_bCopyRefused);
+        QCOMPARE(f.worker.State().m_Errors.GetCount(), 1);
+        QVERIFY(!f.tree.Exists("source/inside"));
     }
 
     // A transfer in the chosen folder that was not applied goes only when
     // the user says so: "Нет" keeps it and the dialog, "Да" replaces it.
     void APendingTransferInTheFolderIsReplacedOnlyWhenTheUserSaysSo()
     {
-        TempTree tree;
-        MakeTransferTrees(tree, 1);
-        tree.File("transfer/RemoveFiles.tarvik-manifest", "an earlier transfer, never applied");
-        CWorker worker;
-        Compare(worker, tree);
-        CCopyGate clock(false);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("transfer"));
-        prompts.AnswerMessage(IDNO);
-        prompts.AnswerMessage(IDYES);
-        const auto dialog = OpenCopyDialog(worker);
-        ClickControl(*dialog, IDOK);
-        QCOMPARE(prompts.Questions().size(), size_t{2});
-        const auto& box = prompts.Questions()[1];
+        CopyDialogFixture f(1, 0, CopyDialogFixture::Clock::Paced);
+        f.tree.File("transfer/RemoveFiles.tarvik-manifest", "an earlier transfer, never applied");
+        f.prompts.AnswerFolder(f.tree.Text("transfer"));
+        f.prompts.AnswerMessage(IDNO);
+        f.prompts.AnswerMessage(IDYES);
+        CCopyDlg& dialog = f.Open();
+        ClickControl(dialog, IDOK);
+        QCOMPARE(f.prompts.Questions().size(), size_t{2});
+        const auto& box = f.prompts.Questions()[1];
         QCOMPARE(box.m_nType, MB_YESNO | MB_ICONWARNING);
         QCOMPARE(box.m_strTitle, ProgramName());
-        QVERIFY(ToQString(box.m_strText).contains(ToQString(tree.Text("transfer")) + " лежит передача, которая ещё не применена"));
-        QVERIFY(dialog->isVisible());
-        QVERIFY(EnabledAreExactly(*dialog, kChoosingEnabled));
-        QVERIFY(!worker.IsRunning());
-        QCOMPARE(tree.Read("transfer/RemoveFiles.tarvik-manifest"), std::string("an earlier transfer, never applied"));
+        QVERIFY(ToQString(box.m_strText).contains(ToQString(f.tree.Text("transfer")) + " лежит передача, которая ещё не применена"));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(EnabledAreExactly(dialog, kChoosingEnabled));
+        QVERIFY(!f.worker.IsRunning());
+        QCOMPARE(f.tree.Read("transfer/RemoveFiles.tarvik-manifest"), std::string("an earlier transfer, never applied"));
 
-        ClickControl(*dialog, IDOK);
-        QVERIFY(WaitForClose(*dialog));
-        QCOMPARE(prompts.Questions().size(), size_t{3});
-        QCOMPARE(prompts.Unexpected(), 0);
-        QVERIFY(!worker.State().m_bCopyRefused);
-        QCOMPARE(worker.GetCount(9), 1);
-        QCOMPARE(tree.Read("transfer/d0/f0.txt"), tree.Read(SourceFile(0)));
+        ClickControl(dialog, IDOK);
+        QVERIFY(WaitForClose(dialog));
+        QCOMPARE(f.prompts.Questions().size(), size_t{3});
+        QCOMPARE(f.prompts.Unexpected(), 0);
+        QVERIFY(!f.worker.State().m_bCopyRefused);
+        QCOMPARE(f.worker.GetCount(9), 1);
+        QCOMPARE(f.tree.Read("transfer/d0/f0.txt"), f.tree.Read(SourceFile(0)));
     }
 
     void TheDeletionScriptBoxKeepsItsStateForTheNextCopy()
     {
-        TempTree tree;
-        MakeTransferTrees(tree, 1, 1);
-        CWorker worker;
-        Compare(worker, tree);
-        CCopyGate clock(false);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("first"));
+        CopyDialogFixture f(1, 1, CopyDialogFixture::Clock::Paced);
+        f.prompts.AnswerFolder(f.tree.Text("first"));
         {
-            const auto dialog = OpenCopyDialog(worker);
-            ClickControl(*dialog, IDC_COPY_DELETE_SCRIPT);
-            ClickControl(*dialog, IDOK);
-            QVERIFY(WaitForClose(*dialog));
+            CCopyDlg& dialog = f.Open();
+            ClickControl(dialog, IDC_COPY_DELETE_SCRIPT);
+            ClickControl(dialog, IDOK);
+            QVERIFY(WaitForClose(dialog));
         }
-        QVERIFY(!worker.Options().m_bDeleteScript);
-        QVERIFY(!tree.Exists(std::string("first/") + "RemoveFiles.sh"));
-        QVERIFY(!tree.Exists(std::string("first/") + "RemoveFiles.bat"));
+        QVERIFY(!f.worker.Options().m_bDeleteScript);
+        QVERIFY(!f.tree.Exists(std::string("first/") + "RemoveFiles.sh"));
+        QVERIFY(!f.tree.Exists(std::string("first/") + "RemoveFiles.bat"));
 
-        prompts.AnswerFolder(tree.Text("second"));
-        const auto dialog = OpenCopyDialog(worker);
-        QVERIFY(!dialog->GetItem<QCheckBox>(IDC_COPY_DELETE_SCRIPT)->isChecked());
-        ClickControl(*dialog, IDC_COPY_DELETE_SCRIPT);
-        ClickControl(*dialog, IDOK);
-        QVERIFY(WaitForClose(*dialog));
-        QVERIFY(worker.Options().m_bDeleteScript);
-        QVERIFY(tree.Exists("second/RemoveFiles.sh"));
+        f.prompts.AnswerFolder(f.tree.Text("second"));
+        CCopyDlg& dialog = f.Open();
+        QVERIFY(!dialog.GetItem<QCheckBox>(IDC_COPY_DELETE_SCRIPT)->isChecked());
+        ClickControl(dialog, IDC_COPY_DELETE_SCRIPT);
+        ClickControl(dialog, IDOK);
+        QVERIFY(WaitForClose(dialog));
+        QVERIFY(f.worker.Options().m_bDeleteScript);
+        QVERIFY(f.tree.Exists("second/RemoveFiles.sh"));
     }
 
     void CancelBeforeACopyClosesWithoutAQuestion()
     {
-        TempTree tree;
-        MakeTransferTrees(tree, 1);
-        CWorker worker;
-        Compare(worker, tree);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("transfer"));
-        const auto dialog = OpenCopyDialog(worker);
-        QTest::keyClick(dialog.get(), Qt::Key_Escape);
-        QVERIFY(dialog->isHidden());
-        QCOMPARE(dialog->result(), IDCANCEL);
-        QCOMPARE(prompts.Questions().size(), size_t{1});
-        QVERIFY(!dialog->CopyStopped());
-        QVERIFY(!worker.IsStopRequested());
+        CopyDialogFixture f(1);
+        f.prompts.AnswerFolder(f.tree.Text("transfer"));
+        CCopyDlg& dialog = f.Open();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(dialog.result(), IDCANCEL);
+        QCOMPARE(f.prompts.Questions().size(), size_t{1});
+        QVERIFY(!dialog.CopyStopped());
+        QVERIFY(!f.worker.IsStopRequested());
     }
 
     void CancelWhilePausedAsksThenStopsTheCopyAndWaitsForIt()
     {
-        TempTree tree;
-        MakeTransferTrees(tree, 3, 2);
-        CWorker worker;
-        Compare(worker, tree);
-        CCopyGate gate(true);
-        CScriptedPrompts prompts;
-        prompts.AnswerFolder(tree.Text("transfer"));
-        prompts.AnswerMessage(IDNO);
-        prompts.AnswerMessage(IDYES);
-        const auto dialog = OpenCopyDialog(worker);
-        ClickControl(*dialog, IDOK);
-        QVERIFY(EnabledAreExactly(*dialog, kCopyingEnabled));
-        QVERIFY(gate.WaitUntilHeld());
-        QCOMPARE(dialog->m_TotalProgress->text(), QStringLiteral("Копирование 0%"));
-        ClickControl(*dialog, IDC_COPY_PAUSE);
-        QCOMPARE(ControlText(*dialog, IDC_COPY_PAUSE), QStringLiteral("Продолжить"));
-        QCOMPARE(dialog->m_TotalProgress->text(), QStringLiteral("Пауза"));
-        QVERIFY(worker.IsPaused());
+        CopyDialogFixture f(3, 2, CopyDialogFixture::Clock::Held);
+        f.prompts.AnswerFolder(f.tree.Text("transfer"));
+        f.prompts.AnswerMessage(IDNO);
+        f.prompts.AnswerMessage(IDYES);
+        CCopyDlg& dialog = f.Open();
+        ClickControl(dialog, IDOK);
+        QVERIFY(EnabledAreExactly(dialog, kCopyingEnabled));
+        QVERIFY(f.gate->WaitUntilHeld());
+        QCOMPARE(dialog.m_TotalProgress->text(), QStringLiteral("Копирование 0%"));
+        ClickControl(dialog, IDC_COPY_PAUSE);
+        QCOMPARE(ControlText(dialog, IDC_COPY_PAUSE), QStringLiteral("Продолжить"));
+        QCOMPARE(dialog.m_TotalProgress->text(), QStringLiteral("Пауза"));
+        QVERIFY(f.worker.IsPaused());
         // Let go, the copy holds at its next check point, before its first file.
-        gate.Release();
+        f.gate->Release();
 
-        ClickControl(*dialog, IDCANCEL);
-        QCOMPARE(prompts.Questions().size(), size_t{2});
-        QCOMPARE(ToQString(prompts.Questions()[1].m_strText), QStringLiteral("Текущая операция не завершена.\nПрервать операцию ?"));
-        QCOMPARE(prompts.Questions()[1].m_nType, MB_YESNO);
-        QCOMPARE(prompts.Questions()[1].m_strTitle, ProgramName());
-        QVERIFY(dialog->isVisible());
-        QVERIFY(worker.IsRunning());
-        QVERIFY(worker.IsPaused());
-        QVERIFY(!worker.IsStopRequested());
+        ClickControl(dialog, IDCANCEL);
+        QCOMPARE(f.prompts.Questions().size(), size_t{2});
+        QCOMPARE(ToQString(f.prompts.Questions()[1].m_strText), QStringLiteral("Текущая операция не завершена.\nПрервать операцию ?"));
+        QCOMPARE(f.prompts.Questions()[1].m_nType, MB_YESNO);
+        QCOMPARE(f.prompts.Questions()[1].m_strTitle, ProgramName());
+        QVERIFY(dialog.isVisible());
+        QVERIFY(f.worker.IsRunning());
+        QVERIFY(f.worker.IsPaused());
+        QVERIFY(!f.worker.IsStopRequested());
 
-        ClickControl(*dialog, IDCANCEL);
-        // Closed at once, with the job's thread ended: nothing else can start on the worker meanwhile.
-        QVERIFY(dialog->isHidden());
-        QCOMPARE(dialog->result(), IDCANCEL);
-        QVERIFY(dialog->CopyStopped());
-        QVERIFY(!worker.IsRunning());
-        QVERIFY(!worker.IsPaused());
-        QVERIFY(!worker.State().m_bTransferComplete);
-        QCOMPARE(worker.GetCount(9), 0);
-        QVERIFY(!tree.Exists("transfer/d0/f0.txt"));
+        ClickControl(dialog, IDCANCEL);
+        // Closed at once, with the job's thread ended: nothing else can start on the f.worker meanwhile.
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(dialog.result(), IDCANCEL);
+        QVERIFY(dialog.CopyStopped());
+        QVERIFY(!f.worker.IsRunning());
+        QVERIFY(!f.worker.IsPaused());
+        QVERIFY(!f.worker.State().m_bTransferComplete);
+        QCOMPARE(f.worker.GetCount(9), 0);
+        QVERIFY(!f.tree.Exists("transfer/d0/f0.txt"));
         // The deletions wait for a complete transfer.
-        QVERIFY(worker.State().m_Errors.GetCount() >= 1);
-        QVERIFY(ToQString(worker.State().m_Errors.GetAt(worker.State().m_Errors.GetCount() - 1)).startsWith("Удаление отложено"));
-        QVERIFY(!QString::fromStdString(tree.Read("transfer/RemoveFiles.sh")).contains("rm -f -- 'd"));
+        QVERIFY(f.worker.State().m_Errors.GetCount() >= 1);
+        QVERIFY(ToQString(f.worker.State().m_Errors.GetAt(f.worker.State().m_Errors.GetCount() - 1)).startsWith("Удаление отложено"));
+        QVERIFY(!QString::fromStdString(f.tree.Read("transfer/RemoveFiles.sh")).contains("rm -f -- 'd"));
     }
 };
 

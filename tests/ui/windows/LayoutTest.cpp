@@ -129,10 +129,12 @@ private slots:
     void theCopyDialogIsLaidOutAsItsTemplate()
     {
         CWorker worker;
+        CResultModels views(worker);
         CScriptedPrompts prompts;
         prompts.AnswerFolder(u"/transfer");
         CCopyDlg dialog;
         dialog.m_pWorker = &worker;
+        dialog.m_pViews = &views;
         QVERIFY(dialog.Create());
         CheckLayout(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -153,8 +153,7 @@ private slots:
         QCOMPARE(LogTexts(*dialog), QStringList{"Создание нового снимка начато..."});
         for (const int id : {IDC_PROGRESS, IDC_PAUSE, IDC_STOP})
             QVERIFY(IsShown(*dialog, id));  // before the scan reports anything
-        for (const int id : CTarvikDlg::JOB_CONTROLS)
-            QVERIFY(!IsEnabled(*dialog, id));
+        QCOMPARE(EnabledJobControls(*dialog), std::vector<int>{});
         QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_PATH), ToQString(tree.Text("target")));
         QVERIFY(dialog->m_tScanStart >= before && dialog->m_tScanStart <= std::time(nullptr));
         QCOMPARE(dialog->m_Worker.GetOp(), OP_SCAN_SNAPSHOT);

@@ -20,17 +20,6 @@
 
 namespace {
 
-const std::vector<int> kJobControls(std::begin(CTarvikDlg::JOB_CONTROLS), std::end(CTarvikDlg::JOB_CONTROLS));
-
-std::vector<int> EnabledJobControls(const CTarvikDlg& dialog)
-{
-    std::vector<int> enabled;
-    for (const int id : kJobControls)
-        if (IsEnabled(dialog, id))
-            enabled.push_back(id);
-    return enabled;
-}
-
 // Runs `check` on the modal window that `open` opens, then closes that window with Esc.
 template <class Open, class Check>
 void InModalWindow(Open open, Check check)
@@ -168,17 +157,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::vector<int>>("enabled");
         const std::vector<int> none;
-        const std::vector<int> ready{IDC_NEW_SNAPSHOT, IDC_OPEN_SNAPSHOT, IDC_BROWSE_SOURCE, IDC_VIEW_INFO,
-                                     IDC_VIEW_SNAPSHOT, IDC_VIEW_SOURCE, IDC_SOURCE_TREE, IDC_SNAPSHOT_TREE};
-        std::vector<int> readyWithCompare = ready;
-        readyWithCompare.insert(readyWithCompare.begin() + 3, IDC_COMPARE);
         QTest::newRow("0") << 0 << true << "Создание нового снимка начато..." << none;
-        QTest::newRow("1") << 1 << false << "Снимок создан" << ready;
-        QTest::newRow("1, both tables") << 1 << true << "Снимок создан" << readyWithCompare;
+        QTest::newRow("1") << 1 << false << "Снимок создан" << kReadySet;
+        QTest::newRow("1, both tables") << 1 << true << "Снимок создан" << kReadySetWithCompare;
         QTest::newRow("2") << 2 << true << "Открываем файл снимка..." << none;
-        QTest::newRow("3") << 3 << false << "Файл снимка открыт" << ready;
+        QTest::newRow("3") << 3 << false << "Файл снимка открыт" << kReadySet;
         QTest::newRow("4") << 4 << true << "Просмотр папки запущен..." << none;
-        QTest::newRow("5, both tables") << 5 << true << "Просмотр окончен" << readyWithCompare;
+        QTest::newRow("5, both tables") << 5 << true << "Просмотр окончен" << kReadySetWithCompare;
         QTest::newRow("6") << 6 << true << "Сравнение начато..." << none;
         QTest::newRow("7") << 7 << false << "Сравнение завершено" << kJobControls;
     }

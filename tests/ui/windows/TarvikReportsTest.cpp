@@ -17,27 +17,6 @@
 
 namespace {
 
-const std::vector<int> kAllJobControls(std::begin(CTarvikDlg::JOB_CONTROLS), std::end(CTarvikDlg::JOB_CONTROLS));
-
-std::vector<int> EnabledJobControls(const CTarvikDlg& dialog)
-{
-    std::vector<int> enabled;
-    for (const int id : kAllJobControls)
-        if (IsEnabled(dialog, id))
-            enabled.push_back(id);
-    return enabled;
-}
-
-const std::vector<int> kReadySet{IDC_NEW_SNAPSHOT, IDC_OPEN_SNAPSHOT, IDC_BROWSE_SOURCE, IDC_VIEW_INFO,
-                                 IDC_VIEW_SNAPSHOT, IDC_VIEW_SOURCE, IDC_SOURCE_TREE, IDC_SNAPSHOT_TREE};
-
-std::vector<int> ReadySetWithCompare()
-{
-    std::vector<int> enabled = kReadySet;
-    enabled.insert(enabled.begin() + 3, IDC_COMPARE);
-    return enabled;
-}
-
 QString Count(const char16_t* text, int count) { return QString::fromUtf16(text) + QString::number(count); }
 
 QString LoadSummary(int folders, int files)
@@ -126,7 +105,7 @@ private slots:
         expected += CompareLines(2, 1);
         QCOMPARE(LogLines(*dialog), expected);
 
-        QCOMPARE(EnabledJobControls(*dialog), kAllJobControls);
+        QCOMPARE(EnabledJobControls(*dialog), kJobControls);
         QVERIFY(ProgressHidden(*dialog));
         QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_PATH), ToQString(target.m_strSnapshotFile));
         QCOMPARE(ControlText(*dialog, IDC_SOURCE_PATH), ToQString(target.Folder()));
@@ -136,6 +115,22 @@ private slots:
         QVERIFY(IsShown(*dialog, IDC_INFO_LIST));
         QVERIFY(!IsShown(*dialog, IDC_CHANGES_LIST));
         QCOMPARE(dialog->m_ChangesList->model()->rowCount(), 6);
+    }
+
+    // The source root's .tarvikignore applies to the window's walk too, and
+    // the snapshot's excluded entries stay: nothing of them is to be deleted.
+    void theSourcesIgnoreFileAppliesAndIsLogged()
+    {
+        const CChangedTarget target;
+        target.m_tree.File("target/.tarvikignore", "docs/\nold/\n");
+        const auto dialog = OpenMainWindow(QuotedCommandLine(target.m_strSnapshotFile));
+        QVERIFY(WaitForJobEnd(*dialog));
+
+        QList<LogLine> expected = SourceScanLines(target, 5);  // a.txt, same.txt, empty, new.txt, .tarvikignore
+        expected.insert(3, {"Исключено объектов: 1 (правила из " + target.Path(".tarvikignore") + ")", IMG_INFO});
+        expected += CompareLines(3, 0);
+        expected += {{"Исключенные объекты снимка остаются на месте: 2", IMG_INFO}};
+        QCOMPARE(LogLinesFrom(*dialog, 6), expected);
     }
 
     void aSnapshotWhoseFolderIsGoneWaitsForTheSource()
@@ -174,7 +169,7 @@ private slots:
         expected += {{"Открываем файл снимка...", IMG_INFO}};
         expected += LoadLines(target);
         QCOMPARE(LogLines(*dialog), expected);  // the source is there: no scan
-        QCOMPARE(EnabledJobControls(*dialog), ReadySetWithCompare());
+        QCOMPARE(EnabledJobControls(*dialog), kReadySetWithCompare);
 
         // A new source scan with a snapshot loaded goes on to the comparison.
         ClickControl(*dialog, IDC_BROWSE_SOURCE);
@@ -183,7 +178,7 @@ private slots:
         expected += SourceScanLines(target, CChangedTarget::SOURCE_ENTRIES);
         expected += CompareLines(2, 1);
         QCOMPARE(LogLines(*dialog), expected);
-        QCOMPARE(EnabledJobControls(*dialog), kAllJobControls);
+        QCOMPARE(EnabledJobControls(*dialog), kJobControls);
         QCOMPARE(prompts.Unexpected(), 0);
     }
 
@@ -198,7 +193,7 @@ private slots:
         tree.File("target/docs/b.txt", "b");
         const auto dialog = OpenMainWindow(QuotedCommandLine(file));
         QVERIFY(WaitForJobEnd(*dialog));
-        QCOMPARE(EnabledJobControls(*dialog), kAllJobControls);
+        QCOMPARE(EnabledJobControls(*dialog), kJobControls);
         QCOMPARE(dialog->m_Worker.GetCount(6), 2);  // to copy
         QCOMPARE(dialog->m_Worker.GetCount(7), 0);  // to delete
     }

@@ -77,4 +77,22 @@ QString ControlText(const CDialog& dialog, int id)
 
 bool IsEnabled(const CDialog& dialog, int id) { return dialog.GetDlgItem(id)->isEnabled(); }
 
+const std::vector<int> kJobControls{IDC_NEW_SNAPSHOT,  IDC_OPEN_SNAPSHOT, IDC_BROWSE_SOURCE, IDC_COMPARE,
+                                    IDC_SAVE,          IDC_VIEW_INFO,     IDC_VIEW_SNAPSHOT, IDC_VIEW_SOURCE,
+                                    IDC_VIEW_CHANGES,  IDC_SOURCE_TREE,   IDC_SNAPSHOT_TREE};
+const std::vector<int> kReadySet{IDC_NEW_SNAPSHOT, IDC_OPEN_SNAPSHOT, IDC_BROWSE_SOURCE, IDC_VIEW_INFO,
+                                 IDC_VIEW_SNAPSHOT, IDC_VIEW_SOURCE,  IDC_SOURCE_TREE,   IDC_SNAPSHOT_TREE};
+const std::vector<int> kReadySetWithCompare{IDC_NEW_SNAPSHOT, IDC_OPEN_SNAPSHOT, IDC_BROWSE_SOURCE,
+                                            IDC_COMPARE,      IDC_VIEW_INFO,     IDC_VIEW_SNAPSHOT,
+                                            IDC_VIEW_SOURCE,  IDC_SOURCE_TREE,   IDC_SNAPSHOT_TREE};
+
+std::vector<int> EnabledJobControls(const CTarvikDlg& dialog)
+{
+    std::vector<int> enabled;
+    for (const int id : kJobControls)
+        if (IsEnabled(dialog, id))
+            enabled.push_back(id);
+    return enabled;
+}
+
 bool IsShown(const CDialog& dialog, int id) { return !dialog.GetDlgItem(id)->isHidden(); }

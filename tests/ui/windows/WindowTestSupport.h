@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/TempTree.h"
 #include "ui/dialog/QtText.h"
@@ -34,3 +35,15 @@ QString SaveScreenshot(QWidget& window, const QString& name);
 QString ControlText(const CDialog& dialog, int id);
 bool IsEnabled(const CDialog& dialog, int id);
 bool IsShown(const CDialog& dialog, int id);
+
+// The job controls as the user meets them, in the window's order, named
+// here rather than taken from the window: a control the window leaves out
+// of its list then shows up as enabled where it should not be.
+extern const std::vector<int> kJobControls;
+// What a stage that is ready for the next job enables: all but "Сравнить",
+// "Сохранить" and the changes view.
+extern const std::vector<int> kReadySet;
+// The ready set when both tables can be compared.
+extern const std::vector<int> kReadySetWithCompare;
+// The job controls of the window that are enabled, in the order of kJobControls.
+std::vector<int> EnabledJobControls(const CTarvikDlg& dialog);

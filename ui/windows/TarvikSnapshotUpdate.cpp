@@ -1,74 +1,24 @@
-// The main window's "Сохранить": the copy dialog, the copy's outcome in the
-// log, and the snapshot update that follows a transfer the target can take
-// whole (transfer/TransferOutcome.h): the source table saved beside the
-// snapshot, then put in its place with the old snapshot as the one backup.
-
-#include <QDir>
+// The snapshot update that follows a transfer the target can take whole
+// (transfer/TransferOutcome.h), from where it is saved to what its save
+// leaves: the source table saved beside the snapshot, then put in its place
+// with the old snapshot as the one backup, and that file opened again.
 
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "store/SnapshotFileProblem.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
-#include "ui/windows/CopyDlg.h"
-#include "ui/dialog/FileDialog.h"
-#include "ui/dialog/QtText.h"
-#include "ui/windows/TransferOutcomeLines.h"
-#include "ui/windows/ReportLines.h"
-#include "ui/windows/TarvikDlg.h"
 #include "ui/dialog/UserPrompts.h"
-
-namespace {
-
-struct CopyDialogOutcome {
-    int m_nResult = IDCANCEL;
-    bool m_bStopped = false;
-    TransferFolderState m_earlier = TransferFolderState::NoTransfer;
-};
-
-// The dialog is gone before anything is logged or asked, and with it any
-// report of the copy still queued for it.
-CopyDialogOutcome RunCopyDialog(CTarvikDlg& window, CWorker& worker)
-{
-    CCopyDlg dialog(&window);
-    dialog.m_pWorker = &worker;
-    const int result = dialog.DoModal();
-    return {result, dialog.CopyStopped(), dialog.EarlierTransfer()};
-}
-
-}  // namespace
-
-void CTarvikDlg::OnSave()
-{
-    UpdateData(true);
-    const CopyDialogOutcome dialog = RunCopyDialog(*this, m_Worker);
-    if (dialog.m_nResult != IDOK && !dialog.m_bStopped)
-        return;
-    TransferFacts facts;
-    facts.stopped = dialog.m_bStopped;
-    facts.deleteScript = m_Worker.Options().m_bDeleteScript;
-    facts.deletions = CountDeletedEntries(m_Worker.State());
-    facts.userConfirmsUpdate = true;
-    facts.earlier = dialog.m_earlier;
-    facts.snapshotFile = m_strSnapshotFile;  // the file the table came from, not the field
-    const TransferOutcome outcome = DecideTransferOutcome(m_Worker.Results(), facts);
-    for (const OutcomeLogLine& line : TransferOutcomeLogLines(outcome, m_Worker.State().m_Errors))
-        AddLogLine(line.text, line.timeStamp, line.image);
-    if (outcome.update == UpdateBlock::None && MessageBox(u"Обновить снимок ?", MB_YESNO) == IDYES)
-        StartSnapshotUpdate();
-}
+#include "ui/windows/TarvikDlg.h"
 
 void CTarvikDlg::StartSnapshotUpdate()
 {
     CString file = m_strSnapshotFile;
     if (file.IsEmpty()) {
         // A snapshot taken with "*" has no file yet: the update never moves or writes into the folder.
-        const CString proposal = ProposedSnapshotFile(m_Worker.GetSnapshotPath(), FromQtPath(QDir::homePath()));
-        CFileDialog dialog(false, u"fsi", proposal, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                           u"Folder Scan Image (*.fsi)|*.fsi||", this);
-        if (dialog.DoModal() != IDOK)
+        file = AskSnapshotFileToSave();
+        if (file.IsEmpty())
             return;
-        file = dialog.GetPathName();
     }
     SaveSnapshotUpdate(file);
 }
@@ -82,7 +32,7 @@ void CTarvikDlg::SaveSnapshotUpdate(const CString& file)
     StartJob(OP_SAVE_SOURCE, SnapshotUpdateName(file));
 }
 
-void CTarvikDlg::FinishSnapshotUpdate()
+void CTarvikDlg::OnSnapshotUpdateSaved()
 {
     const CString file = m_strUpdatingSnapshot;
     m_strUpdatingSnapshot.Empty();
