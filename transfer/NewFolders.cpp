@@ -7,6 +7,7 @@
 
 #include "engine/RootPath.h"
 #include "engine/WorkerState.h"
+#include "transfer/MovePlan.h"
 
 namespace {
 
@@ -37,9 +38,12 @@ std::vector<int> NewSourceFolders(const WorkerState& state)
     }
     std::vector<int> folders;
     const CString& sourceRoot = state.m_Source.m_strPath;
+    // A folder that moved whole is the target's own, under its new name.
+    const std::vector<bool> movedIn = MovedInEntries(state);
     for (int k = 0; k < state.m_SourceItems.GetSize(); ++k) {
         const CAttributes& item = state.m_SourceItems[k];
-        if (IsFolder(item) && !known.contains(HashBelowRoot(item.PathView(), sourceRoot.Str())))
+        if (IsFolder(item) && !movedIn[static_cast<size_t>(k)] &&
+            !known.contains(HashBelowRoot(item.PathView(), sourceRoot.Str())))
             folders.push_back(k);
     }
     return folders;
