@@ -94,6 +94,32 @@ void CComparison::SettlePending(CDigestBatch& digests, const std::vector<Pending
     m_state.m_CopyList.SetSize(kept);
 }
 
+namespace {
+
+// The listed files among `candidates` that times alone set apart.
+void CountTimeHints(WorkerState& worker, const std::vector<std::pair<int, int>>& candidates, const DecisionRules& rules)
+{
+    for (const auto [source, snapshot] : candidates) {
+        const CAttributes& item = worker.m_SourceItems[source];
+        if (item.m_bChanged != 1)
+            continue;  // found unchanged by its digest
+        const std::optional<TimeFix> fix = TimeFixOf(item, worker.m_SnapshotItems[snapshot], rules);
+        TimeHints& hints = worker.m_TimeHints;
+        if (!fix) {
+            continue;
+        } else if (!fix->second && !fix->hours) {
+            hints.creationOnly += fix->creation ? 1 : 0;
+        } else {
+            ++hints.lastWrite;
+            hints.second = hints.second || fix->second;
+            hints.hours = hints.hours || fix->hours;
+            hints.creation = hints.creation || fix->creation;
+        }
+    }
+}
+
+}  // namespace
+
 void CComparison::BeginWalk(bool bySnapshot)
 {
     m_nSourceCount = m_state.m_SourceItems.GetSize();
@@ -112,6 +138,7 @@ void CComparison::Run()
     m_state.m_CopyList.RemoveAll();
     m_state.m_DeleteList.RemoveAll();
     m_state.m_Kept = {};
+    m_state.m_TimeHints = {};
     m_state.m_Snapshot.m_nExcluded = 0;
     m_state.m_Moves.clear();
     if (m_nSourceCount > 0) {
@@ -142,6 +169,7 @@ void CComparison::FindChanges(int sourceStart, int snapshotStart, int sourcePare
     const CTargetExclusions excluded(m_state);
     CDigestBatch digests(m_state.m_Source.m_strPath);
     std::vector<PendingFile> pending;
+    std::vector<std::pair<int, int>> timeCandidates;  // pairs that may be listed for their times alone
     const auto listChanged = [this](int source, CAttributes& item, CAttributes& partner) {
         m_state.m_CopyList.Add(source);
         item.m_bChanged = 1;
@@ -161,13 +189,16 @@ void CComparison::FindChanges(int sourceStart, int snapshotStart, int sourcePare
             listChanged(source, item, partner);
             break;
         case Verdict::Changed:
+            timeCandidates.emplace_back(source, snapshot);
             listChanged(source, item, partner);
             break;
         case Verdict::ChangedToHash:
+            timeCandidates.emplace_back(source, snapshot);
             pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), -1});
             listChanged(source, item, partner);
             break;
         case Verdict::DigestDecides:
+            timeCandidates.emplace_back(source, snapshot);
             pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), m_state.m_CopyList.GetSize()});
             m_state.m_CopyList.Add(source);  // held in its place until the digest is known
             break;
@@ -200,6 +231,7 @@ void CComparison::FindChanges(int sourceStart, int snapshotStart, int sourcePare
         });
     if (!pending.empty())
         SettlePending(digests, pending, rules);
+    CountTimeHints(m_state, timeCandidates, rules);
 }
 
 void CComparison::AddNewFolder(int folder)

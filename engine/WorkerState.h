@@ -40,6 +40,21 @@ struct CompareOptions {
     bool m_bShortDigests = false;        // a stored four-byte digest decides against the first four bytes
     bool m_bContent = false;             // equal sizes: the content decides, whatever the times say
     bool m_bMoves = false;               // vanished files found again elsewhere travel as moves (compare/Moves.h)
+    // Times (last-write and creation) that differ by at most this many seconds are equal.
+    unsigned m_nModifyWindow = 0;
+    // So are times that differ by a whole number of hours up to this many,
+    // within the window: FAT keeps local time, which daylight saving shifts.
+    unsigned m_nTimeShiftHours = 0;
+};
+
+// Listed files that differ from their snapshot partners by times alone, by
+// what would make them equal (compare/FileDecision.h): the outcome's hints.
+struct TimeHints {
+    int creationOnly = 0;    // by their creation times alone
+    int lastWrite = 0;       // by last-write times a second or whole hours apart, maybe creation times too
+    bool second = false;     // those need a window of a second
+    bool hours = false;      // those need a shift of whole hours
+    bool creation = false;   // those need creation times left out
 };
 
 // The snapshot entries that a comparison found excluded by the source's
@@ -85,6 +100,7 @@ struct WorkerState {
     CMoveList m_Moves;
     // Set by the comparison.
     KeptEntries m_Kept;
+    TimeHints m_TimeHints;
     CStringList m_Errors;
     // The comparison's own warnings (kept apart from m_Errors, which the copy
     // empties): what the source walk could not see, digests that could not

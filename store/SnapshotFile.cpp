@@ -156,6 +156,14 @@ void WriteHeader(CFile& file, const FolderSummary& summary)
 
 // A save fills in the digest of a file or link that has none; folders and
 // special entries have none to fill in.
+// The file system that a saved snapshot describes: the walked folder's, and
+// for the source saved as the next snapshot, the target's as its snapshot
+// recorded it.
+const CString& TargetFileSystem(const WorkerState& worker, bool snapshot)
+{
+    return snapshot || worker.m_Snapshot.m_bLoaded ? worker.m_Snapshot.m_strFileSystem : worker.m_Source.m_strFileSystem;
+}
+
 // A kept target entry (store/KeptEntries.h) is not the source's to read.
 bool NeedsDigest(const CAttributes& item)
 {
@@ -195,7 +203,7 @@ bool CSnapshotLoad::Run()
         loader.Run();
         file.Close();
         if (!state.m_SnapshotFile.m_bDamaged)
-            state.m_SnapshotFile.m_eSidecar = ReadPosixSidecar(path, state.m_SnapshotItems);
+            state.m_SnapshotFile.m_eSidecar = ReadPosixSidecar(path, state.m_SnapshotItems, &state.m_Snapshot.m_strFileSystem);
     } catch (const CFileException& error) {
         file.Abort();  // closed before the final report, so that the caller may replace it
         state.m_SnapshotFile.m_nError = error.m_nError;
@@ -258,7 +266,8 @@ bool CSnapshotSave::Run()
             if (!ReplaceEntry(temporary, path))
                 state.m_SnapshotFile.m_nError = GetLastError();
             else
-                state.m_SnapshotFile.m_eSidecar = WritePosixSidecar(path, table, state.m_SnapshotFile.m_nSidecarError);
+                state.m_SnapshotFile.m_eSidecar =
+                    WritePosixSidecar(path, table, state.m_SnapshotFile.m_nSidecarError, TargetFileSystem(state, m_bSnapshot));
         }
     } catch (const CFileException& error) {
         state.m_SnapshotFile.m_nError = error.m_nError;

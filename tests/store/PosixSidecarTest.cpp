@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/platform/FreeSpace.h"
+#include "store/Md5.h"
 #include "store/PosixSidecar.h"
 #include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
@@ -84,7 +86,45 @@ TEST(PosixSidecarTest, ATableWithoutModesLeavesNoSidecar)
     ASSERT_TRUE(tree.Exists("snap.fsi.posix"));
     for (CAttributes& item : worker.state.m_SnapshotItems)
         item.m_nMode = 0;
+    worker.state.m_Snapshot.m_strFileSystem.Empty();  // as an older snapshot knows none
     RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("snap.fsi"));
     EXPECT_EQ(worker.state.m_SnapshotFile.m_eSidecar, SidecarState::None);
     EXPECT_FALSE(tree.Exists("snap.fsi.posix"));
+}
+
+// The sidecar records the file system the snapshot was taken on, for the
+// comparison on the source; one of the first version (without it) still
+// gives its modes.
+TEST(PosixSidecarTest, TheRootsFileSystemTravelsAndTheFirstVersionStillReads)
+{
+    TempTree tree;
+    tree.File("tree/a.txt", "a");
+    JobFixture worker;
+    RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("tree"));
+    VolumeType type;
+    ASSERT_TRUE(GetVolumeType(tree.Text("tree"), type));
+    ASSERT_FALSE(type.format.IsEmpty());
+    EXPECT_EQ(worker.state.m_Snapshot.m_strFileSystem, type.format);
+    RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("snap.fsi"));
+    JobFixture loaded;
+    RunJob(loaded, OP_LOAD_SNAPSHOT, tree.Text("snap.fsi"));
+    EXPECT_EQ(loaded.state.m_SnapshotFile.m_eSidecar, SidecarState::Read);
+    EXPECT_EQ(loaded.state.m_Snapshot.m_strFileSystem, type.format);
+
+    // Version 1: no format between the modes and the digest.
+    std::string bytes = tree.Read("snap.fsi.posix");
+    const size_t format = type.format.ToFileName().size();
+    bytes[8] = 1;
+    bytes.erase(bytes.size() - 16 - 4 - format);
+    CMd5 md5;
+    md5.Update(bytes.data(), bytes.size());
+    unsigned char digest[16];
+    md5.Final(digest);
+    bytes.append(reinterpret_cast<const char*>(digest), sizeof digest);
+    tree.File("snap.fsi.posix", bytes);
+    JobFixture older;
+    RunJob(older, OP_LOAD_SNAPSHOT, tree.Text("snap.fsi"));
+    EXPECT_EQ(older.state.m_SnapshotFile.m_eSidecar, SidecarState::Read);
+    EXPECT_EQ(ModeOf(older, u"a.txt") & MODE_KNOWN, MODE_KNOWN);
+    EXPECT_TRUE(older.state.m_Snapshot.m_strFileSystem.IsEmpty());
 }
