@@ -139,6 +139,8 @@ size_t ManifestTable<Item>::Find(std::string_view path) const
 template class ManifestTable<ManifestEntry>;
 template class ManifestTable<ManifestRecord>;
 
+std::string EscapeManifestField(const CString& text) { return Escaped(text); }
+
 CString PartPath(const CString& transferPath, uint64_t part)
 {
     return transferPath + u'.' + CString::FromUtf8(std::to_string(part));

@@ -46,6 +46,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -322,6 +323,13 @@ bool ParseManifest(std::string_view text, Manifest& manifest, CString& problem);
 // True for a path that stays below a root: names joined by single '/', none
 // of them empty, "." or "..", no NUL.
 bool IsPathBelowRoot(std::u16string_view path);
+
+// A field's text in the manifest's spelling (escaped as a path's), and
+// back (nullopt for a field no writer makes); a line cut at its TABs. For
+// the files that share the manifest's line format.
+std::string EscapeManifestField(const CString& text);
+std::optional<CString> UnescapeManifestField(std::string_view field);
+std::vector<std::string_view> SplitManifestLine(std::string_view line);
 
 // Written under a temporary name and put in place whole. False, last error set.
 bool WriteManifestFile(const CString& file, const Manifest& manifest);

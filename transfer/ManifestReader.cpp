@@ -404,6 +404,10 @@ private:
 
 }  // namespace
 
+std::optional<CString> UnescapeManifestField(std::string_view field) { return Unescaped(field); }
+
+std::vector<std::string_view> SplitManifestLine(std::string_view line) { return Fields(line); }
+
 bool IsPathBelowRoot(std::u16string_view path)
 {
     if (path.empty() || path.find(u'\0') != path.npos)
