@@ -16,6 +16,9 @@ inline constexpr char16_t MANIFEST_NAME[] = u"RemoveFiles.tarvik-manifest";
 // names what a killed copy may have left (the next copy removes that), and
 // its room is the room of the manifest written in its place at the end.
 inline constexpr char16_t PLAN_NAME[] = u"RemoveFiles.tarvik-plan";
+// The journal of the files a copy put in place (transfer/CopyJournal.h),
+// left by a copy that did not end complete.
+inline constexpr char16_t JOURNAL_NAME[] = u"RemoveFiles.tarvik-journal";
 // Beside the manifest once its transfer was applied (transfer/AppliedMark.h).
 inline constexpr char16_t APPLIED_MARK_NAME[] = u"RemoveFiles.tarvik-applied";
 // Written by apply beside the manifest, what it did, for the way back to the
@@ -58,8 +61,8 @@ inline bool IsRootReservedName(std::u16string_view name)
 {
     return EqualsIgnoringCase(name, BATCH_SCRIPT_NAME) || EqualsIgnoringCase(name, SHELL_SCRIPT_NAME) ||
            EqualsIgnoringCase(name, MANIFEST_NAME) || EqualsIgnoringCase(name, PLAN_NAME) ||
-           EqualsIgnoringCase(name, APPLIED_MARK_NAME) || EqualsIgnoringCase(name, RECEIPT_NAME) ||
-           EqualsIgnoringCase(name, RECEIPT_TEXT_NAME);
+           EqualsIgnoringCase(name, APPLIED_MARK_NAME) || EqualsIgnoringCase(name, JOURNAL_NAME) ||
+           EqualsIgnoringCase(name, RECEIPT_NAME) || EqualsIgnoringCase(name, RECEIPT_TEXT_NAME);
 }
 // True for a name, anywhere, of the temporary or staging pattern.
 inline bool IsPatternReservedName(std::u16string_view name)

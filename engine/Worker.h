@@ -157,6 +157,8 @@ public:
     int m_nSnapshotCount = 0;
     std::unique_ptr<uint8_t[]> m_pMarks;
     int m_nCopied = 0;
+    // Of m_nCopied: files an earlier, unfinished copy of the same cycle left whole, kept as they were.
+    int m_nKept = 0;
     SnapshotFileResult m_SnapshotFile;
 
     // For the jobs: the check point of a job. Holds still while paused, then

@@ -71,14 +71,14 @@ TransferFolderState FindTransferFolderState(const CString& folder)
     if (ReadSmallFile(InFolder(folder, APPLIED_MARK_NAME), mark) && (mark.empty() || mark == MarkText(manifest)))
         return TransferFolderState::Applied;
     // A transfer of nothing (a copy that found no change) holds nothing to lose.
-    Manifest listed;
-    CString problem;
-    if (!ReadManifestFile(manifest, listed, problem))
+    ManifestSummary listed;
+    if (!ReadManifestSummary(manifest, listed))
         return TransferFolderState::Pending;
-    if (listed.entries.empty() && listed.records.empty())
+    if (listed.entries == 0 && listed.records == 0)
         return TransferFolderState::NoTransfer;
     // A stopped copy, or one with errors, never updates the snapshot: the
-    // next copy sends all of it again, so replacing it loses nothing.
+    // next copy sends the rest of it (and keeps what arrived whole), so
+    // replacing it loses nothing.
     return listed.complete ? TransferFolderState::Pending : TransferFolderState::Unfinished;
 }
 

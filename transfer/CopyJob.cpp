@@ -13,6 +13,7 @@
 #include "store/FileDigest.h"
 #include "store/Md5.h"
 #include "transfer/BlockHasher.h"
+#include "transfer/CopyJournal.h"
 #include "transfer/CopyLeftovers.h"
 #include "transfer/ManifestOfCopy.h"
 #include "transfer/MediumErrors.h"
@@ -97,6 +98,7 @@ int CCopyJob::Run()
 {
     m_worker.m_Errors.RemoveAll();
     m_worker.m_nCopied = 0;
+    m_worker.m_nKept = 0;
     m_worker.m_bCopyRefused = false;
     m_worker.m_bTransferComplete = false;
     m_worker.m_nApplyOnly = 0;
@@ -110,9 +112,8 @@ int CCopyJob::Run()
         m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
         return 0;
     }
+    m_pHold = &hold;
     RemoveTemporaryLeftovers(m_worker.m_strPath, m_worker.m_Errors);
-    RemoveUnfinishedTransfer(m_worker.m_strPath, m_worker.m_Errors);
-    RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors);
     m_traits = ProbeMedium(m_worker.m_strPath);
     if (m_worker.m_bOneFile) {
         // The archive holds everything; only its own size meets the medium's limit.
@@ -123,16 +124,21 @@ int CCopyJob::Run()
         m_traits = archive;
     }
     m_names.Assign(m_worker.m_SourceItems, m_traits);
-    m_newFolders = NewSourceFolders(m_worker);
     if (m_traits.largestFile != 0)
         m_nPartBlocks = std::max<uint64_t>(PartSize(m_traits.largestFile) / COPY_BLOCK, 1);
+    // A second block lets the hasher work on one while the next is copied;
+    // a file that changed since the walk is hashed whatever the setting.
+    m_pBuffers = std::make_unique<unsigned char[]>(2 * COPY_BLOCK);
+    FindKeptFiles();
+    const std::set<CString> kept = KeptPaths();
+    RemoveUnfinishedTransfer(m_worker.m_strPath, m_worker.m_Errors, kept);
+    RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors, kept);
+    m_newFolders = NewSourceFolders(m_worker);
+    StartJournal();
     WritePlan();
     m_progressClock.Renew();
     m_nameClock.Renew();
     m_bDigests = m_worker.m_bChecksums;
-    // A second block lets the hasher work on one while the next is copied;
-    // a file that changed since the walk is hashed whatever the setting.
-    m_pBuffers = std::make_unique<unsigned char[]>(2 * COPY_BLOCK);
     m_pWriteBack = std::make_unique<CWriteBackQueue>();
     m_folderReady.assign(static_cast<size_t>(m_worker.m_SourceItems.GetSize()), false);
     m_folderTried.assign(m_folderReady.size(), false);
@@ -157,12 +163,18 @@ int CCopyJob::Run()
     if (m_worker.m_bDeleteScript)
         m_worker.WriteDeleteScript();
     // A copy with error lines is marked incomplete: the apply on the target then removes nothing.
+    const bool whole = complete && m_worker.m_Errors.IsEmpty();
     if (!WriteCopyManifest(m_worker, m_arrived, m_newFolders, [this](int index) { return DestinationOf(index); },
-                           complete && m_worker.m_Errors.IsEmpty(), MANIFEST_NAME, m_archiveParts))
+                           whole, MANIFEST_NAME, m_archiveParts))
         AddError(m_worker.m_strPath + PATH_SEPARATOR + MANIFEST_NAME + u" - " + FormatSystemError());
+    else if (whole && !m_journal.Remove())
+        AddError(m_worker.m_strPath + PATH_SEPARATOR + JOURNAL_NAME + u" - " + FormatSystemError());
     if (!hold.Flush())
         AddError(m_worker.m_strPath + u" - " + FormatSystemError());
+    else
+        m_journal.MarkSynced();
     hold.Release();
+    m_pHold = nullptr;
     m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
     m_worker.Post(WM_WORKER_PROGRESS, -1, REPORT_COPY);
     return m_worker.m_nCopied;
@@ -186,6 +198,7 @@ bool CCopyJob::CopyAll()
     int k = 0;
     while (k < count && !m_worker.StopRequested()) {
         arrived = CopyListed(k) && arrived;
+        SyncJournalWhenDue();
         ++k;
         if (m_worker.StopRequested())
             break;
@@ -199,7 +212,8 @@ void CCopyJob::PrepareTotals()
     m_nDone = 0;
     m_totalValue.Reset();
     for (int k = 0; k < m_worker.m_CopyList.GetSize(); ++k) {
-        if (const CAttributes* item = CopiedEntry(m_worker, k))
+        const CAttributes* item = CopiedEntry(m_worker, k);
+        if (item && !m_kept.contains(m_worker.m_CopyList[k]))
             m_nTotal += CarriedBytes(*item);
     }
 }
@@ -209,6 +223,8 @@ bool CCopyJob::CopyListed(int position)
     if (!CopiedEntry(m_worker, position))
         return true;  // nothing here to carry
     const int index = m_worker.m_CopyList[position];
+    if (TakeKept(index))
+        return true;
     Place place;
     place.source = m_worker.GetCopyPath(position);
     place.destination = DestinationOf(index);
@@ -291,9 +307,12 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
     // The table describes the version carried, whatever the walk saw.
     item.m_nSize = version.size;
     item.m_tModified = version.modifiedSeconds;
+    unsigned char carried[DIGEST_SIZE];
+    if (digest)
+        digest->Final(carried);
     // Without checksums only a digest that was there is brought up to date.
     if (digest && (m_bDigests || item.HasDigest()))
-        digest->Final(item.m_Digest);
+        std::copy(carried, carried + DIGEST_SIZE, item.m_Digest);
     ManifestEntry facts;
     facts.kind = ManifestKind::File;
     facts.size = version.size;
@@ -303,6 +322,8 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
     facts.createdNanoseconds = version.createdNanoseconds;
     facts.permissions = version.permissions;
     facts.parts = parts;
+    if (!m_pArchive)
+        JournalArrived(index, facts, digest ? carried : (item.HasDigest() ? item.m_Digest : nullptr));
     AddArrived(index, std::move(facts));
     return BlockEnd::Whole;
 }

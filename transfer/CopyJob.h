@@ -37,18 +37,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Pacing.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/CString.h"
 #include "engine/platform/RootedFolder.h"
+#include "transfer/CopyJournal.h"
 #include "transfer/ManifestOfCopy.h"
 #include "transfer/MediumTraits.h"
 #include "transfer/TransferNames.h"
 
 class CAttributes;
 class CBlockHasher;
+class CDestinationHold;
 class CMd5;
 class CTransferArchive;
 class CWorker;
@@ -119,6 +123,28 @@ private:
     bool NeedsDigest(const CAttributes& item, const FileVersion& version) const;
     // Notes an entry that arrived, with the source's values of it.
     void AddArrived(int index, ManifestEntry facts);
+    // Notes a file that stands whole under its final name in the journal,
+    // with the digest of the version carried (null: none known).
+    void JournalArrived(int index, const ManifestEntry& facts, const unsigned char* digest);
+
+    // Resuming an earlier, unfinished copy of the same cycle (CopyJobResume.cpp).
+    // Before anything is removed: the files that copy left whole whose
+    // sources are still the versions it carried.
+    void FindKeptFiles();
+    // Whether the medium holds the record's file whole and the source is still its version.
+    bool StillWhole(int index, const JournalRecord& record, const CRootedFolder& source,
+                    const CRootedFolder& transfer);
+    // Whether the open source file's content has the record's digest (none: no).
+    bool SourceReadsAs(CFile& input, const ManifestEntry& entry);
+    bool MediumHoldsWhole(const ManifestEntry& entry, bool synced, const CRootedFolder& transfer);
+    // What the medium holds of the kept files, below the transfer's root.
+    std::set<CString> KeptPaths() const;
+    JournalHeader CycleHeader() const;
+    // The journal afresh, the kept files first.
+    void StartJournal();
+    // A kept file takes the place of its copy; false when `index` is not kept.
+    bool TakeKept(int index);
+    void SyncJournalWhenDue();
     // Makes the new folders of the source in the transfer, empty ones too.
     void MakeNewFolders();
     // What the scripts and the outcome need to know of the transfer's names
@@ -163,6 +189,7 @@ private:
     void AddError(CString line);
 
     CWorker& m_worker;
+    CDestinationHold* m_pHold = nullptr;  // while Run holds the destination
     bool m_bDigests = false;
     std::unique_ptr<unsigned char[]> m_pBuffers;
     std::unique_ptr<CBlockHasher> m_pHasher;
@@ -180,6 +207,10 @@ private:
     std::vector<int> m_createdFolders;
     // The listed entries that arrived, for the manifest.
     std::vector<ArrivedEntry> m_arrived;
+    CCopyJournal m_journal;
+    CReportClock m_syncClock;
+    // By source index: the files an earlier copy left that stay, with its record of each.
+    std::unordered_map<int, ManifestEntry> m_kept;
     // What the destination holds, and the names of what it cannot hold as it is.
     MediumTraits m_traits;
     CTransferNames m_names;

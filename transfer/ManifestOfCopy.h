@@ -19,6 +19,10 @@ struct ArrivedEntry {
     ManifestEntry facts;
 };
 
+// The size and MD5 of the snapshot file, when the snapshot came from one
+// that can still be read: what names the target a transfer was made for.
+bool FingerprintSnapshotFile(const CString& file, uint64_t& size, unsigned char* digest);
+
 // Describes the entries of the source table that arrived (`destinationOf`
 // gives where each one went), the folders the transfer makes (`newFolders`,
 // source indices: new ones, empty ones included, and those that replace an

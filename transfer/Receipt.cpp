@@ -34,20 +34,20 @@ std::string EncodeReceipt(const ApplyReceipt& receipt)
     text += Line({"manifest-md5", receipt.manifestDigest});
     text += Line({"state", receipt.finished ? "applied" : "unfinished"});
     text += Line({"complete", receipt.complete ? "1" : "0"});
-    text += Line({"date", EscapeManifestField(receipt.date)});
-    text += Line({"target", EscapeManifestField(receipt.target)});
+    text += Line({"date", EscapedText(receipt.date)});
+    text += Line({"target", EscapedText(receipt.target)});
     for (const CString& path : receipt.placed)
-        text += Line({"P", EscapeManifestField(path)});
+        text += Line({"P", EscapedText(path)});
     for (const CString& path : receipt.removed)
-        text += Line({"R", EscapeManifestField(path)});
+        text += Line({"R", EscapedText(path)});
     for (const auto& [path, kept] : receipt.conflicts)
-        text += Line({"C", EscapeManifestField(path), EscapeManifestField(kept)});
+        text += Line({"C", EscapedText(path), EscapedText(kept)});
     for (const CString& line : receipt.kept)
-        text += Line({"K", EscapeManifestField(line)});
+        text += Line({"K", EscapedText(line)});
     for (const CString& line : receipt.errors)
-        text += Line({"E", EscapeManifestField(line)});
+        text += Line({"E", EscapedText(line)});
     for (const auto& [count, folder] : receipt.trash)
-        text += Line({"T", std::to_string(count), EscapeManifestField(folder)});
+        text += Line({"T", std::to_string(count), EscapedText(folder)});
     return text + Line({"end", std::to_string(receipt.placed.size()), std::to_string(receipt.removed.size()),
                         std::to_string(receipt.conflicts.size()), std::to_string(receipt.kept.size()),
                         std::to_string(receipt.errors.size()), std::to_string(receipt.trash.size())});
@@ -113,7 +113,7 @@ bool ParseLine(const std::vector<std::string_view>& fields, ApplyReceipt& receip
     const std::string_view kind = fields[0];
     std::vector<CString> values;
     for (size_t k = 1; k < fields.size(); ++k) {
-        const std::optional<CString> value = UnescapeManifestField(fields[k]);
+        const std::optional<CString> value = UnescapedText(fields[k]);
         if (!value)
             return false;
         values.push_back(*value);

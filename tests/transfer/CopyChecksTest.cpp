@@ -266,6 +266,20 @@ TEST_F(CopyChecksTest, ATransferIsPendingUntilAMarkForItsManifestIsBesideIt)
              t.File("out/RemoveFiles.tarvik-manifest", EncodeManifest(cut));
          },
          TransferFolderState::Unfinished},
+        // Told by its first lines and its end line alone.
+        {"a manifest of another version, listing nothing",
+         [](const TempTree& t) {
+             std::string text = EncodeManifest(Manifest());
+             text.replace(text.find('\t') + 1, 1, "9");
+             t.File("out/RemoveFiles.tarvik-manifest", text);
+         },
+         TransferFolderState::Pending},
+        {"a manifest of nothing without its end line",
+         [](const TempTree& t) {
+             const std::string text = EncodeManifest(Manifest());
+             t.File("out/RemoveFiles.tarvik-manifest", text.substr(0, text.rfind("end")));
+         },
+         TransferFolderState::Pending},
         {"marked by apply",
          [](const TempTree& t) {
              t.File("out/RemoveFiles.tarvik-manifest", "m1");

@@ -66,7 +66,7 @@ TEST_F(DeletionScriptTest, EmptyListGivesTheOpeningAndClosingLinesOnly)
     const std::string shell = Shell();
     EXPECT_TRUE(shell.starts_with("#!/bin/sh\n"
                                   "unalias -a 2>/dev/null\n"
-                                  "unset -f cd dirname pwd printf rm rmdir mv chmod test '[' gio 2>/dev/null\n"
+                                  "unset -f cd dirname pwd printf rm rmdir mv chmod stat test '[' gio 2>/dev/null\n"
                                   "unset CDPATH ENV BASH_ENV\n"
                                   "IFS=$(printf ' \\t\\n_')\n"
                                   "IFS=${IFS%_}\n"
@@ -83,7 +83,7 @@ TEST_F(DeletionScriptTest, EmptyListGivesTheOpeningAndClosingLinesOnly)
                                   "esac\n"
                                   "cd -P -- \"$here\" || exit 1\n"))
         << shell;
-    EXPECT_TRUE(shell.ends_with("}\n\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh' 'RemoveFiles.tarvik-manifest' 'RemoveFiles.tarvik-applied' 'RemoveFiles.tarvik-receipt' 'RemoveFiles.tarvik-receipt.txt'\n"));
+    EXPECT_TRUE(shell.ends_with("}\n\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh' 'RemoveFiles.tarvik-manifest' 'RemoveFiles.tarvik-applied' 'RemoveFiles.tarvik-journal' 'RemoveFiles.tarvik-receipt' 'RemoveFiles.tarvik-receipt.txt'\n"));
     EXPECT_THAT(ShellBody(shell), IsEmpty());
     EXPECT_THAT(Errors(), IsEmpty());
 }
