@@ -160,9 +160,7 @@ int RunCopyCommand(const Arguments& args)
     worker.m_bReplaceTransfer = parsed->Has(kReplaceTransfer);
     worker.m_bOneFile = parsed->Has(kOneFile);
     worker.m_bCompress = parsed->Has(kCompress);
-    ApplyDigestThreads(*parsed, worker);
-    ApplyCompareOptions(*parsed, worker);
-    if (!ApplyExclusions(*parsed, worker))
+    if (!ApplyWalkOptions(*parsed, worker, true))
         return EXIT_PROBLEMS;
     if (parsed->Has(kCheckMedium))
         return CheckMediumOnly(worker, request);
