@@ -10,7 +10,7 @@ bool ApplySettingsFile(CWorker& worker)
     const SettingsRead read = ReadSettingsFile(SettingsFilePath());
     std::string problem = read.problem;
     if (problem.empty())
-        problem = ApplySettings(read.settings, worker);
+        problem = ApplySettings(read.settings, worker.Options());
     if (problem.empty())
         return true;
     PrintError("settings file \"" + Printable(read.path) + "\": " + problem +
@@ -32,10 +32,10 @@ bool ApplyExclusions(const CommandArguments& args, CWorker& worker)
 {
     for (const auto& [option, value] : args.texts) {
         if (option == EXCLUDE_OPTION) {
-            worker.m_Exclusions.Add(value);
+            worker.Options().m_Exclusions.Add(value);
         } else if (option == EXCLUDE_FROM_OPTION) {
             const CString file = AbsolutePath(value);
-            if (const int error = ReadExclusionFile(file, worker.m_Exclusions)) {
+            if (const int error = ReadExclusionFile(file, worker.Options().m_Exclusions)) {
                 PrintFileError("cannot read exclusions from", file, error);
                 return false;
             }
@@ -62,8 +62,8 @@ bool ApplyWalkOptions(const CommandArguments& args, CWorker& worker, bool compar
 {
     if (!args.Has(NO_SETTINGS_FLAG) && !ApplySettingsFile(worker))
         return false;
-    worker.m_nDigestThreads = args.Number(DIGEST_THREADS_OPTION.name).value_or(worker.m_nDigestThreads);
+    worker.Options().m_nDigestThreads = args.Number(DIGEST_THREADS_OPTION.name).value_or(worker.Options().m_nDigestThreads);
     if (compares)
-        ApplyCompareOptions(args, worker.m_CompareOptions);
+        ApplyCompareOptions(args, worker.Options().m_CompareOptions);
     return ApplyExclusions(args, worker);
 }

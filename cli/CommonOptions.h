@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "cli/CommandArguments.h"
-#include "engine/Worker.h"
 #include "settings/SettingsFile.h"
+#include "worker/Worker.h"
 
 inline constexpr NumberOption DIGEST_THREADS_OPTION{"--digest-threads", MAX_DIGEST_THREADS};
 inline constexpr std::string_view IGNORE_CREATION_TIME_FLAG = "--ignore-creation-time";

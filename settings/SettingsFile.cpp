@@ -182,18 +182,18 @@ SettingsRead ReadSettingsFile(const CString& path)
     return read;
 }
 
-std::string ApplySettings(const Settings& settings, CWorker& worker)
+std::string ApplySettings(const Settings& settings, WorkerOptions& options)
 {
-    const bool moves = worker.m_CompareOptions.m_bMoves;  // not a setting of the file
-    worker.m_CompareOptions = settings.compare;
-    worker.m_CompareOptions.m_bMoves = moves;
+    const bool moves = options.m_CompareOptions.m_bMoves;  // not a setting of the file
+    options.m_CompareOptions = settings.compare;
+    options.m_CompareOptions.m_bMoves = moves;
     if (settings.digestThreads)
-        worker.m_nDigestThreads = *settings.digestThreads;
+        options.m_nDigestThreads = *settings.digestThreads;
     for (const std::string& rule : settings.exclude)
-        worker.m_Exclusions.Add(rule);
+        options.m_Exclusions.Add(rule);
     for (const std::string& file : settings.excludeFrom) {
         const CString path = CString::FromFileName(file);
-        if (const int error = ReadExclusionFile(path, worker.m_Exclusions))
+        if (const int error = ReadExclusionFile(path, options.m_Exclusions))
             return "cannot read the rules of " + file + ": " + std::string(g_strerror(error));
     }
     return {};

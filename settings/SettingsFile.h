@@ -21,10 +21,11 @@
 // exclusion above all) could cost the target its entries.
 
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 #include "engine/platform/CString.h"
 
 // More digest threads than this only cost memory and system resources.
@@ -51,10 +52,10 @@ struct SettingsRead {
 CString SettingsFilePath();
 SettingsRead ReadSettingsFile(const CString& path);
 
-// Gives `worker` the settings: comparison options, digest thread count and
-// exclusions, those of the exclude-from files read now. Empty, or why a
+// Gives the options the settings: comparison options, digest thread count
+// and exclusions, those of the exclude-from files read now. Empty, or why a
 // file of rules could not be read.
-std::string ApplySettings(const Settings& settings, CWorker& worker);
+std::string ApplySettings(const Settings& settings, WorkerOptions& options);
 
 // "key=value, ..." for each setting that differs from the default, in the
 // file's key order; empty when none does.

@@ -45,7 +45,7 @@ CTarvikDlg::CTarvikDlg(const CString& commandLine, QWidget* parent)
     : CDialog(IDD_TARVIK_DIALOG, parent), m_hIcon(LoadResourceIcon(IDR_MAINFRAME)),
       m_strBrowseTitle(u"Выбор директории"), m_strCommandLine(commandLine)
 {
-    m_Worker.m_bChecksums = true;
+    m_Worker.Options().m_bChecksums = true;
     DeclareMessageMap();
 }
 
@@ -84,7 +84,7 @@ void CTarvikDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_SOURCE_OBJECTS, m_nSourceObjects);
     DDX_Control(pDX, IDC_PROGRESS, m_Progress);
     DDX_Control(pDX, IDC_SOURCE_TREE, m_SourceTree);
-    DDX_Check(pDX, IDC_CHECKSUMS, m_Worker.m_bChecksums);
+    DDX_Check(pDX, IDC_CHECKSUMS, m_Worker.Options().m_bChecksums);
     DDX_Radio(pDX, IDC_VIEW_INFO, m_nView);
     DDX_Control(pDX, IDC_SNAPSHOT_TREE, m_SnapshotTree);
     DDX_Control(pDX, IDC_CHANGES_LIST, m_ChangesList);
@@ -131,7 +131,7 @@ void CTarvikDlg::ApplySettingsFile()
                        true, IMG_WARNING);
     }
     // A file that could not be read leaves the defaults (and the variable's count).
-    const std::string applied = ApplySettings(read.settings, m_Worker);
+    const std::string applied = ApplySettings(read.settings, m_Worker.Options());
     const std::string problem = read.problem.empty() ? applied : read.problem;
     // The window cannot refuse to start: it says loudly that the file's settings, exclusions too, are not in force.
     if (!problem.empty())

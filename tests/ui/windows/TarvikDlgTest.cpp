@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/RecordingTarget.h"
+#include "tests/support/TempTree.h"
 #include "tests/ui/dialog/ScriptedPrompts.h"
 #include "tests/ui/windows/WindowTestSupport.h"
 #include "ui/dialog/ResourceIcons.h"
@@ -69,7 +71,7 @@ private slots:
             qputenv("TARVIK_DIGEST_THREADS", value);
         const auto dialog = OpenMainWindow();
         qunsetenv("TARVIK_DIGEST_THREADS");
-        QCOMPARE(dialog->m_Worker.m_nDigestThreads, threads);
+        QCOMPARE(dialog->m_Worker.Options().m_nDigestThreads, threads);
         const QStringList log = LogTexts(*dialog);
         // A count other than the default is named as a setting in force.
         QCOMPARE(log.size(), warned || threads != 0 ? 1 : 0);
@@ -98,24 +100,24 @@ private slots:
         write("[tarvik]\nexclude=node_modules/;*.tmp\nmodify-window=1\nignore-creation-time=true\ndigest-threads=3\n");
         {
             const auto dialog = OpenMainWindow();
-            QCOMPARE(dialog->m_Worker.m_CompareOptions.m_nModifyWindow, 1u);
-            QVERIFY(dialog->m_Worker.m_CompareOptions.m_bIgnoreCreationTime);
-            QCOMPARE(dialog->m_Worker.m_nDigestThreads, 3u);
-            QVERIFY(dialog->m_Worker.m_Exclusions.Excludes(u"a/b.tmp", false));
+            QCOMPARE(dialog->m_Worker.Options().m_CompareOptions.m_nModifyWindow, 1u);
+            QVERIFY(dialog->m_Worker.Options().m_CompareOptions.m_bIgnoreCreationTime);
+            QCOMPARE(dialog->m_Worker.Options().m_nDigestThreads, 3u);
+            QVERIFY(dialog->m_Worker.Options().m_Exclusions.Excludes(u"a/b.tmp", false));
             QCOMPARE(LogTexts(*dialog), QStringList{"Настройки: exclude=node_modules/;*.tmp, ignore-creation-time=true, "
                                                     "modify-window=1, digest-threads=3 (" + file + ")"});
         }
         qputenv("TARVIK_DIGEST_THREADS", "5");
         {
             const auto dialog = OpenMainWindow();
-            QCOMPARE(dialog->m_Worker.m_nDigestThreads, 5u);
+            QCOMPARE(dialog->m_Worker.Options().m_nDigestThreads, 5u);
         }
         qunsetenv("TARVIK_DIGEST_THREADS");
         write("[tarvik]\nexclude=x\nmodify-window=soon\n");
         {
             const auto dialog = OpenMainWindow();
-            QCOMPARE(dialog->m_Worker.m_CompareOptions.m_nModifyWindow, 0u);
-            QVERIFY(dialog->m_Worker.m_Exclusions.IsEmpty());
+            QCOMPARE(dialog->m_Worker.Options().m_CompareOptions.m_nModifyWindow, 0u);
+            QVERIFY(dialog->m_Worker.Options().m_Exclusions.IsEmpty());
             const QStringList log = LogTexts(*dialog);
             QCOMPARE(log.size(), 1);
             QVERIFY2(log.first().startsWith("Файл настроек " + file + " не применён: modify-window"), qPrintable(log.first()));
@@ -142,7 +144,7 @@ private slots:
         QCOMPARE(dialog->GetLog().GetLineCount(), 0);
         QVERIFY(dialog->GetItem<QAbstractButton>(IDC_VIEW_INFO)->isChecked());
         QVERIFY(dialog->GetItem<QAbstractButton>(IDC_CHECKSUMS)->isChecked());
-        QVERIFY(dialog->m_Worker.m_bChecksums);
+        QVERIFY(dialog->m_Worker.Options().m_bChecksums);
         for (const int id : {IDC_SNAPSHOT_PATH, IDC_SOURCE_PATH, IDC_SNAPSHOT_OBJECTS, IDC_SOURCE_OBJECTS}) {
             const auto* edit = dialog->GetItem<QLineEdit>(id);
             QVERIFY(edit->isReadOnly());
@@ -226,9 +228,11 @@ private slots:
         QFETCH(std::vector<int>, enabled);
         const auto dialog = OpenMainWindow();
         dialog->DisableJobControls();
+        const TempTree tree;
         if (bothTablesFilled) {
-            dialog->m_Worker.m_Snapshot.m_nFiles = 1;
-            dialog->m_Worker.m_Source.m_nFolders = 1;
+            tree.File("f");
+            RunJob(dialog->m_Worker, OP_SCAN_SNAPSHOT, tree.RootText());
+            RunJob(dialog->m_Worker, OP_SCAN_SOURCE, tree.RootText());
         }
         dialog->SetStage(stage);
         QCOMPARE(EnabledJobControls(*dialog), enabled);
@@ -260,7 +264,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->GetLog().GetLineCount(), 0);
         QVERIFY(prompts.Questions().empty());
-        QVERIFY(!dialog->m_Worker.m_pThread);
+        QCOMPARE(dialog->m_Worker.GetOp(), 0);  // no job was started
     }
 
     void escAndTheCloseBoxCloseTheWindow()
