@@ -1,8 +1,8 @@
 #include "app/StopSignalWatcher.h"
 
 #include "engine/platform/StopSignal.h"
-#include "ui/Dialog.h"
-#include "ui/UserPrompts.h"
+#include "ui/dialog/Dialog.h"
+#include "ui/dialog/UserPrompts.h"
 
 CStopSignalWatcher::CStopSignalWatcher(int pipe) : m_nPipe(pipe)
 {

@@ -9,8 +9,8 @@
 #include "app/StopSignalWatcher.h"
 #include "engine/platform/StopSignal.h"
 #include "res/VersionInfo.h"
-#include "ui/QtText.h"
-#include "ui/TarvikDlg.h"
+#include "ui/dialog/QtText.h"
+#include "ui/windows/TarvikDlg.h"
 
 namespace {
 

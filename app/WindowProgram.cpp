@@ -5,7 +5,7 @@
 
 #include "app/TarvikApp.h"
 #include "engine/platform/StopSignal.h"
-#include "ui/CommandLine.h"
+#include "ui/windows/CommandLine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// tarvik-cli apply [--dry-run] [--verify] [--target-moved] TRANSFER TARGET
+// tarvik-cli apply [--dry-run] [--verify] [--target-moved] [--no-trash] TRANSFER TARGET
 // On the target computer: check the transfer against its manifest, then put
 // it in place over the target, keeping every change made on the target, and
 // print the outcome.
@@ -21,15 +21,16 @@ namespace {
 constexpr std::string_view kDryRun = "--dry-run";
 constexpr std::string_view kVerify = "--verify";
 constexpr std::string_view kTargetMoved = "--target-moved";
+constexpr std::string_view kNoTrash = "--no-trash";
 
-// Today on this computer's calendar, for the conflict names.
-CString Today()
+// Now on this computer's clock: the day for the conflict names, the time for the receipt.
+CString LocalTime(const char* format)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    char text[32];
+    std::strftime(text, sizeof text, format, &local);
     return CString::FromUtf8(text);
 }
 
@@ -64,6 +65,16 @@ void PrintLines(COutput& out, const std::string& heading, const std::vector<CStr
         out.Line(Printable(line.Str()));
 }
 
+void PrintTrash(COutput& out, const ApplyOutcome& outcome)
+{
+    if (outcome.trashed == 0)
+        return;
+    std::string folders;
+    for (const auto& [folder, count] : outcome.trash)
+        folders += (folders.empty() ? "" : ", ") + Printable(folder.Str());
+    out.Line(WithNumber("Moved to the trash (replaced or removed): ", outcome.trashed, " - in " + folders));
+}
+
 void PrintOutcome(COutput& out, const ApplyOutcome& outcome, bool dryRun)
 {
     if (dryRun) {
@@ -75,10 +86,15 @@ void PrintOutcome(COutput& out, const ApplyOutcome& outcome, bool dryRun)
     } else {
         out.Line(WithNumber("Placed: ", outcome.placed));
         out.Line(WithNumber("Removed: ", outcome.removed));
+        PrintTrash(out, outcome);
     }
+    if (outcome.moved > 0)
+        out.Line(WithNumber(dryRun ? "To move: " : "Moved: ", outcome.moved));
     out.Line(WithNumber("Already in place: ", outcome.inPlace));
     PrintLines(out, dryRun ? "Conflicts to keep: " : "Conflicts kept: ", outcome.conflicts);
     PrintLines(out, dryRun ? "To leave on the target: " : "Left on the target: ", outcome.kept);
+    PrintLines(out, dryRun ? "Not to move: " : "Not moved (needed from the source; the next compare lists them): ",
+               outcome.notMoved);
     PrintLines(out, "Errors: ", outcome.errors);
     if (!outcome.complete)
         out.Line("The transfer is incomplete (its copy was stopped or had errors): nothing was removed. "
@@ -104,7 +120,7 @@ int Refuse(const ApplyOutcome& outcome)
 
 int RunApplyCommand(const Arguments& args)
 {
-    static const CommandSyntax syntax{"apply", {kDryRun, kVerify, kTargetMoved}, {}, 2, 2, "TRANSFER and TARGET are needed"};
+    static const CommandSyntax syntax{"apply", {kDryRun, kVerify, kTargetMoved, kNoTrash}, {}, 2, 2, "TRANSFER and TARGET are needed"};
     const auto parsed = ParseCommandArguments(syntax, args);
     if (!parsed)
         return EXIT_USAGE;
@@ -113,7 +129,10 @@ int RunApplyCommand(const Arguments& args)
     options.dryRun = parsed->Has(kDryRun);
     options.verify = parsed->Has(kVerify);
     options.targetMoved = parsed->Has(kTargetMoved);
-    options.date = Today();
+    options.date = LocalTime("%Y-%m-%d");
+    options.now = LocalTime("%Y-%m-%dT%H:%M:%S");
+    if (!parsed->Has(kNoTrash))
+        options.trash = TrashEnvironmentOfProcess();
     options.stop = StopSignalled;
     bool begun = false;
     options.progress = [&](uint64_t done, uint64_t total, const CString& path) {

@@ -37,6 +37,17 @@ bool ParseNumber(const CommandSyntax& syntax, const std::string& arg, CommandArg
     return true;
 }
 
+// "--name=TEXT" with a text option of the syntax and a TEXT that is not empty.
+bool ParseText(const CommandSyntax& syntax, const std::string& arg, CommandArguments& parsed)
+{
+    const size_t equals = arg.find('=');
+    if (equals == std::string::npos || equals + 1 == arg.size() ||
+        !Listed(syntax.textOptions, std::string_view(arg).substr(0, equals)))
+        return false;
+    parsed.texts.emplace_back(arg.substr(0, equals), arg.substr(equals + 1));
+    return true;
+}
+
 }  // namespace
 
 std::optional<unsigned> CommandArguments::Number(std::string_view option) const
@@ -55,7 +66,8 @@ std::optional<CommandArguments> ParseCommandArguments(const CommandSyntax& synta
         const bool beforeOperands = parsed.operands.empty();
         if (beforeOperands && Listed(syntax.flags, arg)) {
             parsed.flags.insert(arg);
-        } else if (beforeOperands && arg.starts_with("--") && ParseNumber(syntax, arg, parsed)) {
+        } else if (beforeOperands && arg.starts_with("--") &&
+                   (ParseNumber(syntax, arg, parsed) || ParseText(syntax, arg, parsed))) {
             continue;
         } else if (!arg.starts_with("--") && parsed.operands.size() < syntax.maxOperands) {
             parsed.operands.push_back(arg);

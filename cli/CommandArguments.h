@@ -1,6 +1,6 @@
 #pragma once
-// The words of one subcommand: its flags and numeric options (--name=N)
-// first, then its operands. Anything else is a usage error, reported on
+// The words of one subcommand: its flags, numeric options (--name=N) and
+// text options (--name=TEXT, each as often as given) first, then its operands. Anything else is a usage error, reported on
 // stderr with the command's name.
 
 #include <climits>
@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -18,6 +19,7 @@ struct CommandArguments {
     std::set<std::string, std::less<>> flags;
     std::map<std::string, unsigned, std::less<>> numbers;
     std::vector<std::string> operands;
+    std::vector<std::pair<std::string, std::string>> texts;  // name, value; in the order given
     bool Has(std::string_view flag) const { return flags.contains(flag); }
     std::optional<unsigned> Number(std::string_view option) const;
 };
@@ -35,6 +37,7 @@ struct CommandSyntax {
     size_t minOperands;
     size_t maxOperands;
     std::string_view operandsText;                 // "FILE.fsi, SOURCE and DEST are needed"
+    std::vector<std::string_view> textOptions = {};  // "--exclude"
 };
 
 // Nothing after a usage error, which has been printed.

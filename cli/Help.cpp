@@ -35,6 +35,18 @@ The cycle:
   next cycle starts again at step 2. The snapshot before the update is kept
   as ~target.fsi; if a transfer is never applied, move ~target.fsi back to
   target.fsi.
+  apply also leaves its receipt in TRANSFER (RemoveFiles.tarvik-receipt and
+  RemoveFiles.tarvik-receipt.txt): what it placed, removed, kept as conflicts
+  and could not do. Back on the source, copy into that TRANSFER (and compare
+  with --transfer=TRANSFER) prints the target's conflicts and kept entries as
+  warnings. The rule of the snapshot update: it counts on the last transfer
+  in TRANSFER having been applied in full. A transfer never applied, or
+  whose receipt says its apply did not finish, refuses the next copy into
+  that folder; with --replace-transfer the copy runs but leaves target.fsi
+  as it is (~target.fsi is the way back). What the target kept (conflict
+  copies, entries kept where the transfer would remove them) is in no
+  updated snapshot: nothing removes what a snapshot does not record, so it
+  stays on the target until the source takes it in.
 )";
 
 constexpr std::string_view kShortWorkflow = R"(The cycle (tarvik-cli --help tells it in full):
@@ -66,7 +78,40 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
     "  --digest-threads=N  read file digests on N threads, at most 256 (default:\n" \
     "                      one per processor; 1 suits a single spinning disk)\n"
 
+#define TARVIK_EXCLUDE_HELP \
+    "  --exclude=PATTERN   leave out the entries PATTERN matches (as often as\n" \
+    "                      needed): not walked, not copied, never deleted. A\n" \
+    "                      name or glob matches at any depth, a leading / only\n" \
+    "                      at the root, a trailing / only folders, ** across\n" \
+    "                      folders; !PATTERN takes an entry back. The last\n" \
+    "                      matching rule decides, as in .gitignore.\n" \
+    "  --exclude-from=FILE the rules of FILE, one a line (# comments)\n" \
+    "        A file .tarvikignore in the folder's root applies by itself,\n" \
+    "        before these. Give the source and the target the same rules: the\n" \
+    "        settings file does that for every command.\n" \
+    "  --no-settings       leave the settings file unread: $XDG_CONFIG_HOME/tarvik/\n" \
+    "                      settings.conf (~/.config/tarvik/settings.conf), whose\n" \
+    "                      keys are these options without their dashes, and\n" \
+    "                      which the options given here override or add to\n"
+
+#define TARVIK_MOVES_HELP \
+    "  --no-moves\n" \
+    "        list a file found again under another name or in another folder\n" \
+    "        as a copy and a deletion. Without it such a file (of the same size,\n" \
+    "        last-write time and digest; a snapshot without digests finds none)\n" \
+    "        is a move, and a renamed folder whose files are all unchanged one\n" \
+    "        folder move; where two candidates fit, neither is taken.\n"
+
 #define TARVIK_COMPARE_OPTIONS_HELP \
+    "  --modify-window=SECONDS\n" \
+    "        take times (last-write and creation) that differ by at most\n" \
+    "        SECONDS as equal. For a target on FAT, which keeps last-write times\n" \
+    "        in 2-second steps: 1. The outcome proposes it for a snapshot taken\n" \
+    "        on FAT or exFAT where that would leave files alone.\n" \
+    "  --time-shift=HOURS\n" \
+    "        also take times that differ by a whole number of hours, up to\n" \
+    "        HOURS (within the window), as equal: FAT keeps local time, and a\n" \
+    "        daylight-saving change shifts every time on it by an hour.\n" \
     "  --ignore-creation-time\n" \
     "        leave creation times out of the file decision: size, attributes\n" \
     "        and last-write time decide. For a target filled by a copy tool\n" \
@@ -86,7 +131,7 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
     "        the four-byte rule of --short-digests. Reads every such file.\n"
 
 constexpr CommandHelp kCommands[] = {
-    {"scan", "scan [--checksums] [--digest-threads=N] FOLDER", "walk FOLDER and print its table",
+    {"scan", "scan [--checksums] [--digest-threads=N] [--exclude=PATTERN]... FOLDER", "walk FOLDER and print its table",
      "Walks FOLDER and prints one TAB-separated line per entry: index, parent,\n"
      "first child, attributes, creation time, last-write time, size, digest,\n"
      "name, path (control characters escaped as \\xHH, a backslash as \\\\),\n"
@@ -94,8 +139,9 @@ constexpr CommandHelp kCommands[] = {
      "Entries that could not be listed or described are named on stderr\n"
      "(exit 1).\n\n"
      "Options:\n"
-     "  --checksums         also read the MD5 digest of every file\n" TARVIK_DIGEST_THREADS_HELP},
-    {"snapshot", "snapshot [--no-checksums] [--digest-threads=N] FOLDER FILE.fsi",
+     "  --checksums         also read the MD5 digest of every file\n" TARVIK_DIGEST_THREADS_HELP
+     TARVIK_EXCLUDE_HELP},
+    {"snapshot", "snapshot [--no-checksums] [--digest-threads=N] [--exclude=PATTERN]... FOLDER FILE.fsi",
      "take a snapshot of FOLDER (the target) and save it as FILE.fsi",
      "Walks FOLDER with the digests of its files and saves it as FILE.fsi. The\n"
      "folder is stored as an absolute path. FILE.fsi is written under a\n"
@@ -105,26 +151,44 @@ constexpr CommandHelp kCommands[] = {
      "Options:\n"
      "  --no-checksums      leave the digests out (faster; a comparison then\n"
      "                      decides by size and times alone)\n" TARVIK_DIGEST_THREADS_HELP
+     TARVIK_EXCLUDE_HELP
+     "        Excluded entries are left out of FILE.fsi; the comparison on the\n"
+     "        source then never deletes them only when the source has the same\n"
+     "        rules (they would otherwise be sent as new).\n"
      "\nNext: carry FILE.fsi to the source computer and run\n"
      "  tarvik-cli compare FILE.fsi SOURCE\n"},
     {"show", "show [--entries] FILE.fsi", "print the summary of a snapshot file",
      "Loads FILE.fsi and prints its counts and the folder it describes.\n\n"
      "Options:\n"
      "  --entries           print its entries first, as scan prints them\n"},
-    {"compare", "compare [OPTIONS] FILE.fsi [SOURCE]", "list what a copy would copy and delete",
+    {"compare", "compare [OPTIONS] [--transfer=TRANSFER] FILE.fsi [SOURCE]", "list what a copy would copy and delete",
      "Loads the snapshot FILE.fsi, walks SOURCE (default: the folder the snapshot\n"
      "describes) and prints the counts, the files to copy and the entries to\n"
-     "delete. Changes nothing. Lines about what the walk could not see or read\n"
-     "are printed after the lists (exit 1).\n\n"
-     "Options:\n" TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP
+     "delete, then the moves (old -> new). Changes nothing. Lines about what the\n"
+     "walk could not see or read are printed after the lists (exit 1).\n"
+     "With --transfer=TRANSFER, the receipt that apply left in the transfer\n"
+     "folder brought back from the target is printed last: what the apply did,\n"
+     "and the target's conflicts, kept entries and errors as warnings.\n\n"
+     "Entries the rules exclude are left out on both sides: the snapshot's stay\n"
+     "on the target, and the outcome counts them.\n\n"
+     "Options:\n" TARVIK_COMPARE_OPTIONS_HELP TARVIK_MOVES_HELP TARVIK_DIGEST_THREADS_HELP TARVIK_EXCLUDE_HELP
      "\nNext: tarvik-cli copy --update-snapshot FILE.fsi SOURCE TRANSFER\n"},
     {"copy", "copy [OPTIONS] FILE.fsi SOURCE TRANSFER",
      "copy what changed into TRANSFER, write the deletion scripts, update the snapshot",
      "Compares as compare does, copies the new and changed files of SOURCE into\n"
      "the folder TRANSFER (created if missing) and writes RemoveFiles.sh and\n"
      "RemoveFiles.bat there, which delete on the target what is gone from the\n"
-     "source. Prints the outcome: the number of copied files, the error lines\n"
-     "and warnings, and what to do next.\n\n"
+     "source (RemoveFiles.sh into the desktop's trash with gio trash where the\n"
+     "target has gio; it says what it deletes for good instead). First prints\n"
+     "the receipt of the last apply of the transfer in TRANSFER, with the\n"
+     "target's conflicts as warnings (tarvik-cli --help: the rule of the\n"
+     "snapshot update). Prints the outcome: the number of copied files, the\n"
+     "error lines and warnings, and what to do next.\n"
+     "A copy that was stopped, failed or was killed can be run again into the\n"
+     "same TRANSFER against the same FILE.fsi and SOURCE: each file it left whole\n"
+     "(its size and, with digests, its MD5 read back from TRANSFER) whose source\n"
+     "is unchanged since stays, and the outcome counts it; only the rest is\n"
+     "copied. TRANSFER/RemoveFiles.tarvik-journal records what arrived.\n\n"
      "Options:\n"
      "  --update-snapshot   afterwards, save the source as the new FILE.fsi; the\n"
      "                      old one becomes ~FILE.fsi (one backup). Only after a\n"
@@ -152,13 +216,14 @@ constexpr CommandHelp kCommands[] = {
      "                      than N entries. Without it, deleting more than half\n"
      "                      of the snapshot's entries is a warning (exit 1, no\n"
      "                      update): check that SOURCE is the right folder.\n"
-     TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP
+     TARVIK_COMPARE_OPTIONS_HELP TARVIK_MOVES_HELP TARVIK_DIGEST_THREADS_HELP TARVIK_EXCLUDE_HELP
+     "        The updated snapshot keeps the target's excluded entries.\n"
      "\nNext, on the target computer:\n"
      "  cp -a TRANSFER/. TARGET/\n"
      "  sh TARGET/RemoveFiles.sh\n"
      "  touch TRANSFER/RemoveFiles.tarvik-applied\n"
      "or, guarded: tarvik-cli apply TRANSFER TARGET\n"},
-    {"apply", "apply [--dry-run] [--verify] [--target-moved] TRANSFER TARGET",
+    {"apply", "apply [--dry-run] [--verify] [--target-moved] [--no-trash] TRANSFER TARGET",
      "apply a transfer folder to the target folder, keeping what changed on the target",
      "On the target computer, instead of cp and RemoveFiles.sh: checks TRANSFER\n"
      "against the manifest that copy wrote into it (every file there with its\n"
@@ -167,6 +232,13 @@ constexpr CommandHelp kCommands[] = {
      "(exit 5). Then places each new and changed file and link through a\n"
      "temporary name, with the source's last-write time and permissions, and\n"
      "removes what vanished from the source; flushes TARGET at the end.\n"
+     "What it replaces or removes goes to the desktop's trash of its volume\n"
+     "(~/.local/share/Trash, or .Trash-UID at the top of another drive), where a\n"
+     "file manager restores it; where no trash can be found or made, apply is\n"
+     "refused before anything changes, and an entry that cannot go there stays\n"
+     "(an error line). --no-trash deletes instead. A move renames the target's\n"
+     "file first, only where it is the one the snapshot saw (size, time and\n"
+     "MD5); else it stays as it is and is named.\n"
      "An entry that changed on the target since the snapshot, or that was made\n"
      "there where the transfer brings a new one, is kept beside it as\n"
      "\"name (конфликт YYYY-MM-DD).ext\" and named in the outcome; a changed entry\n"
@@ -190,7 +262,9 @@ constexpr CommandHelp kCommands[] = {
      "                      every target file to be replaced or removed against\n"
      "                      the snapshot's four stored digest bytes\n"
      "  --target-moved      the target folder was moved: TARGET is the snapshot's\n"
-     "                      folder at another path\n"},
+     "                      folder at another path\n"
+     "  --no-trash          delete what is replaced or removed instead of moving it\n"
+     "                      to the trash\n"},
 };
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }

@@ -6,6 +6,7 @@
 #include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
+#include "cli/ExclusionLines.h"
 #include "cli/JobRunner.h"
 #include "cli/QuickExit.h"
 #include "cli/StopSignals.h"
@@ -15,7 +16,8 @@
 int RunScanCommand(const Arguments& args)
 {
     const auto parsed =
-        ParseCommandArguments({"scan", {"--checksums"}, {DIGEST_THREADS_OPTION}, 1, 1, "no FOLDER given"}, args);
+        ParseCommandArguments(
+        {"scan", WalkFlags({"--checksums"}), {DIGEST_THREADS_OPTION}, 1, 1, "no FOLDER given", EXCLUSION_OPTIONS}, args);
     if (!parsed)
         return EXIT_USAGE;
     const bool checksums = parsed->Has("--checksums");
@@ -26,17 +28,19 @@ int RunScanCommand(const Arguments& args)
     }
 
     CWorker worker;
-    worker.m_bChecksums = checksums;
-    ApplyDigestThreads(*parsed, worker);
+    worker.Options().m_bChecksums = checksums;
+    if (!ApplyWalkOptions(*parsed, worker, false))
+        return EXIT_PROBLEMS;
     // Digests are a snapshot's: the walk with digests is the snapshot walk.
     CJobRunner(worker).Run(checksums ? OP_SCAN_SNAPSHOT : OP_SCAN_SOURCE, folder);
-    const CItemTable& table = checksums ? worker.m_SnapshotItems : worker.m_SourceItems;
+    const CItemTable& table = checksums ? worker.State().m_SnapshotItems : worker.State().m_SourceItems;
     {
         COutput out;
         out.Table(table);
         out.Line(WithNumber("Найдено объектов: ", table.GetSize()));
+        PrintExclusionLines(out, checksums ? worker.State().m_Snapshot : worker.State().m_Source);
     }
-    const bool failures = PrintWalkFailures(checksums ? worker.m_Snapshot : worker.m_Source);
+    const bool failures = PrintWalkFailures(checksums ? worker.State().m_Snapshot : worker.State().m_Source);
     if (StopSignalled()) {
         PrintError("interrupted: the table is incomplete");
         ExitWithoutTeardown(EXIT_INTERRUPTED);

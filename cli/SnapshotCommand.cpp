@@ -9,6 +9,7 @@
 #include "cli/CommandArguments.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
+#include "cli/ExclusionLines.h"
 #include "cli/JobRunner.h"
 #include "cli/SnapshotFileReport.h"
 #include "cli/StopSignals.h"
@@ -39,7 +40,8 @@ bool CanStart(const CString& folder, const CString& file)
 int RunSnapshotCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
-        {"snapshot", {"--no-checksums"}, {DIGEST_THREADS_OPTION}, 2, 2, "FOLDER and FILE.fsi are needed"}, args);
+        {"snapshot", WalkFlags({"--no-checksums"}), {DIGEST_THREADS_OPTION}, 2, 2, "FOLDER and FILE.fsi are needed", EXCLUSION_OPTIONS},
+        args);
     if (!parsed)
         return EXIT_USAGE;
     const CString folder = AbsolutePath(parsed->operands[0]);
@@ -48,8 +50,9 @@ int RunSnapshotCommand(const Arguments& args)
         return EXIT_PROBLEMS;
 
     CWorker worker;
-    worker.m_bChecksums = !parsed->Has("--no-checksums");
-    ApplyDigestThreads(*parsed, worker);
+    worker.Options().m_bChecksums = !parsed->Has("--no-checksums");
+    if (!ApplyWalkOptions(*parsed, worker, false))
+        return EXIT_PROBLEMS;
     const std::time_t start = std::time(nullptr);
     CJobRunner(worker).Run(OP_SCAN_SNAPSHOT, folder);
     if (StopSignalled()) {
@@ -60,11 +63,12 @@ int RunSnapshotCommand(const Arguments& args)
         COutput out;
         out.Line("Снимок сделан за: " + FormatTimeSpan(std::time(nullptr) - start));
         out.Line(WithNumber("Найдено объектов: ", worker.GetCount(0)));
+        PrintExclusionLines(out, worker.State().m_Snapshot);
     }
     CJobRunner(worker).Run(OP_SAVE_SNAPSHOT, file);
     if (!ReportSave(worker, file))
         return StopSignalled() ? EXIT_INTERRUPTED : EXIT_PROBLEMS;
-    const bool failures = PrintWalkFailures(worker.m_Snapshot);
+    const bool failures = PrintWalkFailures(worker.State().m_Snapshot);
     COutput out;
     out.Line("Next: carry " + ShellQuoted(file.Str()) + " to the source computer and run: tarvik-cli compare " +
              ShellQuoted(file.Str()) + " SOURCE");

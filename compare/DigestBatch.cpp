@@ -5,11 +5,11 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/platform/RootedFolder.h"
+#include "engine/RootPath.h"
 #include "engine/platform/IoBuffer.h"
 #include "engine/platform/JobThread.h"
+#include "engine/platform/RootedFolder.h"
 #include "store/FileDigest.h"
-#include "transfer/RootPath.h"
 
 namespace {
 

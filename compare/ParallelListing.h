@@ -52,6 +52,10 @@ private:
 // What a thread reuses from folder to folder while it lists.
 struct CListingScratch;
 
+// Whether an entry (its folder's path, its name, whether it is a folder) is
+// taken into its folder's listing; one left out is never walked.
+using EntryFilter = std::function<bool(std::u16string_view, std::u16string_view, bool)>;
+
 // The whole listing of one folder, names kept one after the other, in an arena.
 class CFolderListing {
 public:
@@ -66,11 +70,12 @@ public:
         uint16_t mode;
     };
 
-    // Lists `folder` with the scratch's lister into `arena`; `checkpoint` is
-    // asked after every entry with the number listed so far, and its true
-    // ends the listing early (false returned).
-    bool List(CListingScratch& scratch, CListingArena& arena, const CFolderDescriptor& folder, const CString& path,
-              const std::function<bool(size_t)>& checkpoint);
+    // Lists `folder`, found at `path`, with the scratch's lister into
+    // `arena`; `checkpoint` is asked after every entry with the number listed
+    // so far, and its true ends the listing early (false returned). `filter`
+    // (may be empty) decides which entries are kept.
+    bool List(CListingScratch& scratch, CListingArena& arena, const CFolderDescriptor& folder,
+              std::u16string_view path, const std::function<bool(size_t)>& checkpoint, const EntryFilter& filter = {});
     // The errno value of a folder that could not be opened or listed, or of a
     // listing that failed on the way (the entries before it are kept); 0 otherwise.
     int GetError() const { return m_nError; }
@@ -134,6 +139,8 @@ public:
     // the helpers. Returns false when stopped early. The tree below `root`
     // lives until the next ListTree or the end of this object.
     bool ListTree(CListedFolder& root);
+    // Set before ListTree; called on every listing thread.
+    void SetFilter(EntryFilter filter) { m_filter = std::move(filter); }
     // Entries listed so far, on all threads.
     int Listed() const { return m_nListed.load(std::memory_order_relaxed); }
 
@@ -152,6 +159,11 @@ private:
     };
 
     void Work(CListingArena& arena, bool walkThread);
+    // Moves a shared folder to `own`, waiting while others may still find
+    // some; false at the end or on a stop.
+    bool TakeShared(std::vector<Task>& own, bool walkThread);
+    // Hands half of `own` over to the threads waiting for work.
+    void Share(std::vector<Task>& own);
     // Lists one folder and adds the tasks of the folders in it to `lister.found`.
     void ListFolder(Lister& lister, Task task, const std::function<bool(size_t)>& checkpoint);
     // Opens `folder` step by step from the root, each step checked.
@@ -166,13 +178,14 @@ private:
     const int m_nMaxHeld;
     const std::function<bool()> m_checkpoint;
     const std::function<void(int)> m_onWalkThread;
+    EntryFilter m_filter;
     Held m_root;
     std::vector<std::unique_ptr<CListingArena>> m_arenas;  // one per thread
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<Task> m_tasks;  // a stack: the newest first, which keeps few folders open
-    unsigned m_nBusy = 0;
-    unsigned m_nSleeping = 0;
+    std::vector<Task> m_tasks;  // shared: a stack, the newest first, which keeps few folders open
+    unsigned m_nBusy = 0;       // threads with folders of their own or one in hand
+    std::atomic<unsigned> m_nSleeping{0};
     std::atomic<bool> m_bStopped{false};
     std::atomic<int> m_nListed{0};
     std::atomic<int> m_nHeld{0};

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/RootPath.h"
 #include "engine/platform/DirectoryListing.h"
-#include "engine/platform/RootedFolder.h"
 #include "engine/platform/IoBuffer.h"
 #include "engine/platform/JobThread.h"
+#include "engine/platform/RootedFolder.h"
 #include "store/FileDigest.h"
-#include "transfer/RootPath.h"
 
 bool HasContentDigest(const CAttributes& item)
 {

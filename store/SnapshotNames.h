@@ -3,8 +3,8 @@
 // it replaces the snapshot, the file an update writes before it takes the
 // snapshot's place, and the backup that keeps the snapshot before it.
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/CString.h"
-#include "transfer/ReservedNames.h"
 
 namespace snapshot_names {
 

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileReplace.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
 #include "transfer/Manifest.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 
@@ -20,16 +20,8 @@ CString InFolder(const CString& folder, std::u16string_view name) { return folde
 // The mark's text for a manifest, or empty when the manifest cannot be read.
 std::string MarkText(const CString& manifest)
 {
-    unsigned char digest[16];
-    if (!GetFileDigest(manifest, digest))
-        return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text = "tarvik-applied 1\nmanifest-md5 ";
-    for (const unsigned char byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    return text + "\n";
+    const std::string digest = DigestHexOf(manifest);
+    return digest.empty() ? std::string() : "tarvik-applied 1\nmanifest-md5 " + digest + "\n";
 }
 
 // False when the file cannot be read or is longer than any mark.
@@ -56,6 +48,20 @@ bool ReadSmallFile(const CString& path, std::string& text)
 
 }  // namespace
 
+std::string DigestHexOf(const CString& file)
+{
+    unsigned char digest[16];
+    if (!GetFileDigest(file, digest))
+        return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char byte : digest) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    }
+    return text;
+}
+
 TransferFolderState FindTransferFolderState(const CString& folder)
 {
     const CString manifest = InFolder(folder, MANIFEST_NAME);
@@ -65,14 +71,14 @@ TransferFolderState FindTransferFolderState(const CString& folder)
     if (ReadSmallFile(InFolder(folder, APPLIED_MARK_NAME), mark) && (mark.empty() || mark == MarkText(manifest)))
         return TransferFolderState::Applied;
     // A transfer of nothing (a copy that found no change) holds nothing to lose.
-    Manifest listed;
-    CString problem;
-    if (!ReadManifestFile(manifest, listed, problem))
+    ManifestSummary listed;
+    if (!ReadManifestSummary(manifest, listed))
         return TransferFolderState::Pending;
-    if (listed.entries.empty() && listed.records.empty())
+    if (listed.entries == 0 && listed.records == 0)
         return TransferFolderState::NoTransfer;
     // A stopped copy, or one with errors, never updates the snapshot: the
-    // next copy sends all of it again, so replacing it loses nothing.
+    // next copy sends the rest of it (and keeps what arrived whole), so
+    // replacing it loses nothing.
     return listed.complete ? TransferFolderState::Pending : TransferFolderState::Unfinished;
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/ReservedNames.h"
+#include "engine/RootPath.h"
 #include "engine/platform/RealPath.h"
 #include "engine/platform/SystemError.h"
 #include "transfer/AppliedMark.h"
@@ -16,8 +18,7 @@
 #include "transfer/ApplyPlacement.h"
 #include "transfer/ApplyTargetCheck.h"
 #include "transfer/ApplyTransferCheck.h"
-#include "transfer/ReservedNames.h"
-#include "transfer/RootPath.h"
+#include "transfer/Receipt.h"
 
 namespace {
 
@@ -80,14 +81,17 @@ ApplyOutcome CApplyJob::Run()
     if (archived ? !StageArchive()
                  : !m_options.dryRun && !TransferCheckReadsDigests(m_manifest, m_options.verify) && !StageFiles())
         return std::move(m_outcome);
-    if (m_manifest.complete)
+    if (m_manifest.complete) {
+        PerformMoves();
         RemoveVanished();
+    }
     if (!Stopped())
         PlaceIncoming();
     PlaceFromArchive();
     DropStagedLeft();
     FinishFolders();
     Finish();
+    WriteReceiptOfRun();
     MarkApplied();
     return std::move(m_outcome);
 }
@@ -127,9 +131,28 @@ bool CApplyJob::Prepare()
         Error(m_strTarget, *wrong);
         return false;  // refused, as m_outcome.end still says
     }
+    if (!PrepareTrash(target))
+        return false;
     m_outcome.end = ApplyOutcome::End::Done;
     m_outcome.complete = m_manifest.complete;
     return true;
+}
+
+// Found or made before the target changes: without a trash on the target's
+// volume nothing is taken away unasked.
+bool CApplyJob::PrepareTrash(const CString& target)
+{
+    if (!m_options.trash || m_options.dryRun || m_manifest.records.empty())
+        return true;
+    m_strTargetReal = target;
+    m_trash = std::make_unique<CTrash>(*m_options.trash);
+    CString folder;
+    CString problem;
+    if (m_trash->Prepare(target, folder, problem))
+        return true;
+    Error(m_strTarget, u"what the apply replaces or removes cannot go to the trash: " + problem +
+                           u". With --no-trash it is deleted instead");
+    return false;
 }
 
 // Children before their folders: the records in reverse path order.
@@ -241,8 +264,12 @@ bool CApplyJob::ClearWay(const ManifestEntry& entry, Fit fit, const EntryStatus&
                                                     : u"made on the target where the transfer brings a new entry";
         return KeepAsConflict(entry.path, targetFolder, reason);
     }
-    if (!incomingFolder && !targetFolder)
-        return true;  // the rename into place replaces a file or link in one step
+    if (!incomingFolder && !targetFolder) {
+        // The rename into place replaces a file or link in one step; the trash takes it just before.
+        if (m_trash)
+            m_replaced.insert(entry.path);
+        return true;
+    }
     // A change of kind: the old entry goes first, which an incomplete transfer never does.
     if (!m_manifest.complete) {
         m_outcome.kept.push_back(m_strTarget + PATH_SEPARATOR + entry.path +
@@ -276,6 +303,8 @@ bool CApplyJob::KeepAsConflict(const CString& path, bool folder, const CString& 
         }
         if (m_options.dryRun)
             m_goneInDryRun.insert(path);
+        if (!m_options.dryRun)
+            m_receipt.conflicts.emplace_back(path, NameOf(conflict));
         m_outcome.conflicts.push_back(m_strTarget + PATH_SEPARATOR + path + u" - " + reason +
                                       u"; the target's version kept as " + NameOf(conflict));
         return true;
@@ -289,7 +318,7 @@ bool CApplyJob::Place(const ManifestEntry& entry, size_t index)
     if (m_options.dryRun) {
         if (CountsAsPlaced(entry)) {
             Plan((RecordAt(entry.path).has_value() ? u"replace " : u"place ") + entry.path);
-            ++m_outcome.placed;
+            CountPlacedEntry(entry.path);
         } else {
             Plan(u"make folder " + entry.path);
         }
@@ -324,7 +353,7 @@ bool CApplyJob::Place(const ManifestEntry& entry, size_t index)
         (placement == Placement::Blocked ? m_outcome.kept : m_outcome.errors).push_back(failure);
     const bool placed = placement == Placement::Placed;
     if (placed && CountsAsPlaced(entry))
-        ++m_outcome.placed;
+        CountPlacedEntry(entry.path);
     return placed;
 }
 
@@ -354,7 +383,7 @@ bool CApplyJob::SetModeOnly(const ManifestEntry& entry)
         Error(shown, FormatSystemError());
         return true;
     }
-    ++m_outcome.placed;
+    CountPlacedEntry(entry.path);
     return true;
 }
 
@@ -370,29 +399,31 @@ bool CApplyJob::MakeFolder(const CString& path, uint32_t permissions)
 bool CApplyJob::RemoveFolderIfEmptied(const CString& path, CString& left)
 {
     left.Empty();
-    std::vector<CString> names;
-    if (m_options.dryRun || !m_target.Remove(path, true)) {
+    if (!m_options.dryRun && !m_trash) {
+        if (m_target.Remove(path, true)) {
+            CountRemoved(path);
+            return true;
+        }
         const int error = GetLastError();
-        if (!m_options.dryRun && error != ENOTEMPTY && error != EEXIST) {
+        if (error != ENOTEMPTY && error != EEXIST) {
             Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError(error));
             return false;
         }
-        if (!m_target.List(path, names)) {
-            Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError());
-            return false;
-        }
-        std::erase_if(names, [&](const CString& name) { return m_goneInDryRun.contains(Join(path, name)); });
-        if (m_options.dryRun && names.empty())
-            return RemoveEntry(path, true);
-        std::sort(names.begin(), names.end());
-        for (size_t k = 0; k < names.size() && k < kNamesShown; ++k)
-            left += (k ? u", " : u"") + names[k];
-        if (names.size() > kNamesShown)
-            left += u" and " + Number(names.size() - kNamesShown) + u" more";
+    }
+    std::vector<CString> names;
+    if (!m_target.List(path, names)) {
+        Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError());
         return false;
     }
-    ++m_outcome.removed;
-    return true;
+    std::erase_if(names, [&](const CString& name) { return m_goneInDryRun.contains(Join(path, name)); });
+    if (names.empty())
+        return RemoveEntry(path, true);
+    std::sort(names.begin(), names.end());
+    for (size_t k = 0; k < names.size() && k < kNamesShown; ++k)
+        left += (k ? u", " : u"") + names[k];
+    if (names.size() > kNamesShown)
+        left += u" and " + Number(names.size() - kNamesShown) + u" more";
+    return false;
 }
 
 bool CApplyJob::RemoveEntry(const CString& path, bool folder)
@@ -400,12 +431,55 @@ bool CApplyJob::RemoveEntry(const CString& path, bool folder)
     if (m_options.dryRun) {
         Plan(u"remove " + path);
         m_goneInDryRun.insert(path);
-    } else if (!m_target.Remove(path, folder)) {
-        Error(m_strTarget + PATH_SEPARATOR + path, FormatSystemError());
+    } else {
+        CString failure;
+        if (!Dispose(path, folder, failure)) {
+            m_outcome.errors.push_back(failure);
+            return false;
+        }
+    }
+    CountRemoved(path);
+    return true;
+}
+
+bool CApplyJob::Dispose(const CString& path, bool folder, CString& failure)
+{
+    const CString shown = m_strTarget + PATH_SEPARATOR + path;
+    if (!m_trash) {
+        if (m_target.Remove(path, folder))
+            return true;
+        failure = shown + u" - " + FormatSystemError();
         return false;
     }
-    ++m_outcome.removed;
+    CString trashFolder;
+    CString problem;
+    if (!m_trash->Move(m_target, m_strTargetReal, path, trashFolder, problem)) {
+        failure = shown + u" - left as it is: it cannot go to the trash (" + problem +
+                  u"); with --no-trash it is deleted instead";
+        return false;
+    }
+    ++m_outcome.trashed;
+    const auto used = std::find_if(m_outcome.trash.begin(), m_outcome.trash.end(),
+                                   [&](const auto& counted) { return counted.first == trashFolder; });
+    if (used == m_outcome.trash.end())
+        m_outcome.trash.emplace_back(trashFolder, 1);
+    else
+        ++used->second;
     return true;
+}
+
+void CApplyJob::CountPlacedEntry(const CString& path)
+{
+    ++m_outcome.placed;
+    if (!m_options.dryRun)
+        m_receipt.placed.push_back(path);
+}
+
+void CApplyJob::CountRemoved(const CString& path)
+{
+    ++m_outcome.removed;
+    if (!m_options.dryRun)
+        m_receipt.removed.push_back(path);
 }
 
 // Every folder of the transfer gets its mode, whether this run made it or
@@ -433,6 +507,25 @@ void CApplyJob::Finish()
         m_target.Remove(MANIFEST_NAME, false);
     if (!m_target.FlushFileSystem())
         Error(m_strTarget, FormatSystemError());
+}
+
+// Before the mark: a transfer marked as applied always has its receipt.
+void CApplyJob::WriteReceiptOfRun()
+{
+    if (m_options.dryRun)
+        return;
+    m_receipt.finished = m_outcome.end == ApplyOutcome::End::Done && m_outcome.errors.empty();
+    m_receipt.complete = m_manifest.complete;
+    m_receipt.date = m_options.now;
+    m_receipt.target = m_strTarget;
+    m_receipt.kept = m_outcome.kept;
+    m_receipt.errors = m_outcome.errors;
+    for (const auto& [folder, count] : m_outcome.trash)
+        m_receipt.trash.emplace_back(count, folder);
+    if (const int error = WriteReceipt(m_strTransfer, m_receipt))
+        Error(m_strTransfer + PATH_SEPARATOR + RECEIPT_NAME,
+              u"the receipt of this apply could not be written, so the source will not learn what it did: " +
+                  FormatSystemError(error));
 }
 
 // Only a whole apply: a rerun places what an interrupted or failed one left.
@@ -531,8 +624,11 @@ bool CApplyJob::Stopped()
 
 PlacementContext CApplyJob::ContextFor(const ManifestEntry& entry)
 {
-    return {m_transfer, m_target, m_strTransfer, m_strTarget, [this] { return Stopped(); },
-            [this, path = entry.path](uint64_t bytes) { CountPlaced(path, bytes); }};
+    PlacementContext context{m_transfer, m_target, m_strTransfer, m_strTarget, [this] { return Stopped(); },
+                             [this, path = entry.path](uint64_t bytes) { CountPlaced(path, bytes); }, {}};
+    if (m_replaced.contains(entry.path))
+        context.displace = [this](const CString& path, CString& failure) { return Dispose(path, false, failure); };
+    return context;
 }
 
 void CApplyJob::CountPlaced(const CString& path, uint64_t bytes)

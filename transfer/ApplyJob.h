@@ -8,7 +8,8 @@
 // way. A transfer that is not as its manifest says is refused before the
 // target changes. Then each target
 // entry that the transfer replaces or removes is checked against the
-// snapshot's record of it. What agrees is replaced or removed; what changed
+// snapshot's record of it. What agrees is replaced or removed (into the
+// desktop's trash of its volume unless deleting was asked for); what changed
 // on the target since is kept: beside the incoming entry under a conflict
 // name, or in place where the transfer would only remove it. A vanished
 // folder goes only when nothing is left in it after its recorded entries.
@@ -19,22 +20,30 @@
 // incomplete transfer places what arrived and removes nothing. Every folder
 // of the transfer gets its mode from the manifest, found or made. An apply
 // that ends without an error marks the transfer folder as applied
-// (transfer/AppliedMark.h), so that a later copy may replace it.
+// (transfer/AppliedMark.h), so that a later copy may replace it. A move
+// (a file or a folder that the comparison found again under a new name)
+// renames the target's entry, before any removal, only where it is the one
+// the snapshot saw: its size, time and MD5 those of the incoming version.
+// Every apply that changed or may have changed the target leaves its
+// receipt in the transfer folder before the mark (transfer/Receipt.h).
 //
 // All target calls go through CRootedFolder: nothing outside the target
 // and nothing through a link of it is ever touched.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "engine/platform/CString.h"
 #include "engine/platform/RootedFolder.h"
+#include "engine/platform/Trash.h"
 #include "transfer/ApplyPlacement.h"
 #include "transfer/ApplyTransferCheck.h"
 #include "transfer/Manifest.h"
+#include "transfer/Receipt.h"
 
 class CIncomingBytes;
 
@@ -42,7 +51,11 @@ struct ApplyOptions {
     bool dryRun = false;
     bool verify = false;      // digests of the whole transfer, and of target files against the snapshot's
     CString date;             // YYYY-MM-DD, for conflict names
+    CString now;              // YYYY-MM-DDThh:mm:ss, for the receipt
     bool targetMoved = false;    // TARGET is the recorded folder, moved to another path
+    // Given: what the apply replaces or removes goes to the desktop's trash
+    // of its volume (engine/platform/Trash.h); without it, it is deleted.
+    std::optional<TrashEnvironment> trash;
     std::function<bool()> stop;  // asked between entries and blocks
     // Bytes placed of the bytes to place, the entry being placed.
     std::function<void(uint64_t, uint64_t, const CString&)> progress;
@@ -55,11 +68,21 @@ struct ApplyOutcome {
     int placed = 0;
     int removed = 0;
     int inPlace = 0;
+    int moved = 0;                   // moves done: a folder that moved whole counts once
+    int trashed = 0;                   // of the entries replaced or removed, those moved to the trash
+    std::vector<std::pair<CString, int>> trash;  // the trash folders they went to, with how many each took
     std::vector<CString> plan;       // a dry run: what it would do
     std::vector<CString> conflicts;  // each pair: the entry and the name its target version kept
     std::vector<CString> kept;       // target entries left where the transfer would remove them
     std::vector<CString> errors;
-    bool Clean() const { return end == End::Done && conflicts.empty() && kept.empty() && errors.empty() && complete; }
+    // Moves not done: the target's file was not as the snapshot saw it, or
+    // the new name was taken; the target stays as it was there, and the
+    // next comparison lists the file again.
+    std::vector<CString> notMoved;
+    bool Clean() const
+    {
+        return end == End::Done && conflicts.empty() && kept.empty() && errors.empty() && notMoved.empty() && complete;
+    }
 };
 
 class CApplyJob {
@@ -73,6 +96,7 @@ private:
     enum class MemberCheck : uint8_t { Missing, Agrees, Damaged, Unchecked };
 
     bool Prepare();
+    bool PrepareTrash(const CString& target);
     // Staging (ApplyStaging.cpp): false, the target as it was, when the
     // transfer proved damaged or the run was stopped.
     bool StageFiles();
@@ -93,6 +117,17 @@ private:
     bool FromArchive(std::vector<size_t>& files, bool place);
     void DropStagedLeft();
 
+    // Moves (ApplyMoves.cpp), before the removals: the moved entries then
+    // leave their old folders empty.
+    void PerformMoves();
+    size_t EndOfFolderMove(size_t folder) const;
+    bool MoveFolderWhole(size_t folder, size_t end);
+    void MoveOneByOne(size_t folder, size_t end);
+    void MoveFile(const ManifestMove& move);
+    bool HoldsMovedFile(const CString& path, const ManifestMove& move, const EntryStatus& status);
+    bool MakeParentFolders(const CString& path);
+    void NotMoved(const ManifestMove& move, const CString& reason);
+
     void RemoveVanished();
     void RemoveVanishedEntry(const ManifestRecord& record);
     void PlaceIncoming();
@@ -111,9 +146,15 @@ private:
     // `left` names what stays in it.
     bool RemoveFolderIfEmptied(const CString& path, CString& left);
     bool RemoveEntry(const CString& path, bool folder);
+    // The one act that takes a target entry away: into the trash, or deleted
+    // without one. False, the entry where it was, with `failure` set.
+    bool Dispose(const CString& path, bool folder, CString& failure);
     void FinishFolders();
     void Finish();
+    void WriteReceiptOfRun();
     void MarkApplied();
+    void CountPlacedEntry(const CString& path);
+    void CountRemoved(const CString& path);
     bool SetModeOnly(const ManifestEntry& entry);
 
     Fit FitOf(const CString& path, const ManifestEntry* entry, const ManifestRecord* record, EntryStatus& status);
@@ -133,6 +174,10 @@ private:
     ApplyOptions m_options;
     CRootedFolder m_transfer;
     CRootedFolder m_target;
+    std::unique_ptr<CTrash> m_trash;  // while what goes is moved to the trash
+    CString m_strTargetReal;          // the target's real path, as the trash records it
+    std::set<CString> m_replaced;     // target files and links that incoming ones replace
+    ApplyReceipt m_receipt;
     Manifest m_manifest;
     ApplyOutcome m_outcome;
     std::set<CString> m_goneInDryRun;     // what a dry run would have removed

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
 #include "transfer/ApplyDigest.h"
 #include "transfer/Manifest.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 
@@ -169,6 +169,10 @@ Placement StageFileFrom(const PlacementContext& context, const ManifestEntry& en
 
 Placement PlaceStaged(const PlacementContext& context, const ManifestEntry& entry, CString& failure)
 {
+    if (context.displace && !context.displace(entry.path, failure)) {
+        DropStaged(context, entry);
+        return Placement::Failed;
+    }
     if (context.target.Rename(TemporaryPathOf(entry.path), entry.path, true))
         return Placement::Placed;
     failure = LineOf(context.targetShown, entry.path, FormatSystemError());
@@ -194,8 +198,16 @@ Placement PlaceLink(const PlacementContext& context, const ManifestEntry& entry,
     const Placement room = ClearTemporaryName(context, entry, temporary, failure);
     if (room != Placement::Placed)
         return room;
-    if (context.target.MakeLink(entry.linkTarget, temporary, entry.modifiedSeconds, entry.modifiedNanoseconds) &&
-        context.target.Rename(temporary, entry.path, true))
+    if (!context.target.MakeLink(entry.linkTarget, temporary, entry.modifiedSeconds, entry.modifiedNanoseconds)) {
+        failure = LineOf(context.targetShown, entry.path, FormatSystemError());
+        context.target.Remove(temporary, false);
+        return Placement::Failed;
+    }
+    if (context.displace && !context.displace(entry.path, failure)) {
+        context.target.Remove(temporary, false);
+        return Placement::Failed;
+    }
+    if (context.target.Rename(temporary, entry.path, true))
         return Placement::Placed;
     failure = LineOf(context.targetShown, entry.path, FormatSystemError());
     context.target.Remove(temporary, false);

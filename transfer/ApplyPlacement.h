@@ -27,6 +27,9 @@ struct PlacementContext {
     CString targetShown;
     std::function<bool()> stop;             // asked between blocks
     std::function<void(uint64_t)> copied;   // bytes of the current file since the last call
+    // Given: takes the target's entry away just before the incoming one
+    // takes its place (false, with the failure's line, keeps it there).
+    std::function<bool(const CString& path, CString& failure)> displace;
 };
 
 enum class Placement {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/RootPath.h"
 #include "engine/platform/RealPath.h"
 #include "engine/platform/RootedFolder.h"
 #include "transfer/Manifest.h"
-#include "transfer/RootPath.h"
 
 namespace {
 

@@ -26,6 +26,7 @@ struct CopySlot {
     const CAttributes* item = nullptr;
     CarryPlace place;
     bool byJob = false;    // carried by the job when the batch comes back
+    bool kept = false;     // left whole by an earlier copy of the cycle
     bool failed = false;   // the job named why already (the lines in `carried`)
     bool started = false;  // a carrier took it up
     CarriedFile carried;

@@ -8,7 +8,7 @@
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
 #include "transfer/MediumErrors.h"
-#include "transfer/ReservedNames.h"
+#include "engine/ReservedNames.h"
 
 namespace {
 

@@ -1,8 +1,25 @@
 #pragma once
-// The copy job behind CWorker::Copy: each listed file of the source table is
-// copied to the destination under its path below the root, block by block,
-// and hashed from the same blocks when its entry has no digest yet. Every
-// problem becomes one line in m_Errors and the job goes on with the next file.
+// OP_COPY, the copy job: each listed file of the source table is copied to
+// the destination (the job's path) under its path below the root, block by
+// block, and hashed from the same blocks when its entry has no digest yet.
+// Every problem becomes one line in m_Errors and the job goes on with the
+// next file.
+//
+// Reads: the path, m_CopyList and m_DeleteList, both tables and summaries,
+//   m_strSnapshotFile, m_bChecksums, m_bDeleteScript, m_bOneFile,
+//   m_bCompress, m_bReplaceTransfer.
+// Writes: the transfer folder (the entries, the deletion scripts of
+//   transfer/DeletionScript.h with m_bDeleteScript, the manifest); m_Errors,
+//   m_nCopied, m_bCopyRefused, m_bTransferComplete, m_TransferNames,
+//   m_EmptyFolders, m_nApplyOnly, m_ArchiveParts (each emptied first); the
+//   digests, sizes and times of the copied entries in m_SourceItems.
+// Reports: WM_WORKER_COUNT 0, then paced WM_WORKER_PROGRESS (thousandths of
+//   the current file) and WM_WORKER_COUNT (thousandths of all bytes),
+//   WM_WORKER_FILE with the current file; at the end WM_WORKER_COUNT -1 and
+//   WM_WORKER_PROGRESS -1; all REPORT_COPY.
+// Control: holds while paused; a stop ends it between blocks, the file in
+//   progress does not arrive and the scripts hold back their deletions.
+// `job` must remain live while it runs.
 //
 // The job reads only below the source root and writes only below the
 // destination: each folder on either side is opened by itself, relative to
@@ -37,22 +54,26 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/Job.h"
 #include "engine/Pacing.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/CString.h"
 #include "engine/platform/RootedFolder.h"
 #include "transfer/CopyCarrier.h"
+#include "transfer/CopyJournal.h"
 #include "transfer/ManifestOfCopy.h"
 #include "transfer/MediumTraits.h"
 #include "transfer/TransferNames.h"
 
 class CAttributes;
 class CBlockHasher;
+class CDestinationHold;
 class CMd5;
 class CTransferArchive;
-class CWorker;
 class CWriteBackQueue;
 struct CopyBatch;
 struct CopySlot;
@@ -63,13 +84,13 @@ CString FolderCreationText(int code);
 // The source entry at position `position` of the copy list, or null when the
 // stored index names no entry of the source table (a list left from another
 // table) or the entry is never copied (a FIFO, socket or device).
-const CAttributes* CopiedEntry(const CWorker& worker, int position);
+const CAttributes* CopiedEntry(const WorkerState& state, int position);
 // The bytes the copy writes for a listed entry: none for a mode change.
 uint64_t CarriedBytes(const CAttributes& item);
 
 class CCopyJob {
 public:
-    explicit CCopyJob(CWorker& worker);
+    explicit CCopyJob(const JobContext& job);
     ~CCopyJob();
 
     // Runs the whole job, final reports included; returns m_nCopied.
@@ -92,6 +113,7 @@ private:
     bool CopyEach(int first, int end);
     // The next entries of the list from `k` on, in one batch for the carriers.
     std::unique_ptr<CopyBatch> MakeBatch(int& k);
+    // False for an entry the job carries itself.
     bool FillSlot(CopySlot& slot);
     // Records what a batch carried, in list order, and carries what it left
     // to the job; true when every entry arrived.
@@ -124,6 +146,28 @@ private:
     bool NeedsDigest(const CAttributes& item, const FileVersion& version) const;
     // Notes an entry that arrived, with the source's values of it.
     void AddArrived(int index, ManifestEntry facts);
+    // Notes a file that stands whole under its final name in the journal,
+    // with the digest of the version carried (null: none known).
+    void JournalArrived(int index, const ManifestEntry& facts, const unsigned char* digest);
+
+    // Resuming an earlier, unfinished copy of the same cycle (CopyJobResume.cpp).
+    // Before anything is removed: the files that copy left whole whose
+    // sources are still the versions it carried.
+    void FindKeptFiles();
+    // Whether the medium holds the record's file whole and the source is still its version.
+    bool StillWhole(int index, const JournalRecord& record, const CRootedFolder& source,
+                    const CRootedFolder& transfer);
+    // Whether the open source file's content has the record's digest (none: no).
+    bool SourceReadsAs(CFile& input, const ManifestEntry& entry);
+    bool MediumHoldsWhole(const ManifestEntry& entry, bool synced, const CRootedFolder& transfer);
+    // What the medium holds of the kept files, below the transfer's root.
+    std::set<CString> KeptPaths() const;
+    JournalHeader CycleHeader() const;
+    // The journal afresh, the kept files first.
+    void StartJournal();
+    // A kept file takes the place of its copy; false when `index` is not kept.
+    bool TakeKept(int index);
+    void SyncJournalWhenDue();
     // Makes the new folders of the source in the transfer, empty ones too.
     void MakeNewFolders();
     // What the scripts and the outcome need to know of the transfer's names
@@ -169,9 +213,10 @@ private:
     void AddError(CString line);
     void AddErrors(std::vector<CString>& lines);
 
-    CWorker& m_worker;
+    const JobContext m_job;
     // Where AddError puts its lines while a batch is made: into the entry's slot, named in list order.
     std::vector<CString>* m_pErrorSink = nullptr;
+    CDestinationHold* m_pHold = nullptr;  // while Run holds the destination
     bool m_bDigests = false;
     std::unique_ptr<unsigned char[]> m_pBuffers;
     std::unique_ptr<CBlockHasher> m_pHasher;
@@ -190,6 +235,10 @@ private:
     std::vector<int> m_createdFolders;
     // The listed entries that arrived, for the manifest.
     std::vector<ArrivedEntry> m_arrived;
+    CCopyJournal m_journal;
+    CReportClock m_syncClock;
+    // By source index: the files an earlier copy left that stay, with its record of each.
+    std::unordered_map<int, ManifestEntry> m_kept;
     // What the destination holds, and the names of what it cannot hold as it is.
     MediumTraits m_traits;
     CTransferNames m_names;

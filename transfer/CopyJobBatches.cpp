@@ -7,10 +7,9 @@
 
 #include <algorithm>
 
-#include "engine/Worker.h"
+#include "engine/RootPath.h"
 #include "store/ParallelDigests.h"
 #include "transfer/CopyBatches.h"
-#include "transfer/RootPath.h"
 #include "transfer/WriteBackQueue.h"
 
 namespace {
@@ -28,24 +27,24 @@ constexpr uint64_t kWriteBackBytes = 64 << 20;
 
 bool CCopyJob::CopyAll()
 {
-    const int count = m_worker.m_CopyList.GetSize();
+    const int count = m_job.state.m_CopyList.GetSize();
     // The source root is opened with the first entry: a root that cannot be is named with each.
-    if (m_pArchive || !(m_sourceTree.IsOpen() || m_sourceTree.Open(m_worker.m_Source.m_strPath)))
+    if (m_pArchive || !(m_sourceTree.IsOpen() || m_sourceTree.Open(m_job.state.m_Source.m_strPath)))
         return CopyEach(0, count);
     CarryRules rules;
     rules.digests = m_bDigests;
     rules.holdsModes = m_traits.holdsModes;
     rules.sizeKnown = m_traits.sizeKnown;
-    const unsigned threads = std::min(kCarriersMax, DigestThreadCount(m_worker.m_nDigestThreads));
-    CCopyBatches batches(threads, m_sourceTree, m_transferTree, rules, [this] { return m_worker.StopRequested(); });
+    const unsigned threads = std::min(kCarriersMax, DigestThreadCount(m_job.options.m_nDigestThreads));
+    CCopyBatches batches(threads, m_sourceTree, m_transferTree, rules, [this] { return m_job.control.StopRequested(); });
     bool arrived = true;
     int k = 0;
-    while (k < count && !m_worker.StopRequested()) {
+    while (k < count && !m_job.control.StopRequested()) {
         std::unique_ptr<CopyBatch> batch = MakeBatch(k);
         // What the job carries itself ends its batch, and nothing after it
         // starts before it is done: a stop or a pause meanwhile holds back
         // the rest of the list, as it does between two small files.
-        const bool barrier = !batch->slots.empty() && batch->slots.back().byJob;
+        const bool barrier = !batch->slots.empty() && batch->slots.back().byJob && !batch->slots.back().kept;
         batches.Hand(std::move(batch));
         // A few batches ahead keep every carrier busy while the job takes one back.
         while (batches.Out() > (barrier ? 0 : 2 * threads))
@@ -60,16 +59,17 @@ std::unique_ptr<CopyBatch> CCopyJob::MakeBatch(int& k)
 {
     auto batch = std::make_unique<CopyBatch>();
     uint64_t bytes = 0;
-    for (const int count = m_worker.m_CopyList.GetSize();
+    for (const int count = m_job.state.m_CopyList.GetSize();
          k < count && batch->slots.size() < kBatchFiles && bytes < kBatchBytes; ++k) {
-        const CAttributes* item = CopiedEntry(m_worker, k);
+        const CAttributes* item = CopiedEntry(m_job.state, k);
         if (!item)
             continue;  // nothing here to carry
         CopySlot& slot = batch->slots.emplace_back();
         slot.position = k;
         slot.item = item;
         slot.byJob = !FillSlot(slot);
-        if (slot.byJob) {
+        // What the job carries ends the batch; a file an earlier copy left stays where it is, at once.
+        if (slot.byJob && !slot.kept) {
             ++k;
             break;
         }
@@ -82,11 +82,12 @@ std::unique_ptr<CopyBatch> CCopyJob::MakeBatch(int& k)
 bool CCopyJob::FillSlot(CopySlot& slot)
 {
     const CAttributes& item = *slot.item;
-    if (item.m_bChanged == CHANGED_MODE || item.IsLink() || item.m_nSize > CSmallFileCarrier::LARGEST)
+    const int index = m_job.state.m_CopyList[slot.position];
+    slot.kept = m_kept.contains(index);
+    if (slot.kept || item.m_bChanged == CHANGED_MODE || item.IsLink() || item.m_nSize > CSmallFileCarrier::LARGEST)
         return false;
-    const int index = m_worker.m_CopyList[slot.position];
     Place place;
-    place.source = m_worker.GetCopyPath(slot.position);
+    place.source = item.GetPath();
     place.destination = DestinationOf(index);
     place.slash = place.destination.ReverseFind(PATH_SEPARATOR);
     bool cut = false;
@@ -106,8 +107,9 @@ bool CCopyJob::TakeBack(CopyBatch& batch)
 {
     bool arrived = true;
     for (CopySlot& slot : batch.slots) {
+        SyncJournalWhenDue();
         if (slot.byJob || slot.carried.end == BlockEnd::ByJob) {
-            arrived = !m_worker.StopRequested() && CopyListed(slot.position) && arrived;
+            arrived = !m_job.control.StopRequested() && CopyListed(slot.position) && arrived;
             continue;
         }
         AddErrors(slot.carried.errors);
@@ -123,7 +125,7 @@ bool CCopyJob::TakeBack(CopyBatch& batch)
             m_nUnflushed = 0;
         }
         const CarriedFile& carried = slot.carried;
-        NoteCarried(m_worker.m_CopyList[slot.position], carried.version, carried.hasDigest ? carried.digest : nullptr,
+        NoteCarried(m_job.state.m_CopyList[slot.position], carried.version, carried.hasDigest ? carried.digest : nullptr,
                     0);
     }
     return arrived;

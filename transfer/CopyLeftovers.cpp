@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <vector>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
 #include "transfer/AppliedMark.h"
+#include "transfer/Receipt.h"
 #include "transfer/Manifest.h"
-#include "transfer/ReservedNames.h"
 
 void RemoveTemporaryLeftovers(const CString& root, CStringList& errors)
 {
@@ -62,7 +64,7 @@ bool ReadListing(const CString& root, const char16_t* name, Manifest& listing, C
     return false;
 }
 
-void RemoveListed(const CString& root, const char16_t* name, CStringList& errors)
+void RemoveListed(const CString& root, const char16_t* name, CStringList& errors, const std::set<CString>& keep)
 {
     Manifest previous;
     CRootedFolder tree;
@@ -79,7 +81,7 @@ void RemoveListed(const CString& root, const char16_t* name, CStringList& errors
         if (entry.kind == ManifestKind::Folder)
             folders.push_back(entry.transferPath);
         for (const CString& held : HeldPaths(entry)) {
-            if (!tree.Remove(held, false) && GetLastError() != ENOENT)
+            if (!keep.contains(held) && !tree.Remove(held, false) && GetLastError() != ENOENT)
                 errors.Add(root + PATH_SEPARATOR + held + u" - " + FormatSystemError());
         }
         AddParents(entry.transferPath, folders);
@@ -113,15 +115,20 @@ uint64_t BytesListed(const CString& root, const char16_t* name, uint64_t blockSi
 
 }  // namespace
 
-void RemovePreviousTransfer(const CString& root, CStringList& errors)
+void RemovePreviousTransfer(const CString& root, CStringList& errors, const std::set<CString>& keep)
 {
     // First, so that a kill on the way leaves the earlier transfer pending rather than this one applied.
     if (const int error = RemoveAppliedMark(root))
         errors.Add(root + PATH_SEPARATOR + APPLIED_MARK_NAME + u" - " + FormatSystemError(error));
-    RemoveListed(root, MANIFEST_NAME, errors);
+    if (const int error = RemoveReceipt(root))
+        errors.Add(root + PATH_SEPARATOR + RECEIPT_NAME + u" - " + FormatSystemError(error));
+    RemoveListed(root, MANIFEST_NAME, errors, keep);
 }
 
-void RemoveUnfinishedTransfer(const CString& root, CStringList& errors) { RemoveListed(root, PLAN_NAME, errors); }
+void RemoveUnfinishedTransfer(const CString& root, CStringList& errors, const std::set<CString>& keep)
+{
+    RemoveListed(root, PLAN_NAME, errors, keep);
+}
 
 uint64_t BytesOfEarlierTransfers(const CString& root, uint64_t blockSize)
 {

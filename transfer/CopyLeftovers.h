@@ -6,6 +6,8 @@
 // are not walked through; staging entries stay (a later transfer finishes
 // them).
 
+#include <set>
+
 #include "engine/Attributes.h"
 #include "engine/platform/CString.h"
 
@@ -19,13 +21,14 @@ void RemoveTemporaryLeftovers(const CString& root, CStringList& errors);
 // those files and links, and the folders they leave empty, so that the
 // folder holds this transfer only, and the mark of the earlier transfer's
 // apply. A manifest that cannot be read gives one line in `errors`, and
-// nothing else is removed.
-void RemovePreviousTransfer(const CString& root, CStringList& errors);
+// nothing else is removed. What `keep` names (paths below `root`, as the
+// manifest holds them) stays: files a resumed copy keeps.
+void RemovePreviousTransfer(const CString& root, CStringList& errors, const std::set<CString>& keep = {});
 
 // A copy that never reached its end (killed, or the machine went down)
 // left its plan, PLAN_NAME: removes what the plan names, as above, and the
 // plan.
-void RemoveUnfinishedTransfer(const CString& root, CStringList& errors);
+void RemoveUnfinishedTransfer(const CString& root, CStringList& errors, const std::set<CString>& keep = {});
 
 // The bytes that RemovePreviousTransfer and RemoveUnfinishedTransfer would
 // free on a file system of `blockSize` blocks: the room a reused transfer

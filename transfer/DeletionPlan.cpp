@@ -2,9 +2,10 @@
 
 #include <iterator>
 
-#include "engine/Worker.h"
-#include "transfer/CaseFold.h"
-#include "transfer/ReservedNames.h"
+#include "engine/CaseFold.h"
+#include "engine/ReservedNames.h"
+#include "engine/WorkerState.h"
+#include "transfer/MovePlan.h"
 
 namespace {
 
@@ -63,12 +64,13 @@ RelativePath StagedPath(RelativePath path)
     return path;
 }
 
-CDeletionPlanner::CDeletionPlanner(const CWorker& worker)
-    : m_snapshot(worker.m_SnapshotItems),
-      m_source(worker.m_SourceItems),
-      m_sourceRoot(worker.m_Source.m_strPath),
-      m_snapshotRoot(worker.m_Snapshot.m_strPath),
-      m_separator(RootSeparator(worker.m_Snapshot.m_strPath))
+CDeletionPlanner::CDeletionPlanner(const WorkerState& state)
+    : m_snapshot(state.m_SnapshotItems),
+      m_source(state.m_SourceItems),
+      m_sourceRoot(state.m_Source.m_strPath),
+      m_snapshotRoot(state.m_Snapshot.m_strPath),
+      m_separator(RootSeparator(state.m_Snapshot.m_strPath)),
+      m_movedAway(MovedAwayEntries(state))
 {
 }
 
@@ -118,6 +120,8 @@ Removal CDeletionPlanner::PlainRemoval(int index, RelativePath path) const
         const int folderIndex = folder.m_nIndex;
         const RelativePath folderPath = folder.m_path;
         ForEachChild(m_snapshot, folderIndex, [&](int child) {
+            if (m_movedAway[static_cast<size_t>(child)])
+                return;  // moved before the deletions; where it could not move, it stays
             Removal inside = RemovalOf(m_snapshot, child, Below(folderPath, m_snapshot[child].NameView()));
             switch (inside.m_kind) {
             case EntryKind::File: files.push_back(std::move(inside)); break;

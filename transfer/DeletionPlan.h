@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "engine/Attributes.h"
-#include "transfer/RootPath.h"
+#include "engine/RootPath.h"
 
-class CWorker;
+struct WorkerState;
 
 enum class EntryKind { File, Folder, Link, FolderLink };
 
@@ -64,7 +64,7 @@ inline constexpr char16_t INSIDE_LINK[] = u" - путь проходит чер�
 
 class CDeletionPlanner {
 public:
-    explicit CDeletionPlanner(const CWorker& worker);
+    explicit CDeletionPlanner(const WorkerState& state);
 
     // The removal of the snapshot entry `index`; nullopt with `failure` set
     // to one of the texts above when it may have none.
@@ -93,4 +93,5 @@ private:
     bool m_bFoldersIndexed = false;
     std::unordered_map<std::u16string_view, int> m_sourceFolders;  // by path below the root
     std::unordered_map<int, std::unordered_multimap<std::u16string, int>> m_foldedChildren;
+    std::vector<bool> m_movedAway;  // by snapshot entry (transfer/MovePlan.h)
 };

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileReplace.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 
@@ -156,34 +156,56 @@ std::vector<CString> HeldPaths(const ManifestEntry& entry)
     return paths;
 }
 
+std::string EncodeEntryLine(const ManifestEntry& entry)
+{
+    std::string out;
+    AppendLine(out, std::string("N"), std::string(1, static_cast<char>(entry.kind)), Escaped(entry.path),
+               Escaped(entry.transferPath), std::to_string(entry.size), std::to_string(entry.modifiedSeconds),
+               std::to_string(entry.modifiedNanoseconds), Octal(entry.permissions),
+               DigestField(entry.hasDigest, entry.digest, 16), std::to_string(entry.createdSeconds),
+               std::to_string(entry.createdNanoseconds), std::to_string(entry.parts), Escaped(entry.linkTarget));
+    return out;
+}
+
+std::string EscapedText(const CString& text) { return Escaped(text); }
+
+std::string SnapshotFields(bool hasSnapshotFile, uint64_t size, const unsigned char* digest)
+{
+    if (!hasSnapshotFile)
+        return "-\t-";
+    return std::to_string(size) + "\t" + DigestField(true, digest, 16);
+}
+
 std::string EncodeManifest(const Manifest& manifest)
 {
     std::string out;
     AppendLine(out, MANIFEST_MAGIC, std::to_string(MANIFEST_VERSION));
     AppendLine(out, std::string("complete"), std::string(manifest.complete ? "1" : "0"));
     AppendLine(out, std::string("root"), Escaped(manifest.root));
-    if (manifest.hasSnapshotFile)
-        AppendLine(out, std::string("snapshot"), std::to_string(manifest.snapshotSize),
-                   DigestField(true, manifest.snapshotDigest, 16));
-    else
-        AppendLine(out, std::string("snapshot"), std::string("-"), std::string("-"));
+    AppendLine(out, std::string("snapshot"),
+               SnapshotFields(manifest.hasSnapshotFile, manifest.snapshotSize, manifest.snapshotDigest));
     for (const ArchivePart& part : manifest.archive)
         AppendLine(out, std::string("A"), Escaped(part.name), std::to_string(part.size),
                    DigestField(true, part.digest, 16));
-    for (const ManifestEntry& entry : manifest.entries) {
-        AppendLine(out, std::string("N"), std::string(1, static_cast<char>(entry.kind)), Escaped(entry.path),
-                   Escaped(entry.transferPath), std::to_string(entry.size), std::to_string(entry.modifiedSeconds),
-                   std::to_string(entry.modifiedNanoseconds), Octal(entry.permissions),
-                   DigestField(entry.hasDigest, entry.digest, 16), std::to_string(entry.createdSeconds),
-                   std::to_string(entry.createdNanoseconds), std::to_string(entry.parts), Escaped(entry.linkTarget));
-    }
+    for (const ManifestEntry& entry : manifest.entries)
+        out += EncodeEntryLine(entry);
     for (const ManifestRecord& record : manifest.records) {
         AppendLine(out, std::string("O"), std::string(1, static_cast<char>(record.kind)), Escaped(record.path),
                    std::to_string(record.size), std::to_string(record.modifiedSeconds), HexNumber(record.attributes),
                    DigestField(record.hasDigest, record.digest, RECORD_DIGEST_SIZE));
     }
-    AppendLine(out, std::string("end"), std::to_string(manifest.entries.size()),
-               std::to_string(manifest.records.size()));
+    for (const ManifestMove& move : manifest.moves) {
+        AppendLine(out, std::string("M"), std::string(1, static_cast<char>(move.kind)), Escaped(move.from),
+                   Escaped(move.path), std::to_string(move.size), std::to_string(move.modifiedSeconds),
+                   std::to_string(move.modifiedNanoseconds), Octal(move.permissions),
+                   DigestField(move.hasDigest, move.digest, 16));
+    }
+    if (manifest.moves.empty())
+        AppendLine(out, std::string("end"), std::to_string(manifest.entries.size()),
+                   std::to_string(manifest.records.size()));
+    else
+        AppendLine(out, std::string("end"), std::to_string(manifest.entries.size()),
+                   std::to_string(manifest.records.size()), std::to_string(manifest.moves.size()));
     return out;
 }
 

@@ -8,7 +8,7 @@
 #include "engine/platform/CString.h"
 #include "transfer/Manifest.h"
 
-class CWorker;
+struct JobResults;
 
 // An entry that arrived: its source index, and the source's values of the
 // version carried as the copy read them (everything but the paths; a
@@ -19,6 +19,10 @@ struct ArrivedEntry {
     ManifestEntry facts;
 };
 
+// The size and MD5 of the snapshot file, when the snapshot came from one
+// that can still be read: what names the target a transfer was made for.
+bool FingerprintSnapshotFile(const CString& file, uint64_t& size, unsigned char* digest);
+
 // Describes the entries of the source table that arrived (`destinationOf`
 // gives where each one went), the folders the transfer makes (`newFolders`,
 // source indices: new ones, empty ones included, and those that replace an
@@ -28,6 +32,6 @@ struct ArrivedEntry {
 // PLAN_NAME for the plan) into the destination; false, last error set,
 // when that fails. `archive`: the parts of the one-file archive that holds
 // the entries, if any.
-bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& arrived,
+bool WriteCopyManifest(const JobResults& job, const std::vector<ArrivedEntry>& arrived,
                        const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,
                        bool complete, const char16_t* name, const std::vector<ArchivePart>& archive = {});

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/CFile.h"
+#include "engine/platform/FileEnds.h"
 #include "engine/platform/SystemError.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 
@@ -212,6 +213,18 @@ bool ParseArchivePart(const std::vector<std::string_view>& fields, ArchivePart& 
     return true;
 }
 
+bool ParseSnapshotLine(const std::vector<std::string_view>& fields, bool& hasSnapshotFile, uint64_t& size,
+                       unsigned char* digest)
+{
+    if (fields.size() != 3 || fields[0] != "snapshot")
+        return false;
+    hasSnapshotFile = fields[1] != "-";
+    if (!hasSnapshotFile)
+        return fields[2] == "-";
+    bool present = false;
+    return ParseNumber(fields[1], size) && ParseDigest(fields[2], present, digest, 16) && present;
+}
+
 bool ParseRecord(const std::vector<std::string_view>& fields, ManifestRecord& record)
 {
     if (fields.size() != 7 || !ParseKind(fields[1], record.kind))
@@ -225,11 +238,30 @@ bool ParseRecord(const std::vector<std::string_view>& fields, ManifestRecord& re
            ParseDigest(fields[6], record.hasDigest, record.digest, RECORD_DIGEST_SIZE);
 }
 
-// True for an entry or record line whose path would leave the root: the
-// first thing a hostile manifest tries.
+// A file moves with its content's digest (the target's file must have it);
+// a folder with none.
+bool ParseMove(const std::vector<std::string_view>& fields, ManifestMove& move)
+{
+    if (fields.size() != 9 || !ParseKind(fields[1], move.kind) ||
+        (move.kind != ManifestKind::File && move.kind != ManifestKind::Folder))
+        return false;
+    auto from = ParsePath(fields[2]);
+    auto path = ParsePath(fields[3]);
+    if (!from || !path || *from == *path)
+        return false;
+    move.from = std::move(*from);
+    move.path = std::move(*path);
+    return ParseNumber(fields[4], move.size) && ParseNumber(fields[5], move.modifiedSeconds) &&
+           ParseNanoseconds(fields[6], move.modifiedNanoseconds) && ParseNumber(fields[7], move.permissions, 8) &&
+           move.permissions <= 07777 && ParseDigest(fields[8], move.hasDigest, move.digest, 16) &&
+           move.hasDigest == (move.kind == ManifestKind::File);
+}
+
+// True for an entry, record or move line whose path would leave the root:
+// the first thing a hostile manifest tries.
 bool LeadsOutOfTheRoot(const std::vector<std::string_view>& fields)
 {
-    const bool entry = fields[0] == "N";
+    const bool entry = fields[0] == "N" || fields[0] == "M";
     if ((!entry && fields[0] != "O") || fields.size() < (entry ? 4u : 3u))
         return false;
     for (size_t k = 2; k < (entry ? 4u : 3u); ++k) {
@@ -311,6 +343,13 @@ private:
             return Add(fields, m_manifest.entries, ParseEntry);
         if (fields[0] == "O")
             return Add(fields, m_manifest.records, ParseRecord);
+        if (fields[0] == "M") {
+            ManifestMove move;
+            if (!ParseMove(fields, move))
+                return false;
+            m_manifest.moves.push_back(std::move(move));
+            return true;
+        }
         if (fields[0] == "end")
             return EndFits(fields);
         return false;
@@ -351,14 +390,8 @@ private:
 
     bool SnapshotFits(const std::vector<std::string_view>& fields)
     {
-        if (fields.size() != 3 || fields[0] != "snapshot")
-            return false;
-        if (fields[1] == "-")
-            return fields[2] == "-";
-        m_manifest.hasSnapshotFile = true;
-        bool digest = false;
-        return ParseNumber(fields[1], m_manifest.snapshotSize) &&
-               ParseDigest(fields[2], digest, m_manifest.snapshotDigest, 16) && digest;
+        return ParseSnapshotLine(fields, m_manifest.hasSnapshotFile, m_manifest.snapshotSize,
+                                 m_manifest.snapshotDigest);
     }
 
     bool EndFits(const std::vector<std::string_view>& fields)
@@ -366,8 +399,11 @@ private:
         m_bEnded = true;
         size_t entries = 0;
         size_t records = 0;
-        return fields.size() == 3 && ParseNumber(fields[1], entries) && ParseNumber(fields[2], records) &&
-               entries == m_manifest.entries.size() && records == m_manifest.records.size();
+        size_t moves = 0;
+        // Without moves the count of moves is left out.
+        return (fields.size() == 3 || (fields.size() == 4 && ParseNumber(fields[3], moves) && moves > 0)) &&
+               ParseNumber(fields[1], entries) && ParseNumber(fields[2], records) && entries == m_manifest.entries.size() &&
+               records == m_manifest.records.size() && moves == m_manifest.moves.size();
     }
 
     // Each folder on the way of an entry is a folder entry, held in the
@@ -403,6 +439,49 @@ private:
 };
 
 }  // namespace
+
+bool ParseEntryLine(std::string_view line, ManifestEntry& entry)
+{
+    const auto fields = Fields(line);
+    return fields[0] == "N" && ParseEntry(fields, entry);
+}
+
+std::optional<CString> UnescapedText(std::string_view text) { return Unescaped(text); }
+
+bool ParseSnapshotText(std::string_view line, bool& hasSnapshotFile, uint64_t& size, unsigned char* digest)
+{
+    return ParseSnapshotLine(Fields(line), hasSnapshotFile, size, digest);
+}
+
+bool ReadManifestSummary(const CString& file, ManifestSummary& summary)
+{
+    constexpr size_t kHeadBytes = 4096;
+    constexpr size_t kTailBytes = 128;  // far more than any end line
+    std::string head, tail;
+    if (!ReadFileEnds(file, kHeadBytes, kTailBytes, head, tail) || !tail.ends_with('\n'))
+        return false;
+    const size_t firstEnd = head.find('\n');
+    const size_t secondEnd = firstEnd == std::string::npos ? firstEnd : head.find('\n', firstEnd + 1);
+    if (secondEnd == std::string::npos)
+        return false;
+    const auto version = Fields(std::string_view(head).substr(0, firstEnd));
+    const auto complete = Fields(std::string_view(head).substr(firstEnd + 1, secondEnd - firstEnd - 1));
+    tail.pop_back();
+    const size_t lastStart = tail.rfind('\n');
+    if (lastStart == std::string::npos && tail.size() == kTailBytes - 1)
+        return false;  // no line break before the end line: not one
+    const auto end = Fields(std::string_view(tail).substr(lastStart == std::string::npos ? 0 : lastStart + 1));
+    int number = 0;
+    if (version.size() != 2 || version[0] != MANIFEST_MAGIC || !ParseNumber(version[1], number) ||
+        number != MANIFEST_VERSION || complete.size() != 2 || complete[0] != "complete" ||
+        (complete[1] != "0" && complete[1] != "1") || end.size() != 3 || end[0] != "end" ||
+        !ParseNumber(end[1], summary.entries) || !ParseNumber(end[2], summary.records))
+        return false;
+    summary.complete = complete[1] == "1";
+    return true;
+}
+
+std::vector<std::string_view> SplitManifestLine(std::string_view line) { return Fields(line); }
 
 bool IsPathBelowRoot(std::u16string_view path)
 {

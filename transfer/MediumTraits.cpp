@@ -1,10 +1,10 @@
 #include "transfer/MediumTraits.h"
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/FreeSpace.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

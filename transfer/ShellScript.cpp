@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "transfer/ReservedNames.h"
+#include "engine/ReservedNames.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace {
 // folder at a time, so that paths of any depth work.
 constexpr std::string_view kOpening = R"sh(#!/bin/sh
 unalias -a 2>/dev/null
-unset -f cd dirname pwd printf rm rmdir mv chmod test '[' 2>/dev/null
+unset -f cd dirname pwd printf rm rmdir mv chmod stat test '[' gio 2>/dev/null
 unset CDPATH ENV BASH_ENV
 IFS=$(printf ' \t\n_')
 IFS=${IFS%_}
@@ -37,6 +38,13 @@ esac
 cd -P -- "$here" || exit 1
 root=$(pwd -P && echo x) || exit 1
 root=${root%??}
+# What goes, goes to the desktop's trash through gio, where that PATH holds it.
+trash=$(command -v gio 2>/dev/null) || trash=
+case $trash in
+/*) [ -f "$trash" ] && [ -x "$trash" ] || trash= ;;
+*) trash= ;;
+esac
+told=
 
 # enter WHAT PATH: changes, folder by folder, to the folder that holds PATH,
 # whose last name is then in $leaf. False when a folder on the way is
@@ -61,6 +69,32 @@ enter() {
     done
 }
 
+# discard file|folder SHOWN ./NAME...: moves the entries of the current
+# folder (files and links, or one empty folder) into the trash with gio;
+# what does not go there, and everything where gio is missing, is deleted,
+# and said so (SHOWN: the folder's path for the lines, ending in /).
+discard() {
+    kind=$1
+    shown=$2
+    shift 2
+    if [ -n "$trash" ]; then
+        "$trash" trash -- "$@" >/dev/null 2>&1
+    elif [ -z "$told" ]; then
+        told=1
+        printf '%s\n' 'gio не найден: удаляемое удаляется безвозвратно, а не в корзину'
+    fi
+    for entry in "$@"; do
+        if [ -e "$entry" ] || [ -L "$entry" ]; then
+            [ -z "$trash" ] || printf '%s - удалено безвозвратно: в корзину не перемещается\n' "$shown${entry#./}"
+            if [ "$kind" = folder ]; then
+                rmdir -- "$entry"
+            else
+                rm -f -- "$entry"
+            fi
+        fi
+    done
+}
+
 # remove file|link|folder PATH: only an entry of that kind, so that a second
 # run leaves alone what a kind change has put in its place; a folder only
 # when it is empty.
@@ -68,23 +102,40 @@ remove() {
     if ! enter 'не удалено' "$2"; then
         :
     elif [ "$1" = folder ]; then
-        if [ -d "$leaf" ] && ! [ -L "$leaf" ] && ! rmdir -- "$leaf" 2>/dev/null; then
+        if ! [ -d "$leaf" ] || [ -L "$leaf" ]; then
+            :
+        elif [ -n "$trash" ] && holds "$leaf"; then
+            kept "$2"
+        elif [ -n "$trash" ]; then
+            discard folder "${2%"$leaf"}" "./$leaf"
+        elif ! rmdir -- "$leaf" 2>/dev/null; then
             kept "$2"
         fi
     elif [ "$1" = link ]; then
         if [ -L "$leaf" ]; then
-            rm -f -- "$leaf"
+            discard file "${2%"$leaf"}" "./$leaf"
         fi
     elif ! [ -L "$leaf" ] && ! [ -d "$leaf" ]; then
-        rm -f -- "$leaf"
+        discard file "${2%"$leaf"}" "./$leaf"
     fi
     cd -P -- "$root" || exit 1
 }
 
-# files FOLDER NAME...: removes the files NAME... of FOLDER with one rm, each
-# only when it is no folder and no link.
+# holds FOLDER: true when the folder holds anything.
+holds() {
+    for entry in "./$1"/* "./$1"/.[!.]* "./$1"/..?*; do
+        if [ -e "$entry" ] || [ -L "$entry" ]; then
+            return 0
+        fi
+    done
+    return 1
+}
+
+# files FOLDER NAME...: removes the files NAME... of FOLDER with one call,
+# each only when it is no folder and no link.
 files() {
     if enter 'не удалено' "$1/"; then
+        at=$1/
         shift
         count=$#
         while [ "$count" -gt 0 ]; do
@@ -94,7 +145,7 @@ files() {
             shift
             count=$((count - 1))
         done
-        [ "$#" -eq 0 ] || rm -f -- "$@"
+        [ "$#" -eq 0 ] || discard file "$at" "$@"
     fi
     cd -P -- "$root" || exit 1
 }
@@ -134,6 +185,31 @@ place() {
     fi
     cd -P -- "$root" || exit 1
 }
+# move SIZE MODE OLD NEW: a file of the target takes its new name, before
+# any deletion, when it is at its old one with the size the snapshot saw
+# and the new name is free; what could not move is named, and the next
+# comparison lists it again.
+move() {
+    moved=
+    if enter 'не перемещено' "$3" && [ -f "$leaf" ] && ! [ -L "$leaf" ] &&
+        [ "$(stat -c %s -- "./$leaf" 2>/dev/null)" = "$1" ]; then
+        from=$(pwd -P && echo x) || exit 1
+        from=${from%??}/$leaf
+        cd -P -- "$root" || exit 1
+        if ! enter 'не перемещено' "$4"; then
+            :
+        elif [ -e "$leaf" ] || [ -L "$leaf" ]; then
+            printf '%s - не перемещено: имя %s уже занято\n' "$3" "$4"
+            moved=no
+        elif mv -- "$from" "./$leaf"; then
+            chmod -- "$2" "./$leaf"
+            moved=yes
+        fi
+    fi
+    cd -P -- "$root" || exit 1
+    [ -n "$moved" ] || printf '%s - не перемещено в %s: файла нет или он не такой, как в снимке\n' "$3" "$4"
+}
+
 # folder PATH: makes an empty folder that the transfer brings, where it is
 # missing.
 folder() {
@@ -293,6 +369,18 @@ bool CShellScript::AddPlacement(const Placement& placement)
     return true;
 }
 
+bool CShellScript::AddMove(const RelativePath& from, const RelativePath& to, uint64_t size, uint32_t mode)
+{
+    const auto quotedFrom = Quoted(from);
+    const auto quotedTo = Quoted(to);
+    if (!quotedFrom || !quotedTo)
+        return false;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 01777));
+    m_text += "move " + std::to_string(size) + " " + octal + " " + *quotedFrom + " " + *quotedTo + "\n";
+    return true;
+}
+
 bool CShellScript::AddFolder(const RelativePath& path)
 {
     const auto quoted = Quoted(path);
@@ -317,8 +405,9 @@ std::string CShellScript::Finish() const
 {
     std::string text = m_text;
     text += "rm -f --";
-    // The apply's mark, too, where the transfer folder was applied before it was copied over by hand.
-    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME, APPLIED_MARK_NAME})
+    // The apply's mark and receipt, too, where the transfer folder was applied before it was copied over by hand.
+    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME, APPLIED_MARK_NAME,
+                                           JOURNAL_NAME, RECEIPT_NAME, RECEIPT_TEXT_NAME})
         text += " " + *Quoted(RelativePath{std::u16string(name)});
     text += "\n";
     return text;

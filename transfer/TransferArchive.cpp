@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/SystemError.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "engine/Attributes.h"
-#include "transfer/CaseFold.h"
+#include "engine/CaseFold.h"
+#include "engine/ReservedNames.h"
 #include "transfer/MediumTraits.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

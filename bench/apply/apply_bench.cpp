@@ -17,12 +17,12 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/ReservedNames.h"
 #include "engine/platform/CString.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/RootedFolder.h"
 #include "store/Md5.h"
 #include "transfer/Manifest.h"
-#include "transfer/ReservedNames.h"
 
 namespace {
 

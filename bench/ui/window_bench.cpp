@@ -24,9 +24,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/QtText.h"
-#include "ui/TarvikDlg.h"
-#include "ui/UserPrompts.h"
+#include "ui/dialog/QtText.h"
+#include "ui/dialog/UserPrompts.h"
+#include "ui/windows/TarvikDlg.h"
 
 namespace {
 

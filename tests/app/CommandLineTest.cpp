@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/CommandLine.h"
+#include "ui/windows/CommandLine.h"
 
 class CommandLineTest : public QObject {
     Q_OBJECT

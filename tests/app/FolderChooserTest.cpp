@@ -14,10 +14,10 @@
 
 #include "app/QtTranslation.h"
 #include "tests/support/TempTree.h"
-#include "tests/ui/WindowTestSupport.h"
-#include "ui/FolderChooser.h"
-#include "ui/QtText.h"
-#include "ui/UserPrompts.h"
+#include "tests/ui/windows/WindowTestSupport.h"
+#include "ui/dialog/FolderChooser.h"
+#include "ui/dialog/QtText.h"
+#include "ui/dialog/UserPrompts.h"
 
 namespace {
 

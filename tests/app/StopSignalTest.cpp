@@ -15,10 +15,10 @@
 #include <string_view>
 
 #include "app/WindowProgram.h"
-#include "tests/ui/ScriptedPrompts.h"
-#include "tests/ui/WindowTestSupport.h"
-#include "transfer/ReservedNames.h"
-#include "ui/CopyDlg.h"
+#include "engine/ReservedNames.h"
+#include "tests/ui/dialog/ScriptedPrompts.h"
+#include "tests/ui/windows/WindowTestSupport.h"
+#include "ui/windows/CopyDlg.h"
 
 namespace {
 

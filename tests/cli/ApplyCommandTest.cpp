@@ -12,6 +12,7 @@
 
 #include "tests/cli/CliRunner.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TrashView.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ protected:
     // changes are copied into the transfer "X".
     void SetUp() override
     {
+        // The trash the applies fill: this test's own.
+        setenv("XDG_DATA_HOME", tree.Path("data").c_str(), 1);
         tree.File("T/keep.txt", "keep");
         tree.File("T/Docs/report.txt", "first report");
         tree.File("T/Docs/edit.txt", "as the snapshot saw it");
@@ -92,6 +95,8 @@ protected:
         EXPECT_EQ(State("TG"), State("T"));
     }
 
+    std::string Trash() const { return tree.Path("data/Trash"); }
+
     TempTree tree;
 };
 
@@ -112,6 +117,59 @@ TEST_F(ApplyCommandTest, TheTargetBecomesTheSourceAndASecondRunChangesNothing)
     EXPECT_TRUE(Contains(again.out, "Placed: 0")) << again.out;
     EXPECT_TRUE(Contains(again.out, "Already in place: 11")) << again.out;
     EXPECT_EQ(State("TG"), before);
+}
+
+TEST_F(ApplyCommandTest, WhatApplyReplacesOrRemovesGoesToTheTrash)
+{
+    const CliResult apply = Apply();
+    EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
+    EXPECT_TRUE(Contains(apply.out, "Moved to the trash (replaced or removed): 10 - in " + Trash() + "\n")) << apply.out;
+    ExpectTargetIsTheSource();
+    const struct {
+        const char* path;
+        const char* content;  // nullptr: a folder or a link
+    } gone[] = {
+        {"Docs/report.txt", "first report"}, {"Docs/edit.txt", "as the snapshot saw it"},
+        {"run.sh", "#!/bin/sh\necho 1\n"},  {"kind", "a file that becomes a folder"},
+        {"Old", nullptr},                    {"Old/sub", nullptr},
+        {"Old/sub/y.txt", "old"},            {"Old/z.txt", "old too"},
+        {"latest", nullptr},                 {"a/big.bin", nullptr},
+    };
+    EXPECT_EQ(TrashItems(Trash()).size(), std::size(gone));
+    for (const auto& [path, content] : gone) {
+        SCOPED_TRACE(path);
+        const auto item = TrashItemOf(Trash(), tree.Path("TG/") + path);
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->wellFormed && item->entryThere);
+        if (content) {
+            EXPECT_EQ(tree.Read("data/Trash/files/" + item->name), content);
+        }
+    }
+    EXPECT_EQ(tree.Read("data/Trash/files/" + TrashItemOf(Trash(), tree.Path("TG/a/big.bin"))->name),
+              PatternContent(1 << 20, 1));
+
+    const std::optional<std::string> listed = GioTrashList(tree.Path("data"));
+    if (!listed)
+        GTEST_SKIP() << "gio cannot list the trash here (gio, dbus-run-session and gvfs are needed)";
+    EXPECT_TRUE(Contains(*listed, "\t" + tree.Path("TG/Docs/report.txt") + "\n")) << *listed;
+    EXPECT_TRUE(Contains(*listed, "\t" + tree.Path("TG/Old") + "\n")) << *listed;
+}
+
+TEST_F(ApplyCommandTest, NoTrashDeletesAndNoTrashToBeHadRefuses)
+{
+    tree.File("data/Trash", "a file where the trash would be");
+    const std::string before = State("TG");
+    const CliResult refused = Apply();
+    EXPECT_EQ(refused.exitCode, 4) << refused.out << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "cannot go to the trash")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "--no-trash")) << refused.err;
+    EXPECT_EQ(State("TG"), before);
+
+    const CliResult deleted = Apply({"--no-trash"});
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.out << deleted.err;
+    EXPECT_FALSE(Contains(deleted.out, "trash")) << deleted.out;
+    ExpectTargetIsTheSource();
+    EXPECT_EQ(tree.Read("data/Trash"), "a file where the trash would be");
 }
 
 TEST_F(ApplyCommandTest, ChangesOnTheTargetAreKept)
@@ -365,7 +423,7 @@ TEST_F(ApplyCommandTest, NothingOutsideTheTargetIsTouched)
 
     // A manifest that names paths out of the target is refused whole.
     tree.File("H/RemoveFiles.tarvik-manifest",
-              "tarvik-manifest\t6\ncomplete\t1\nroot\t\nsnapshot\t-\t-\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\t0\t0\t0\t\n"
+              "tarvik-manifest\t7\ncomplete\t1\nroot\t\nsnapshot\t-\t-\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\t0\t0\t0\t\n"
               "O\tf\t../outside/z.txt\t7\t0\t0\t-\nend\t1\t1\n");
     tree.File("H/../outside/report.txt", "new");
     const std::string before = State("outside");
@@ -428,6 +486,57 @@ TEST_F(ApplyCommandTest, CyclesWithUpdatedSnapshotsApplyWithoutConflicts)
         EXPECT_EQ(apply.exitCode, 0) << apply.out << apply.err;
         ExpectTargetIsTheSource();
     }
+}
+
+TEST_F(ApplyCommandTest, TheReceiptBringsTheTargetsConflictsBackToTheSource)
+{
+    tree.File("TG/Docs/edit.txt", "the target's own edit");
+    const CliResult apply = Apply();
+    EXPECT_EQ(apply.exitCode, 1) << apply.out << apply.err;
+    const std::string receipt = tree.Read("X/RemoveFiles.tarvik-receipt");
+    for (const char* line : {"tarvik-receipt\t1\n", "\nstate\tapplied\n", "\nC\tDocs/edit.txt\tedit (конфликт ",
+                             "\nP\tDocs/report.txt\n", "\nR\tOld\n", "\nT\t9\t"})
+        EXPECT_TRUE(Contains(receipt, line)) << line << "\n" << receipt;
+    EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.tarvik-receipt.txt"),
+                         "Conflicts kept: 1\n  Docs/edit.txt - the target's version kept as edit (конфликт "));
+
+    const std::string warning = "Warning: conflict on the target: " + tree.Path("TG") +
+                                "/Docs/edit.txt - the target's own version is kept beside it as edit (конфликт ";
+    const CliResult compare = RunCli({"compare", "--transfer=" + tree.Path("X"), tree.Path("snap.fsi"), tree.Path("T")});
+    EXPECT_TRUE(Contains(compare.out, warning)) << compare.out;
+    EXPECT_TRUE(Contains(compare.out, "The receipt of the apply on the target (")) << compare.out;
+    EXPECT_FALSE(Contains(RunCli({"compare", tree.Path("snap.fsi"), tree.Path("T")}).out, "Warning: conflict")) << "asked for only";
+
+    const CliResult copy = RunCli({"copy", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("X")});
+    EXPECT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+    EXPECT_TRUE(Contains(copy.out, warning)) << copy.out;
+    EXPECT_FALSE(tree.Exists("X/RemoveFiles.tarvik-receipt")) << "it went with the transfer it speaks for";
+    EXPECT_FALSE(tree.Exists("X/RemoveFiles.tarvik-receipt.txt"));
+}
+
+// A snapshot updated by a copy counts on its transfer being applied: an
+// apply that did not finish leaves a receipt that says so, and the snapshot
+// is not updated over it.
+TEST_F(ApplyCommandTest, AnUnfinishedApplyKeepsTheSnapshotFromBeingUpdatedOverIt)
+{
+    const CliResult first = RunCli({"copy", "--update-snapshot", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("Y")});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    const CliResult stopped =
+        RunCliSignalledOnCreation({"apply", "--target-moved", tree.Path("Y"), tree.Path("TG")}, tree.Path("TG/a"), SIGINT);
+    ASSERT_EQ(stopped.exitCode, 3) << stopped.out << stopped.err;
+    EXPECT_TRUE(Contains(tree.Read("Y/RemoveFiles.tarvik-receipt"), "\nstate\tunfinished\n"));
+
+    tree.File("T/later.txt", "a change of the next cycle");
+    const std::string snapshot = tree.Read("snap.fsi");
+    const std::string unfinished = "Warning: the apply of this transfer on ";
+    const CliResult refused = RunCli({"copy", "--update-snapshot", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("Y")});
+    EXPECT_EQ(refused.exitCode, 4) << refused.out << refused.err;
+    EXPECT_TRUE(Contains(refused.out, unfinished)) << refused.out;
+    const CliResult replaced = RunCli({"copy", "--update-snapshot", "--replace-transfer", tree.Path("snap.fsi"),
+                                       tree.Path("T"), tree.Path("Y")});
+    EXPECT_TRUE(Contains(replaced.out, unfinished)) << replaced.out;
+    EXPECT_TRUE(Contains(replaced.out, "Snapshot not updated: ")) << replaced.out;
+    EXPECT_EQ(tree.Read("snap.fsi"), snapshot);
 }
 
 TEST_F(ApplyCommandTest, ACopyWithoutDeletionScriptNamesTheManifestAndApply)

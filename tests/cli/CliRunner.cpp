@@ -108,12 +108,24 @@ CliResult RunCliIn(const std::string& directory, const std::vector<std::string>&
 
 CliResult RunCliSignalledOnCreation(const std::vector<std::string>& args, const std::string& watched, int signal)
 {
+    return RunCliSignalledOnCreations(args, watched, 1, signal);
+}
+
+CliResult RunCliSignalledOnCreations(const std::vector<std::string>& args, const std::string& watched, int creations,
+                                     int signal)
+{
     const int watch = ::inotify_init1(IN_CLOEXEC);
     if (watch < 0 || ::inotify_add_watch(watch, watched.c_str(), IN_CREATE) < 0)
         throw std::runtime_error("RunCli: inotify");
     const Spawned spawned = Spawn({}, args);
-    pollfd ready{watch, POLLIN, 0};
-    if (::poll(&ready, 1, 60000) == 1 && spawned.pid > 0)
+    alignas(inotify_event) char events[4096];
+    int seen = 0;
+    for (pollfd ready{watch, POLLIN, 0}; seen < creations && ::poll(&ready, 1, 60000) == 1;) {
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got; ++seen)
+            at += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len);
+    }
+    if (seen >= creations && spawned.pid > 0)
         ::kill(spawned.pid, signal);
     ::close(watch);
     return Collect(spawned);

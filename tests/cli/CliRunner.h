@@ -17,6 +17,10 @@ CliResult RunCli(const std::vector<std::string>& args);
 // Starts the program, waits until something is created in the existing
 // folder `watched`, then sends it `signal` and collects its result.
 CliResult RunCliSignalledOnCreation(const std::vector<std::string>& args, const std::string& watched, int signal);
+// The same once `creations` entries were created there (a file written
+// under a temporary name and renamed counts once).
+CliResult RunCliSignalledOnCreations(const std::vector<std::string>& args, const std::string& watched, int creations,
+                                     int signal);
 // Runs the program with standard error on a pseudo-terminal; `err` holds
 // what the terminal received.
 CliResult RunCliOnTerminal(const std::vector<std::string>& args);

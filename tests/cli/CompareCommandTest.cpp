@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/Worker.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
+#include "worker/Worker.h"
 
 using Lines = std::vector<std::string>;
 
@@ -19,9 +20,9 @@ void WriteSnapshot(const std::string& folder, const std::string& file)
 {
     CWorker worker;
     RunJob(worker, OP_SCAN_SNAPSHOT, CString::FromFileName(folder));
-    ASSERT_GT(worker.m_SnapshotItems.GetSize(), 0);
+    ASSERT_GT(worker.State().m_SnapshotItems.GetSize(), 0);
     RunJob(worker, OP_SAVE_SNAPSHOT, CString::FromFileName(file));
-    ASSERT_TRUE(worker.m_SnapshotFile.m_bOpened);
+    ASSERT_TRUE(worker.State().m_SnapshotFile.m_bOpened);
 }
 
 Lines Expected(const Lines& copies, const Lines& deletions)
@@ -107,7 +108,8 @@ TEST_F(CompareCommandTest, DefaultSourceIsTheSnapshotsRoot)
     m_target.File("docs/added", "n");
     m_target.Folder("empty/new and empty");
 
-    const CliResult result = RunCli({"compare", m_file});
+    // Without moves: a renamed file with the time it had would travel as a move.
+    const CliResult result = RunCli({"compare", "--no-moves", m_file});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const EngineResult engine = CompareInProcess(m_file, m_target.Root());
@@ -115,6 +117,34 @@ TEST_F(CompareCommandTest, DefaultSourceIsTheSnapshotsRoot)
     EXPECT_EQ(Sorted(engine.copies),
               (Lines{Target("docs/README.TXT"), Target("docs/added"), Target("edit.txt"), Target("new folder/inner/a")}));
     EXPECT_EQ(Sorted(engine.deletions), (Lines{Target("docs/readme.txt"), Target("gone.txt"), Target("old folder")}));
+}
+
+// A renamed folder and a renamed file, each with the time it had, travel as
+// moves: counted, and listed as old -> new after the two lists.
+TEST_F(CompareCommandTest, MovesArePrintedUnderTheirOwnHeading)
+{
+    TempTree target;
+    target.File("old folder/inner/a", "a");
+    target.File("name", "content");
+    target.File("edited", "1");
+    for (const char* file : {"old folder/inner/a", "name", "edited"})
+        target.SetModified(file, 1600000000);
+    const std::string snapshot = m_files.Path("moves.fsi");
+    WriteSnapshot(target.Root(), snapshot);
+    std::filesystem::rename(target.Path("old folder"), target.Path("new folder"));
+    std::filesystem::rename(target.Path("name"), target.Path("other name"));
+    target.File("edited", "2");
+
+    const CliResult result = RunCli({"compare", snapshot});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    Lines lines = Listing(result);
+    ASSERT_EQ(lines.size(), 10u) << result.out;
+    std::sort(lines.begin() + 8, lines.end());
+    EXPECT_EQ(lines, (Lines{"Измененных файлов: 3", "Необходимо скопировать: 1", "Необходимо удалить: 0",
+                            "Необходимо переместить: 2", "Необходимо скопировать: 1", target.Path("edited"),
+                            "Необходимо удалить: 0", "Необходимо переместить: 2",
+                            target.Path("name") + " -> " + target.Path("other name"),
+                            target.Path("old folder") + " -> " + target.Path("new folder")}));
 }
 
 TEST_F(CompareCommandTest, NamesAreWrittenEscaped)

@@ -51,7 +51,7 @@ TEST(HelpTest, OverviewTellsTheWorkflowTheCommandsAndTheExitCodes)
 TEST(HelpTest, EachCommandExplainsItselfAndTakesEveryOptionItNames)
 {
     // The options list: lines that begin with an option.
-    const std::regex option("\n +(--[a-z][a-z-]*(=N)?)");
+    const std::regex option("\n +(--[a-z][a-z-]*(=[A-Z]+)?)");
     for (const std::string& command : kCommands) {
         SCOPED_TRACE(command);
         const CliResult help = RunCli({command, "--help"});
@@ -69,8 +69,11 @@ TEST(HelpTest, EachCommandExplainsItselfAndTakesEveryOptionItNames)
         EXPECT_FALSE(named.empty());
         EXPECT_TRUE(command == "show" || named.contains("--digest-threads=N")) << "every walk takes a thread count";
         for (std::string name : named) {
-            if (name.ends_with("=N"))
-                name.replace(name.size() - 1, 1, "1");
+            // A number for a count or a span, a word for a pattern or a file.
+            if (const size_t equals = name.find('='); equals != std::string::npos) {
+                const std::string value = name.substr(equals + 1);
+                name.replace(equals + 1, std::string::npos, value == "PATTERN" || value == "FILE" ? "x" : "1");
+            }
             std::vector<std::string> args = {command, name};
             if (name == "--compress")
                 args.push_back("--one-file");  // compression is of the one-file archive only

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "compare/WalkWarnings.h"
-#include "engine/platform/RootedFolder.h"
+#include "engine/RootPath.h"
 #include "engine/platform/IoBuffer.h"
+#include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
 #include "store/FileDigest.h"
-#include "transfer/RootPath.h"
 
 namespace {
 

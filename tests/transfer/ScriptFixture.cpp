@@ -1,4 +1,5 @@
 #include "tests/transfer/ScriptFixture.h"
+#include "transfer/DeletionScript.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,16 +70,72 @@ int CDeclaredTable::IndexOf(std::u16string_view relative) const
 
 void ScriptFixture::WriteScripts(const std::vector<std::u16string>& vanished)
 {
-    worker.m_SnapshotItems = snapshot.Build();
-    worker.m_SourceItems = source.Build();
-    worker.m_Snapshot.m_strPath = snapshot.Root();
-    worker.m_Source.m_strPath = source.Root();
-    worker.m_DeleteList.RemoveAll();
+    worker.state.m_SnapshotItems = snapshot.Build();
+    worker.state.m_SourceItems = source.Build();
+    worker.state.m_Snapshot.m_strPath = snapshot.Root();
+    worker.state.m_Source.m_strPath = source.Root();
+    worker.state.m_DeleteList.RemoveAll();
     for (const std::u16string& relative : vanished)
-        worker.m_DeleteList.Add(snapshot.IndexOf(relative));
-    worker.m_strPath = tree.Text("out");
+        worker.state.m_DeleteList.Add(snapshot.IndexOf(relative));
+    worker.path = tree.Text("out");
     tree.Folder("out");
-    worker.WriteDeleteScript();
+    CDeletionScripts(worker.Context()).Write();
+}
+
+void ScriptFixture::MakeHostileStartUp() const
+{
+    const std::string decoy = "'" + tree.Path("elsewhere") + "'";
+    tree.Folder("elsewhere");
+    tree.File("hostile.rc", "CDPATH=" + decoy + "; export CDPATH\nIFS=/\nshopt -s expand_aliases 2>/dev/null\n" +
+                                "alias rm=:\ncd() { command cd -P -- " + decoy + "; }\ngio() { :; }\n");
+    for (const char* command : {"rm", "rmdir", "mv", "dirname", "stat", "chmod", "gio"}) {
+        tree.File("bin/" + std::string(command), "#!/bin/sh\nexit 0\n");
+        SetPermissions(tree, "bin/" + std::string(command), 0755);
+    }
+}
+
+std::string ScriptFixture::HostileEnvironment() const
+{
+    const std::string decoy = "'" + tree.Path("elsewhere") + "'";
+    const std::string startUp = "'" + tree.Path("hostile.rc") + "'";
+    return "env CDPATH=" + decoy + " OLDPWD=" + decoy + " ENV=" + startUp + " BASH_ENV=" + startUp + " PATH='" +
+           tree.Path("bin") + "':\"$PATH\" ";
+}
+
+void ScriptFixture::MakeMovesTransfer(const std::function<void()>& edit)
+{
+    constexpr int64_t kTime = 1600000000;
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"photos/a.jpg", PatternContent(64 << 10, 1)}, {"photos/b.jpg", PatternContent(64 << 10, 2)},
+        {"photos/raw/c.raw", PatternContent(32 << 10, 3)}, {"docs/top.txt", PatternContent(3000, 4)},
+        {"swap1", "one"}, {"swap2", "second"}, {"gone.txt", "gone"}};
+    for (const auto& [path, content] : files) {
+        tree.File("target/" + path, content);
+        tree.SetModified("target/" + path, kTime);
+    }
+    ASSERT_TRUE(RunShell("cp -a '" + tree.Path("target") + "' '" + tree.Path("src") + "'"));
+    ASSERT_TRUE(RunShell("cd '" + tree.Path("src") + "' && mkdir -p archive/2026 && mv photos archive/2026/pictures && "
+                         "mv docs/top.txt top-renamed.txt && mv swap1 x && mv swap2 swap1 && mv x swap2 && rm gone.txt"));
+    tree.File("src/new.txt", "new");
+    worker.options.m_bChecksums = true;
+    RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("target"));
+    if (edit)
+        edit();
+    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
+    worker.options.m_CompareOptions.m_bMoves = true;
+    RunJob(worker, OP_COMPARE, CString());
+    RunJob(worker, OP_COPY, tree.Text("transfer"));
+    ASSERT_EQ(ErrorsOf(worker), std::vector<std::string>{});
+}
+
+uint64_t BytesBelow(const TempTree& tree, std::string_view relative)
+{
+    uint64_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Path(relative))) {
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    }
+    return bytes;
 }
 
 namespace {

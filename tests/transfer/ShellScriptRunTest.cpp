@@ -6,14 +6,48 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
+#include "engine/platform/RealPath.h"
 #include "tests/support/DeepChain.h"
+#include "tests/support/JobFixture.h"
+#include "tests/support/TrashView.h"
 #include "tests/transfer/ScriptFixture.h"
 
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 
 namespace {
+
+constexpr char kNoGio[] = "gio не найден: удаляемое удаляется безвозвратно, а не в корзину\n";
+
+// gio on the PATH the script takes (the system's), or empty.
+std::string SystemGio()
+{
+    std::string path;
+    if (FILE* found = popen("PATH=$(command -p getconf PATH) command -v gio 2>/dev/null", "r")) {
+        char line[4096] = {};
+        if (fgets(line, sizeof line, found))
+            path = line;
+        pclose(found);
+    }
+    while (!path.empty() && path.back() == '\n')
+        path.pop_back();
+    return path;
+}
+
+// What the script says of entries it deleted for good: each named where
+// gio could not move it to the trash, or once that there is no gio.
+std::string GoneForGood(const std::vector<std::string>& paths)
+{
+    if (SystemGio().empty())
+        return kNoGio;
+    std::string lines;
+    for (const std::string& path : paths)
+        lines += path + " - удалено безвозвратно: в корзину не перемещается\n";
+    return lines;
+}
 
 class ShellScriptRunTest : public ScriptFixture, public ::testing::WithParamInterface<const char*> {
 protected:
@@ -23,6 +57,8 @@ protected:
         source = CDeclaredTable(tree.Text("src").Str());
         tree.Folder("elsewhere");
         MakeHostileStartUp();
+        // gio's trash: this test's own.
+        setenv("XDG_DATA_HOME", tree.Path("data").c_str(), 1);
     }
     // Makes files below tree/target: path and content.
     void Files(std::initializer_list<std::pair<const char*, const char*>> files)
@@ -45,40 +81,24 @@ protected:
     }
     // Puts the scripts into the target, as the transfer's content, and runs
     // the shell script from another folder; what it printed.
-    std::string RunInTarget() { return Run("target", "elsewhere", "../target/RemoveFiles.sh"); }
+    // `wrapper` runs the shell: a command that ends in its arguments.
+    std::string RunInTarget(const std::string& wrapper = {})
+    {
+        return Run("target", "elsewhere", "../target/RemoveFiles.sh", wrapper);
+    }
     // Puts the scripts into tree/`target` and runs `script` from tree/`start`.
-    std::string Run(const std::string& target, const std::string& start, const std::string& script)
+    std::string Run(const std::string& target, const std::string& start, const std::string& script,
+                    const std::string& wrapper = {})
     {
         tree.File(target + "/RemoveFiles.sh", Shell());
         tree.File(target + "/RemoveFiles.bat", Batch());
         tree.File(target + "/RemoveFiles.tarvik-manifest", "manifest");
-        EXPECT_TRUE(RunShell("cd '" + tree.Path(start) + "' && " + HostileEnvironment() + GetParam() + " -- " +
+        EXPECT_TRUE(RunShell("cd '" + tree.Path(start) + "' && " + wrapper + HostileEnvironment() + GetParam() + " -- " +
                              script + " > '" + tree.Path("output.txt") + "' 2>&1"))
             << tree.Read("output.txt");
         return tree.Read("output.txt");
     }
 
-private:
-    // The settings a user's start-up files may leave, all pointing at
-    // tree/elsewhere: a cd there finds decoys named like the vanished entries.
-    void MakeHostileStartUp() const
-    {
-        const std::string decoy = "'" + tree.Path("elsewhere") + "'";
-        tree.File("hostile.rc", "CDPATH=" + decoy + "; export CDPATH\nIFS=/\nshopt -s expand_aliases 2>/dev/null\n" +
-                                    "alias rm=:\ncd() { command cd -P -- " + decoy + "; }\n");
-        // Commands of the same names before the system's, doing nothing.
-        for (const char* command : {"rm", "rmdir", "mv", "dirname"}) {
-            tree.File("bin/" + std::string(command), "#!/bin/sh\nexit 0\n");
-            SetPermissions(tree, "bin/" + std::string(command), 0755);
-        }
-    }
-    std::string HostileEnvironment() const
-    {
-        const std::string decoy = "'" + tree.Path("elsewhere") + "'";
-        const std::string startUp = "'" + tree.Path("hostile.rc") + "'";
-        return "env CDPATH=" + decoy + " OLDPWD=" + decoy + " ENV=" + startUp + " BASH_ENV=" + startUp + " PATH='" +
-               tree.Path("bin") + "':\"$PATH\" ";
-    }
 };
 
 TEST_P(ShellScriptRunTest, RunFromAnotherFolderDeletesExactlyTheVanishedEntries)
@@ -158,7 +178,8 @@ TEST_P(ShellScriptRunTest, DeletesPastPathMax)
     Saw(above + "x");
     Writes({above + name + "/gone", above + "x"});
 
-    EXPECT_EQ(RunInTarget(), "");
+    // gio cannot reach so deep a file: both are deleted instead, and named.
+    EXPECT_EQ(RunInTarget(), GoneForGood({above + name + "/gone", above + "x"}));
     // Two steps, each shorter than PATH_MAX.
     const std::string enter = "cd '" + tree.Path("target") + "' && cd -P " + half + " && cd -P " + rest;
     EXPECT_TRUE(RunShell(enter + " && test ! -e x && test -e " + name + "/keep && test ! -e " + name + "/gone"));
@@ -295,6 +316,66 @@ TEST_P(ShellScriptRunTest, AScriptStartedAsDashSomethingFindsItsOwnFolder)
     EXPECT_EQ(Run("-", ".", "-/RemoveFiles.sh"), "");
     EXPECT_THAT(ListTree(tree, "-"), UnorderedElementsAre("keep.txt"));
     EXPECT_THAT(ListTree(tree, "elsewhere"), UnorderedElementsAre("gone.txt"));
+}
+
+// The vanished entries of the fixture below, and what the target keeps.
+void MakeVanishing(const TempTree& tree, const std::function<void(std::string_view, uint32_t)>& saw)
+{
+    for (const char* name : {"Docs/a.txt", "Old/a.txt", "Old/sub/b.txt", "keep.txt"}) {
+        tree.File("target/" + std::string(name), name);
+        saw(name, 0);
+    }
+    tree.Link("target/link", "keep.txt");
+    saw("link", LINK);
+}
+
+TEST_P(ShellScriptRunTest, TheVanishedEntriesGoToTheTrashWhereGioIsThere)
+{
+    if (SystemGio().empty())
+        GTEST_SKIP() << "no gio on the system's PATH (libglib2.0-bin)";
+    MakeVanishing(tree, [this](std::string_view name, uint32_t attributes) { Saw(name, attributes); });
+    Writes({"Docs/a.txt", "Old", "link"});
+
+    EXPECT_EQ(RunInTarget(), "");
+    EXPECT_THAT(ListTree(tree, "target"), UnorderedElementsAre("Docs/", "keep.txt"));
+    const std::string target = RealPathAsFarAsItExists(tree.Text("target")).ToFileName();
+    const std::vector<TrashItem> items = TrashItems(tree.Path("data/Trash"));
+    std::vector<std::string> paths;
+    for (const TrashItem& item : items) {
+        EXPECT_TRUE(item.wellFormed && item.entryThere) << item.name;
+        paths.push_back(item.path);
+    }
+    EXPECT_THAT(paths, UnorderedElementsAre(target + "/Docs/a.txt", target + "/Old/a.txt", target + "/Old/sub/b.txt",
+                                            target + "/Old/sub", target + "/Old", target + "/link"));
+    EXPECT_EQ(tree.Read("data/Trash/files/b.txt"), "Old/sub/b.txt");
+}
+
+TEST_P(ShellScriptRunTest, WhatCannotGoToTheTrashIsDeletedAndNamed)
+{
+    if (SystemGio().empty())
+        GTEST_SKIP() << "no gio on the system's PATH (libglib2.0-bin)";
+    tree.File("data/Trash", "no trash can be made here");
+    MakeVanishing(tree, [this](std::string_view name, uint32_t attributes) { Saw(name, attributes); });
+    Writes({"Docs/a.txt", "Old", "link"});
+
+    EXPECT_EQ(RunInTarget(), GoneForGood({"Docs/a.txt", "Old/a.txt", "Old/sub/b.txt", "Old/sub", "Old", "link"}));
+    EXPECT_THAT(ListTree(tree, "target"), UnorderedElementsAre("Docs/", "keep.txt"));
+}
+
+TEST_P(ShellScriptRunTest, WithoutGioItDeletesAndSaysSoOnce)
+{
+    const std::string gio = SystemGio();
+    // Hidden from this run alone: a private mount of /dev/null over it, which is no program.
+    const std::string hide =
+        gio.empty() ? std::string() : "unshare -m sh -c 'mount --bind /dev/null \"$0\" && exec \"$@\"' '" + gio + "' ";
+    if (!gio.empty() && !RunShell(hide + "true"))
+        GTEST_SKIP() << "cannot hide gio in a mount namespace of its own here (unshare -m needs root)";
+    MakeVanishing(tree, [this](std::string_view name, uint32_t attributes) { Saw(name, attributes); });
+    Writes({"Docs/a.txt", "Old", "link"});
+
+    EXPECT_EQ(RunInTarget(hide), kNoGio);
+    EXPECT_THAT(ListTree(tree, "target"), UnorderedElementsAre("Docs/", "keep.txt"));
+    EXPECT_FALSE(tree.Exists("data/Trash"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellScriptRunTest, ::testing::Values("dash", "bash", "busybox sh"),

@@ -1,13 +1,14 @@
 #include <QAbstractItemModelTester>
 #include <QTreeView>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "engine/Reports.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/ui/views/ViewFixture.h"
-#include "ui/ChangesListModel.h"
-#include "ui/ImageIndex.h"
+#include "ui/views/ChangesListModel.h"
+#include "ui/views/ImageIndex.h"
 
 namespace {
 
@@ -27,19 +28,6 @@ QList<Row> RowsOf(const CChangesListModel& model)
         const QModelIndex index = model.index(row, 0);
         rows.push_back({index.data().toString(), index.data(ROLE_IMAGE).toInt()});
     }
-    return rows;
-}
-
-// The rows as the worker's own path accessors give them.
-QList<Row> ExpectedRows(const CWorker& worker)
-{
-    QList<Row> rows{{QStringLiteral("Необходимо скопировать: %1").arg(worker.GetCount(6)), IMG_INFO}};
-    for (int k = 0; k < worker.GetCount(6); ++k)
-        rows.push_back({Text(worker.GetCopyPath(k)), IMG_COPY});
-    rows.push_back({SEPARATOR, IMG_NONE});
-    rows.push_back({QStringLiteral("Необходимо удалить: %1").arg(worker.GetCount(7)), IMG_INFO});
-    for (int k = 0; k < worker.GetCount(7); ++k)
-        rows.push_back({Text(worker.GetDeletePath(k)), IMG_DELETE});
     return rows;
 }
 
@@ -74,15 +62,20 @@ void ChangesListModelTest::rowsAfterComparison()
     QCOMPARE(model.rowCount(), 0);
     model.Fill(worker);
     const QList<Row> rows = RowsOf(model);
-    QCOMPARE(rows, ExpectedRows(worker));
-
     const QString root = Text(compared->m_Tree.RootText());
-    QStringList copied;
-    for (int row = 1; row <= worker.GetCount(6); ++row)
-        copied << rows[row].text.mid(root.size());
-    copied.sort();
-    QCOMPARE(copied, (QStringList{"/changed.txt", "/keep/added.txt", "/new.txt", QString::fromUtf16(u"/n\xdcff")}));
-    QCOMPARE(rows.back(), (Row{root + "/gone", IMG_DELETE}));
+    // The files to copy in the copy list's order, which the walk decides.
+    QList<Row> copied = rows.mid(1, 4);
+    std::sort(copied.begin(), copied.end(), [](const Row& a, const Row& b) { return a.text < b.text; });
+    const QList<Row> expectedCopied{{root + "/changed.txt", IMG_COPY},
+                                    {root + "/keep/added.txt", IMG_COPY},
+                                    {root + "/new.txt", IMG_COPY},
+                                    {root + QString::fromUtf16(u"/n\xdcff"), IMG_COPY}};
+    QCOMPARE(copied, expectedCopied);
+    QCOMPARE(rows.size(), 8);
+    QCOMPARE(rows[0], (Row{"Необходимо скопировать: 4", IMG_INFO}));
+    QCOMPARE(rows[5], (Row{SEPARATOR, IMG_NONE}));
+    QCOMPARE(rows[6], (Row{"Необходимо удалить: 1", IMG_INFO}));
+    QCOMPARE(rows[7], (Row{root + "/gone", IMG_DELETE}));
 }
 
 void ChangesListModelTest::comparisonThatFoundNothing()
@@ -111,7 +104,9 @@ void ChangesListModelTest::rowsOutliveTheTables()
     TempTree other;
     other.File("x");
     QVERIFY(RunToEnd(worker, OP_SCAN_SNAPSHOT, other.RootText()));
-    worker.m_SourceItems.SetSize(0);
+    const TempTree empty;
+    QVERIFY(RunToEnd(worker, OP_SCAN_SOURCE, empty.RootText()));
+    QCOMPARE(worker.State().m_SourceItems.GetSize(), 0);
     QCOMPARE(RowsOf(model), before);
 }
 
@@ -134,12 +129,13 @@ void ChangesListModelTest::pathsWhateverTheRoot()
     CIndexList list;
     for (const QString& path : paths)
         list.Add(table.Add(Raw("x", false, -1, -1, {.path = path.toStdString()})));
-    CWorker worker;
-    worker.m_Source.m_strPath = worker.m_Snapshot.m_strPath = CString::FromUtf8(root.toStdString());
-    worker.m_SourceItems = table;
-    worker.m_SnapshotItems = table;
-    worker.m_CopyList = list;
-    worker.m_DeleteList = list;
+    WorkerState state;
+    state.m_Source.m_strPath = state.m_Snapshot.m_strPath = CString::FromUtf8(root.toStdString());
+    state.m_SourceItems = table;
+    state.m_SnapshotItems = table;
+    state.m_CopyList = list;
+    state.m_DeleteList = list;
+    const CWorker worker(std::move(state));
     CChangesListModel model;
     model.Fill(worker);
     QCOMPARE(model.rowCount(), 2 * int(paths.size()) + 3);

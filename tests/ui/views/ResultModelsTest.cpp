@@ -4,8 +4,8 @@
 #include "engine/Reports.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/ui/views/ViewFixture.h"
-#include "ui/ImageIndex.h"
-#include "ui/ResultModels.h"
+#include "ui/views/ImageIndex.h"
+#include "ui/views/ResultModels.h"
 
 namespace {
 
@@ -36,29 +36,38 @@ class ResultModelsTest : public QObject {
 
 private slots:
     void fills();
-    void beforeJob_data();
-    void beforeJob();
+    void startJob_data();
+    void startJob();
 };
 
+// Each fill shows its own side of the sample: the source's entries, the
+// snapshot's (with the vanished folder), the changes between them.
 void ResultModelsTest::fills()
 {
     const auto compared = CompareSample();
-    const CWorker& worker = compared->m_Worker;
-    CResultModels models(worker);
+    CResultModels models(compared->m_Worker);
     QCOMPARE(models.m_SourceTree.rowCount() + models.m_SnapshotTree.rowCount() + models.m_ChangesList.rowCount(), 0);
     models.FillSourceTree();
     models.FillSnapshotTree();
     models.FillChangesList();
-    QCOMPARE(models.m_SourceTree.Table(), &worker.m_SourceItems);
-    QCOMPARE(models.m_SnapshotTree.Table(), &worker.m_SnapshotItems);
-    QCOMPARE(models.m_ChangesList.rowCount(), worker.GetCount(6) + worker.GetCount(7) + 3);
+    QStringList source = ChildTexts(models.m_SourceTree, QModelIndex());
+    source.sort();
+    QCOMPARE(source, (QStringList{"changed.txt", "keep", "new.txt", QString::fromUtf16(u"n\xdcff"), "same.txt"}));
+    QStringList snapshot = ChildTexts(models.m_SnapshotTree, QModelIndex());
+    snapshot.sort();
+    QCOMPARE(snapshot, (QStringList{"changed.txt", "gone", "keep", "same.txt"}));
+    const CChangesListModel& changes = models.m_ChangesList;
+    QCOMPARE(changes.rowCount(), 8);  // a heading, four files, the separator, a heading, one folder
+    QCOMPARE(changes.RowText(0), QStringLiteral("Необходимо скопировать: 4"));
+    QCOMPARE(changes.RowText(6), QStringLiteral("Необходимо удалить: 1"));
+    QCOMPARE(changes.RowText(7), Text(compared->m_Tree.RootText()) + "/gone");
 }
 
 // Each job runs while the views go on reading what they show, as paints
 // would: under the thread sanitizer a tree left over a table that the job
 // writes is a race, and a table that the job empties is a read of freed
 // memory under the address sanitizer.
-void ResultModelsTest::beforeJob_data()
+void ResultModelsTest::startJob_data()
 {
     QTest::addColumn<int>("op");
     QTest::addColumn<bool>("keepsSnapshot");
@@ -72,7 +81,7 @@ void ResultModelsTest::beforeJob_data()
     QTest::newRow("copy") << OP_COPY << true << true;
 }
 
-void ResultModelsTest::beforeJob()
+void ResultModelsTest::startJob()
 {
     QFETCH(int, op);
     QFETCH(bool, keepsSnapshot);
@@ -97,13 +106,11 @@ void ResultModelsTest::beforeJob()
     const int sourceRows = models.m_SourceTree.rowCount();
     const int snapshotRows = models.m_SnapshotTree.rowCount();
     const int changeRows = models.m_ChangesList.rowCount();
-    models.BeforeJob(op);
+    CRecordingTarget target;
+    models.StartJob(op, &target, path);
     QCOMPARE(models.m_SnapshotTree.rowCount(), keepsSnapshot ? snapshotRows : 0);
     QCOMPARE(models.m_SourceTree.rowCount(), keepsSource ? sourceRows : 0);
     QCOMPARE(models.m_ChangesList.rowCount(), changeRows);
-
-    CRecordingTarget target;
-    worker.Start(op, &target, path);
     do {
         ReadAll(models.m_SourceTree);
         ReadAll(models.m_SnapshotTree);
