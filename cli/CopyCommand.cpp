@@ -4,8 +4,11 @@
 // main window logs it with what to do next, and on request bring the
 // snapshot file up to date.
 
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/AbsolutePath.h"
 #include "cli/CliOutput.h"
@@ -21,6 +24,7 @@
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
 #include "transfer/MediumCheck.h"
+#include "transfer/PartialTransfer.h"
 #include "transfer/TransferOutcome.h"
 #include "transfer/TransferChecks.h"
 
@@ -32,6 +36,31 @@ constexpr std::string_view kReplaceTransfer = "--replace-transfer";
 constexpr std::string_view kOneFile = "--one-file";
 constexpr std::string_view kCompress = "--compress";
 constexpr std::string_view kCheckMedium = "--check-medium";
+constexpr std::string_view kLimit = "--limit";
+
+// --limit=SIZE (bytes, or with K, M, G or T: KiB ... TiB) or --limit=fill.
+struct Limit {
+    bool fill = false;
+    uint64_t bytes = 0;
+};
+
+std::optional<Limit> ParseLimit(std::string_view text)
+{
+    if (text == "fill")
+        return Limit{true, 0};
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const std::string_view suffix(end, static_cast<size_t>(text.data() + text.size() - end));
+    static constexpr std::string_view kUnits = "KMGT";
+    int shift = 0;
+    if (suffix.size() == 1 && kUnits.find(suffix.front()) != std::string_view::npos)
+        shift = 10 * (static_cast<int>(kUnits.find(suffix.front())) + 1);
+    else if (!suffix.empty())
+        return std::nullopt;
+    if (error != std::errc() || end == text.data() || value == 0 || value > (UINT64_MAX >> shift))
+        return std::nullopt;
+    return Limit{false, value << shift};
+}
 
 struct CopyRequest {
     CString snapshot;
@@ -39,7 +68,36 @@ struct CopyRequest {
     CString destination;
     bool update = false;
     std::optional<unsigned> maxDelete;
+    std::optional<Limit> limit;
 };
+
+// Cuts the transfer to the limit: a partial transfer, or a refusal (false, printed).
+bool CutToLimit(CWorker& worker, const CopyRequest& request)
+{
+    const std::optional<FillRoom> room = FindFillRoom(worker, request.destination);
+    if (request.limit->fill && !room) {
+        PrintError("refused: --limit=fill: the file system of " + Printable(request.destination) +
+                   " does not tell its free room; give --limit=SIZE");
+        return false;
+    }
+    constexpr uint64_t kCommonBlock = 4096;
+    const uint64_t limit = request.limit->fill ? room->bytes : request.limit->bytes;
+    if (const auto refusal = LimitTransfer(worker, limit, room ? room->blockSize : kCommonBlock)) {
+        PrintError("refused: " + Printable(*refusal) + "; nothing was copied");
+        return false;
+    }
+    return true;
+}
+
+void PrintPartLine(COutput& out, const CWorker& worker)
+{
+    const CopyPart& part = worker.m_CopyPart;
+    if (!part.partial)
+        return;
+    out.Line(WithNumber("Partial transfer (--limit): ", part.laterFiles, " files") +
+             WithNumber(" (", static_cast<int64_t>(part.laterBytes), " bytes)") +
+             WithNumber(" and ", part.laterDeletions, " deletions wait for the next cycles; apply this part, then copy again."));
+}
 
 // The update is checked before anything runs: a snapshot that cannot be
 // updated is better known before the copy than after it.
@@ -90,10 +148,19 @@ int CheckMediumOnly(CWorker& worker, const CopyRequest& request)
     return EXIT_DONE;
 }
 
+std::vector<std::string_view> CopyTextOptions()
+{
+    std::vector<std::string_view> options = EXCLUSION_OPTIONS;
+    options.push_back(kLimit);
+    return options;
+}
+
 int RunCopy(CWorker& worker, const CopyRequest& request)
 {
     if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
         return code;
+    if (request.limit && !CutToLimit(worker, request))
+        return EXIT_REFUSED;
     TransferFacts facts;
     facts.deleteScript = worker.m_bDeleteScript;
     facts.deletions = CountDeletedEntries(worker);
@@ -113,6 +180,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 
     COutput out;
     PrintCopyReport(out, outcome, worker);
+    PrintPartLine(out, worker);
     PrintExclusionLines(out, worker.m_Source, &worker.m_Snapshot);
     const std::string noUpdate = UpdateBlockText(outcome.update);
     bool updated = false, updateFailed = false;
@@ -137,7 +205,7 @@ int RunCopyCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
         {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer, kCheckMedium, kOneFile, kCompress}),
-         {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed", EXCLUSION_OPTIONS},
+         {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed", CopyTextOptions()},
         args);
     if (!parsed)
         return EXIT_USAGE;
@@ -149,6 +217,15 @@ int RunCopyCommand(const Arguments& args)
     request.destination = AbsolutePath(parsed->operands[2]);
     request.update = parsed->Has(kUpdateSnapshot);
     request.maxDelete = parsed->Number(kMaxDelete.name);
+    for (const auto& [name, value] : parsed->texts) {
+        if (name != kLimit)
+            continue;
+        request.limit = ParseLimit(value);
+        if (!request.limit)
+            return UsageError("copy: --limit takes a size (bytes, or with K, M, G or T) or fill");
+    }
+    if (request.limit && parsed->Has(kOneFile))
+        return UsageError("copy: --limit carries whole files; it does not go with --one-file");
     if (request.update && !CanUpdate(request.snapshot))
         return EXIT_REFUSED;
 

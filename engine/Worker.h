@@ -61,6 +61,22 @@ struct KeptEntry {
 struct KeptEntries {
     std::vector<KeptEntry> tops;
     std::vector<uint8_t> rows;  // one a snapshot entry: 1 for each that stays, below the tops too
+    // One a source entry: 1 for each that the target does not get yet (a
+    // later part of a partial transfer brings it); empty: none.
+    std::vector<uint8_t> notYet;
+    bool NotYet(int source) const
+    {
+        return source >= 0 && static_cast<size_t>(source) < notYet.size() && notYet[static_cast<size_t>(source)] != 0;
+    }
+};
+
+// A copy under a limit (transfer/PartialTransfer.h): this transfer is one
+// part, and later ones bring the rest.
+struct CopyPart {
+    bool partial = false;
+    int laterFiles = 0;       // listed entries left for later parts
+    uint64_t laterBytes = 0;  // their bytes
+    int laterDeletions = 0;   // deletions held back until what replaces them travels
 };
 
 class CWorker {
@@ -116,6 +132,8 @@ public:
     CExclusions m_Exclusions;
     // Set by the comparison.
     KeptEntries m_Kept;
+    // Set where a limit cut the copy lists.
+    CopyPart m_CopyPart;
     // Threads that hash files in the walk and the save; 0: one per processor
     // the process may use.
     unsigned m_nDigestThreads = 0;

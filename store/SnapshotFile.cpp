@@ -222,7 +222,7 @@ bool CWorker::SaveTable(bool snapshot)
     m_SnapshotFile.m_bOpened = true;
     // The source saved as the next snapshot keeps the target's excluded entries.
     std::optional<TableWithKept> withKept;
-    if (!snapshot && !m_Kept.tops.empty())
+    if (!snapshot && (!m_Kept.tops.empty() || !m_Kept.notYet.empty()))
         withKept = WithKeptEntries(m_SourceItems, m_Source, m_SnapshotItems, m_Kept);
     CItemTable& table = withKept ? withKept->table : snapshot ? m_SnapshotItems : m_SourceItems;
     const FolderSummary& summary = withKept ? withKept->summary : snapshot ? m_Snapshot : m_Source;

@@ -134,6 +134,7 @@ int CCopyJob::Run()
     RemoveUnfinishedTransfer(m_worker.m_strPath, m_worker.m_Errors, kept);
     RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors, kept);
     m_newFolders = NewSourceFolders(m_worker);
+    std::erase_if(m_newFolders, [this](int folder) { return m_worker.m_Kept.NotYet(folder); });
     StartJournal();
     WritePlan();
     m_progressClock.Renew();

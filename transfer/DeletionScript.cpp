@@ -140,8 +140,8 @@ void CWorker::WriteDeleteScript()
         }
         // After the deletions, which free the names.
         for (int index = 0; index < m_SourceItems.GetSize(); ++index) {
-            if (!ChangesKind(m_SourceItems[index]))
-                continue;
+            if (!ChangesKind(m_SourceItems[index]) || m_Kept.NotYet(index))
+                continue;  // a later part of the transfer brings it
             const auto placement = planner.PlanPlacement(index);
             if (!placement || !scripts.Add(*placement))
                 m_Errors.Add(m_SourceItems[index].GetPath() + UNNAMEABLE);
@@ -153,7 +153,7 @@ void CWorker::WriteDeleteScript()
     // A mode is set whatever else is held back: the content is the target's own.
     for (int index = 0; index < m_SourceItems.GetSize(); ++index) {
         const CAttributes& item = m_SourceItems[index];
-        if (item.m_bChanged != CHANGED_MODE)
+        if (item.m_bChanged != CHANGED_MODE || m_Kept.NotYet(index))
             continue;
         const auto path = NamesBelowRoot(item.PathView(), m_Source.m_strPath, PATH_SEPARATOR);
         if (!path || !scripts.AddModeChange(*path, item.m_nMode & MODE_BITS))

@@ -132,6 +132,7 @@ public:
     Manifest Take(bool complete)
     {
         m_manifest.complete = complete;
+        m_manifest.partial = m_worker.m_CopyPart.partial;
         // An updated snapshot holds the source's folder, not the target's:
         // the transfer then names no folder, and apply checks the target by
         // its entries alone.
