@@ -88,9 +88,13 @@ void PrintOutcome(COutput& out, const ApplyOutcome& outcome, bool dryRun)
         out.Line(WithNumber("Removed: ", outcome.removed));
         PrintTrash(out, outcome);
     }
+    if (outcome.moved > 0)
+        out.Line(WithNumber(dryRun ? "To move: " : "Moved: ", outcome.moved));
     out.Line(WithNumber("Already in place: ", outcome.inPlace));
     PrintLines(out, dryRun ? "Conflicts to keep: " : "Conflicts kept: ", outcome.conflicts);
     PrintLines(out, dryRun ? "To leave on the target: " : "Left on the target: ", outcome.kept);
+    PrintLines(out, dryRun ? "Not to move: " : "Not moved (needed from the source; the next compare lists them): ",
+               outcome.notMoved);
     PrintLines(out, "Errors: ", outcome.errors);
     if (!outcome.complete)
         out.Line("The transfer is incomplete (its copy was stopped or had errors): nothing was removed. "

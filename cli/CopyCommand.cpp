@@ -191,7 +191,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
         updateFailed = !updated;
     }
     PrintDeletionNotes(out, outcome, worker, request.source);
-    const bool changed = outcome.copied > 0 || outcome.deletions > 0;
+    const bool changed = outcome.copied > 0 || outcome.deletions > 0 || outcome.moves > 0;
     const bool interrupted = updateFailed && worker.m_SnapshotFile.m_bStopped;
     const char* failure = interrupted ? "the update was interrupted" : "it could not be written";
     PrintUpdateLine(out, request, updateFailed ? failure : noUpdate, updated, changed);
@@ -239,7 +239,6 @@ int RunCopyCommand(const Arguments& args)
     ApplyCompareOptions(*parsed, worker);
     if (!ApplyExclusions(*parsed, worker))
         return EXIT_PROBLEMS;
-    worker.m_CompareOptions.m_bMoves = false;  // the transfer carries no moves yet
     if (parsed->Has(kCheckMedium))
         return CheckMediumOnly(worker, request);
     return RunCopy(worker, request);

@@ -197,7 +197,7 @@ constexpr CommandHelp kCommands[] = {
      "                      than N entries. Without it, deleting more than half\n"
      "                      of the snapshot's entries is a warning (exit 1, no\n"
      "                      update): check that SOURCE is the right folder.\n"
-     TARVIK_COMPARE_OPTIONS_HELP TARVIK_DIGEST_THREADS_HELP TARVIK_EXCLUDE_HELP
+     TARVIK_COMPARE_OPTIONS_HELP TARVIK_MOVES_HELP TARVIK_DIGEST_THREADS_HELP TARVIK_EXCLUDE_HELP
      "        The updated snapshot keeps the target's excluded entries.\n"
      "\nNext, on the target computer:\n"
      "  cp -a TRANSFER/. TARGET/\n"
@@ -217,7 +217,9 @@ constexpr CommandHelp kCommands[] = {
      "(~/.local/share/Trash, or .Trash-UID at the top of another drive), where a\n"
      "file manager restores it; where no trash can be found or made, apply is\n"
      "refused before anything changes, and an entry that cannot go there stays\n"
-     "(an error line). --no-trash deletes instead.\n"
+     "(an error line). --no-trash deletes instead. A move renames the target's\n"
+     "file first, only where it is the one the snapshot saw (size, time and\n"
+     "MD5); else it stays as it is and is named.\n"
      "An entry that changed on the target since the snapshot, or that was made\n"
      "there where the transfer brings a new one, is kept beside it as\n"
      "\"name (конфликт YYYY-MM-DD).ext\" and named in the outcome; a changed entry\n"

@@ -58,6 +58,8 @@ void PrintDeletionNotes(COutput& out, const TransferOutcome& outcome, const CWor
                             " entries stay on the target."));
     else if (outcome.end == CopyEnd::OnlyDeletions && outcome.scriptDeletions > 0)
         out.Line(WithNumber("Nothing to copy; the deletion script deletes ", outcome.scriptDeletions, " entries."));
+    if (outcome.moves > 0)
+        out.Line(WithNumber("Moves on the target (no content travels): ", outcome.moves));
     if (outcome.mostDeleted)
         out.Line(WithNumber("Warning: the deletion script deletes ", outcome.deletions, " of the snapshot's ") +
                  WithNumber("", worker.m_SnapshotItems.GetSize(), " entries. Check that \"") + Printable(source) +

@@ -9,6 +9,8 @@
 #include "compare/DigestBatch.h"
 #include "compare/EntryKind.h"
 #include "compare/FileDecision.h"
+#include "engine/CaseFold.h"
+#include "engine/EntryTree.h"
 #include "engine/RootPath.h"
 
 namespace {
@@ -113,24 +115,6 @@ struct ContentKeyHash {
     }
 };
 
-// Every entry below `folder` (not itself), in table order group by group.
-template <class Visit>
-void ForEachBelow(const CItemTable& table, int folder, Visit visit)
-{
-    const int count = table.GetSize();
-    std::vector<std::pair<int, int>> frames{{table[folder].m_nFirstChild, folder}};  // next, parent
-    while (!frames.empty()) {
-        auto& [next, parent] = frames.back();
-        if (!InGroup(table, next, count, parent)) {
-            frames.pop_back();
-            continue;
-        }
-        const int entry = next++;
-        visit(entry);
-        if (table[entry].IsFolder() && entry != folder)  // a chain of folders can lead back only to where it began
-            frames.emplace_back(table[entry].m_nFirstChild, entry);
-    }
-}
 
 class CMoveFinder {
 public:
@@ -285,7 +269,8 @@ private:
         const auto [begin, end] = m_candidates.equal_range(SizeTimeOf(m_s.snapshot[first]));
         for (auto it = begin; it != end; ++it) {
             const int holder = FolderHolding(folder, first, it->second);
-            if (holder < 0 || !tried.insert(holder).second || !m_inSnapshot.IsAbsent(holder) || !SameTree(folder, holder))
+            if (holder < 0 || !tried.insert(holder).second || !m_inSnapshot.IsAbsent(holder) || CaseRename(folder, holder) ||
+                !SameTree(folder, holder))
                 continue;
             if (found >= 0)
                 return -1;  // two folders fit: neither is the one
@@ -340,7 +325,8 @@ private:
         const size_t folders = moves.size();
         for (const int old : m_oldFiles) {
             const auto side = sides.find(KeyOf(m_s.snapshot[old], m_s.snapshot[old].m_Digest));
-            if (!m_movedOld.contains(old) && side != sides.end() && side->second.oldCount == 1 && side->second.newCount == 1)
+            if (!m_movedOld.contains(old) && side != sides.end() && side->second.oldCount == 1 &&
+                side->second.newCount == 1 && !CaseRename(old, side->second.source))
                 moves.push_back({side->second.source, old});
         }
         for (size_t k = folders; k < moves.size(); ++k) {
@@ -374,6 +360,19 @@ private:
                 m_s.deleteList[kept++] = old;
         }
         m_s.deleteList.SetSize(kept);
+    }
+
+    // A path that changed its letter case alone: on a target that ignores
+    // case the new path is the old one, which the copy's case rename handles.
+    bool CaseRename(int snapshot, int source) const
+    {
+        for (; snapshot >= 0 && source >= 0;
+             snapshot = m_s.snapshot[snapshot].m_nParent, source = m_s.source[source].m_nParent) {
+            if (FoldCase(m_s.snapshot[snapshot].NameView()) != FoldCase(m_s.source[source].NameView()) ||
+                m_s.snapshot[snapshot].m_nParent >= snapshot)
+                return false;
+        }
+        return snapshot < 0 && source < 0;  // paths of one depth, alike but for case: the lookups told them apart
     }
 
     const MoveSearch& m_s;

@@ -80,8 +80,10 @@ ApplyOutcome CApplyJob::Run()
     if (archived ? !StageArchive()
                  : !m_options.dryRun && !TransferCheckReadsDigests(m_manifest, m_options.verify) && !StageFiles())
         return std::move(m_outcome);
-    if (m_manifest.complete)
+    if (m_manifest.complete) {
+        PerformMoves();
         RemoveVanished();
+    }
     if (!Stopped())
         PlaceIncoming();
     PlaceFromArchive();

@@ -20,7 +20,10 @@
 // incomplete transfer places what arrived and removes nothing. Every folder
 // of the transfer gets its mode from the manifest, found or made. An apply
 // that ends without an error marks the transfer folder as applied
-// (transfer/AppliedMark.h), so that a later copy may replace it.
+// (transfer/AppliedMark.h), so that a later copy may replace it. A move
+// (a file or a folder that the comparison found again under a new name)
+// renames the target's entry, before any removal, only where it is the one
+// the snapshot saw: its size, time and MD5 those of the incoming version.
 //
 // All target calls go through CRootedFolder: nothing outside the target
 // and nothing through a link of it is ever touched.
@@ -61,13 +64,21 @@ struct ApplyOutcome {
     int placed = 0;
     int removed = 0;
     int inPlace = 0;
+    int moved = 0;                   // moves done: a folder that moved whole counts once
     int trashed = 0;                   // of the entries replaced or removed, those moved to the trash
     std::vector<CString> trashFolders;  // the trash folders they went to
     std::vector<CString> plan;       // a dry run: what it would do
     std::vector<CString> conflicts;  // each pair: the entry and the name its target version kept
     std::vector<CString> kept;       // target entries left where the transfer would remove them
     std::vector<CString> errors;
-    bool Clean() const { return end == End::Done && conflicts.empty() && kept.empty() && errors.empty() && complete; }
+    // Moves not done: the target's file was not as the snapshot saw it, or
+    // the new name was taken; the target stays as it was there, and the
+    // next comparison lists the file again.
+    std::vector<CString> notMoved;
+    bool Clean() const
+    {
+        return end == End::Done && conflicts.empty() && kept.empty() && errors.empty() && notMoved.empty() && complete;
+    }
 };
 
 class CApplyJob {
@@ -101,6 +112,17 @@ private:
     void PlaceFromArchive();
     bool FromArchive(std::vector<size_t>& files, bool place);
     void DropStagedLeft();
+
+    // Moves (ApplyMoves.cpp), before the removals: the moved entries then
+    // leave their old folders empty.
+    void PerformMoves();
+    size_t EndOfFolderMove(size_t folder) const;
+    bool MoveFolderWhole(size_t folder, size_t end);
+    void MoveOneByOne(size_t folder, size_t end);
+    void MoveFile(const ManifestMove& move);
+    bool HoldsMovedFile(const CString& path, const ManifestMove& move, const EntryStatus& status);
+    bool MakeParentFolders(const CString& path);
+    void NotMoved(const ManifestMove& move, const CString& reason);
 
     void RemoveVanished();
     void RemoveVanishedEntry(const ManifestRecord& record);

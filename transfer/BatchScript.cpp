@@ -185,6 +185,20 @@ bool CBatchScript::AddPlacement(const Placement& placement)
     return true;
 }
 
+bool CBatchScript::AddMove(const RelativePath& from, const RelativePath& to, uint64_t size)
+{
+    const std::string bytes = std::to_string(size);
+    std::string notMoved;
+    AppendCp1251(notMoved, u" - не перемещено: файла нет, он не такой, как в снимке, или имя занято");
+    CLines lines;
+    if (!lines.Add("IF EXIST \"", from, "\" IF NOT EXIST \"", from, "\\*\" IF NOT EXIST \"", to, "\" FOR %%F IN (\"", from,
+                   "\") DO IF \"%%~zF\"==\"", bytes, "\" MOVE /Y \"", from, "\" \"", to, "\" >nul") ||
+        !lines.Add("IF EXIST \"", from, "\" ECHO \"", from, "\"", notMoved))
+        return false;
+    m_text += lines.Text();
+    return true;
+}
+
 bool CBatchScript::AddFolder(const RelativePath& path)
 {
     CLines lines;

@@ -25,6 +25,7 @@
 // tells two names of one file from two files. For a POSIX root the shell
 // script has one and removes the entry where it is another file.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     // Adds the line that moves the staged entry of a kind change into place
     // when it arrived and the name is free; false as for Add.
     bool AddPlacement(const Placement& placement);
+    // Adds the lines that move a target's file of `size` bytes from `from`
+    // to `to` when it is there, of that size, and the new name is free, and
+    // that name it otherwise; false as for Add.
+    bool AddMove(const RelativePath& from, const RelativePath& to, uint64_t size);
     // Adds the line that makes an empty folder of the transfer where it is
     // missing; false as for Add.
     bool AddFolder(const RelativePath& path);

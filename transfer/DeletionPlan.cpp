@@ -5,6 +5,7 @@
 #include "engine/CaseFold.h"
 #include "engine/ReservedNames.h"
 #include "engine/Worker.h"
+#include "transfer/MovePlan.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ CDeletionPlanner::CDeletionPlanner(const CWorker& worker)
       m_source(worker.m_SourceItems),
       m_sourceRoot(worker.m_Source.m_strPath),
       m_snapshotRoot(worker.m_Snapshot.m_strPath),
-      m_separator(RootSeparator(worker.m_Snapshot.m_strPath))
+      m_separator(RootSeparator(worker.m_Snapshot.m_strPath)),
+      m_movedAway(MovedAwayEntries(worker))
 {
 }
 
@@ -118,6 +120,8 @@ Removal CDeletionPlanner::PlainRemoval(int index, RelativePath path) const
         const int folderIndex = folder.m_nIndex;
         const RelativePath folderPath = folder.m_path;
         ForEachChild(m_snapshot, folderIndex, [&](int child) {
+            if (m_movedAway[static_cast<size_t>(child)])
+                return;  // moved before the deletions; where it could not move, it stays
             Removal inside = RemovalOf(m_snapshot, child, Below(folderPath, m_snapshot[child].NameView()));
             switch (inside.m_kind) {
             case EntryKind::File: files.push_back(std::move(inside)); break;

@@ -93,4 +93,5 @@ private:
     bool m_bFoldersIndexed = false;
     std::unordered_map<std::u16string_view, int> m_sourceFolders;  // by path below the root
     std::unordered_map<int, std::unordered_multimap<std::u16string, int>> m_foldedChildren;
+    std::vector<bool> m_movedAway;  // by snapshot entry (transfer/MovePlan.h)
 };

@@ -10,6 +10,7 @@
 #include "engine/platform/SystemError.h"
 #include "transfer/BatchScript.h"
 #include "transfer/DeletionPlan.h"
+#include "transfer/MovePlan.h"
 #include "transfer/ShellScript.h"
 
 namespace {
@@ -39,6 +40,12 @@ public:
     {
         const bool inBatch = m_batch.AddPlacement(placement);
         return m_bPosixRoot ? m_shell.AddPlacement(placement) : inBatch;
+    }
+
+    bool AddMove(const PlannedMove& move, uint64_t size, uint32_t mode)
+    {
+        const bool inBatch = m_batch.AddMove(move.from, move.to, size);
+        return m_bPosixRoot ? m_shell.AddMove(move.from, move.to, size, mode) : inBatch;
     }
 
     void AddFolder(const RelativePath& path)
@@ -115,17 +122,38 @@ void AddEmptyFolders(CScripts& scripts, const CWorker& worker)
         scripts.AddFolder(NamesOf(folder));
 }
 
+// The moves, before any deletion: a folder that moved whole goes file by
+// file into its new folders, and each of its old folders then goes when
+// it is empty, innermost first.
+void AddMoves(CScripts& scripts, CWorker& worker)
+{
+    std::vector<RelativePath> oldFolders;
+    for (const PlannedMove& move : PlanMoves(worker)) {
+        const CAttributes& item = worker.m_SourceItems[move.source];
+        if (move.folder) {
+            scripts.AddFolder(move.to);
+            oldFolders.push_back(move.from);
+        } else if (!scripts.AddMove(move, item.m_nSize, (item.m_nMode & MODE_KNOWN) ? item.m_nMode & MODE_BITS : 0644)) {
+            worker.m_Errors.Add(item.GetPath() + UNNAMEABLE);
+        }
+    }
+    std::vector<int> unnamed;
+    for (auto folder = oldFolders.rbegin(); folder != oldFolders.rend(); ++folder)
+        scripts.Add(Removal{*folder, EntryKind::Folder}, unnamed);
+}
+
 }  // namespace
 
 void CWorker::WriteDeleteScript()
 {
     CScripts scripts(IsPosixRoot(m_Snapshot.m_strPath));
-    const bool pending =
-        !m_DeleteList.IsEmpty() || std::any_of(m_SourceItems.begin(), m_SourceItems.end(), ChangesKind);
+    const bool pending = !m_DeleteList.IsEmpty() || !m_Moves.empty() ||
+                         std::any_of(m_SourceItems.begin(), m_SourceItems.end(), ChangesKind);
     if (!m_bTransferComplete && pending) {
         // Deleting an entry whose replacement did not arrive would lose it.
         m_Errors.Add(HELD_BACK);
     } else if (pending) {
+        AddMoves(scripts, *this);
         CDeletionPlanner planner(*this);
         for (const int index : m_DeleteList) {
             if (index < 0 || index >= m_SnapshotItems.GetSize())

@@ -195,8 +195,18 @@ std::string EncodeManifest(const Manifest& manifest)
                    std::to_string(record.size), std::to_string(record.modifiedSeconds), HexNumber(record.attributes),
                    DigestField(record.hasDigest, record.digest, RECORD_DIGEST_SIZE));
     }
-    AppendLine(out, std::string("end"), std::to_string(manifest.entries.size()),
-               std::to_string(manifest.records.size()));
+    for (const ManifestMove& move : manifest.moves) {
+        AppendLine(out, std::string("M"), std::string(1, static_cast<char>(move.kind)), Escaped(move.from),
+                   Escaped(move.path), std::to_string(move.size), std::to_string(move.modifiedSeconds),
+                   std::to_string(move.modifiedNanoseconds), Octal(move.permissions),
+                   DigestField(move.hasDigest, move.digest, 16));
+    }
+    if (manifest.moves.empty())
+        AppendLine(out, std::string("end"), std::to_string(manifest.entries.size()),
+                   std::to_string(manifest.records.size()));
+    else
+        AppendLine(out, std::string("end"), std::to_string(manifest.entries.size()),
+                   std::to_string(manifest.records.size()), std::to_string(manifest.moves.size()));
     return out;
 }
 

@@ -6,7 +6,7 @@
 // the snapshot saw it from one that changed since.
 //
 // A UTF-8 text of TAB-separated lines:
-//   tarvik-manifest  7
+//   tarvik-manifest  8
 //   complete         1 | 0
 //   partial          1 | 0   (1: one part of a larger change; later transfers bring the rest)
 //   root             the snapshot's folder (its text escaped as a path's)
@@ -15,7 +15,8 @@
 //   N  kind  path  transfer-path  size  seconds  nanoseconds  mode  md5 | -
 //      created-seconds  created-nanoseconds  parts  link-target
 //   O  kind  path  size  seconds  attributes  digest | -
-//   end  N-count  O-count
+//   M  kind  old-path  path  size  seconds  nanoseconds  mode  md5 | -
+//   end  N-count  O-count  [M-count, when there are moves]
 // (an N line is one line). Every value of an N line is the source's, of
 // the version carried: the medium holds only the bytes, with names, modes
 // and times as far as it can. kind is f (file), l (link), d (a folder:
@@ -33,7 +34,12 @@
 // written as \\ \t \n \r \xHH, so that any name has one spelling and no
 // name can break a line. mode is octal, attributes hex, the digests hex
 // (16 bytes for a transfer entry, the snapshot's 4 stored bytes for a
-// record). The end line, last, tells a whole manifest from a cut one.
+// record). An M line is a move: the target's entry at old-path, as the
+// snapshot saw it, goes to path and the medium holds nothing of it. kind f
+// is a file (size and times are the source's, md5 its content: the target's
+// file must have it); kind d a folder that moved whole, followed by an M
+// line for each entry below it, folders before what they hold. No O line
+// names what a move takes away. The end line, last, tells a whole manifest from a cut one.
 // A lines, when there are any, name the one-file archive that holds every
 // transfer path (as a member of that name) instead of the medium: its
 // parts in order (one when it is whole), each a name in the transfer's
@@ -56,7 +62,7 @@
 #include "engine/platform/CString.h"
 
 inline constexpr std::string_view MANIFEST_MAGIC = "tarvik-manifest";
-inline constexpr int MANIFEST_VERSION = 7;
+inline constexpr int MANIFEST_VERSION = 8;
 // A manifest larger than this is taken for damaged rather than read into memory.
 inline constexpr uint64_t MANIFEST_MAX_BYTES = uint64_t{1} << 31;
 inline constexpr int RECORD_DIGEST_SIZE = 4;
@@ -98,6 +104,20 @@ struct ManifestRecord {
     uint32_t attributes = 0;
     bool hasDigest = false;
     unsigned char digest[RECORD_DIGEST_SIZE] = {};
+};
+
+// A move on the target: a file, or a folder (kind Folder, then a move for
+// each entry below it).
+struct ManifestMove {
+    ManifestKind kind = ManifestKind::File;
+    CString from;  // the old path
+    CString path;  // the new one
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    uint32_t permissions = 0;
+    bool hasDigest = false;
+    unsigned char digest[16] = {};
 };
 
 // Bytes that stay where they were put, in blocks of growing size.
@@ -307,6 +327,7 @@ struct Manifest {
     unsigned char snapshotDigest[16] = {};
     ManifestTable<ManifestEntry> entries;
     ManifestTable<ManifestRecord> records;
+    std::vector<ManifestMove> moves;  // in the order written: each folder before what it holds
 };
 
 extern template class ManifestTable<ManifestEntry>;

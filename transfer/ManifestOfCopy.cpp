@@ -11,6 +11,7 @@
 #include "engine/platform/FileMetadata.h"
 #include "store/FileDigest.h"
 #include "transfer/Manifest.h"
+#include "transfer/MovePlan.h"
 
 namespace {
 
@@ -25,18 +26,23 @@ ManifestKind KindOfRecord(uint32_t attributes)
     return (attributes & kFolderBit) ? ManifestKind::Folder : ManifestKind::File;
 }
 
-std::optional<CString> JoinedNames(std::u16string_view path, std::u16string_view root, char16_t separator)
+CString Joined(const RelativePath& names)
 {
-    const auto names = NamesBelowRoot(path, root, separator);
-    if (!names || names->empty())
-        return std::nullopt;
     CString joined;
-    for (const std::u16string& name : *names) {
+    for (const std::u16string& name : names) {
         if (!joined.IsEmpty())
             joined += PATH_SEPARATOR;
         joined += std::u16string_view(name);
     }
     return joined;
+}
+
+std::optional<CString> JoinedNames(std::u16string_view path, std::u16string_view root, char16_t separator)
+{
+    const auto names = NamesBelowRoot(path, root, separator);
+    if (!names || names->empty())
+        return std::nullopt;
+    return Joined(*names);
 }
 
 class CManifestBuilder {
@@ -129,6 +135,34 @@ public:
         }
     }
 
+    // The target's entries that move: the file's values are the source's, of
+    // the version the comparison read, whose digest it took.
+    void AddMoves(const std::vector<PlannedMove>& moves)
+    {
+        for (const PlannedMove& planned : moves) {
+            const CAttributes& item = m_worker.m_SourceItems[planned.source];
+            ManifestMove move;
+            move.kind = planned.folder ? ManifestKind::Folder : ManifestKind::File;
+            move.from = Joined(planned.from);
+            move.path = Joined(planned.to);
+            move.modifiedSeconds = item.m_tModified;
+            EntryMetadata metadata;
+            const bool described = ReadEntryMetadata(item.GetPath(), metadata);
+            move.permissions = described ? metadata.permissions : kDefaultFolderPermissions;
+            if (described && metadata.modifiedSeconds == item.m_tModified)
+                move.modifiedNanoseconds = metadata.modifiedNanoseconds;
+            if (!planned.folder) {
+                move.size = item.m_nSize;
+                move.hasDigest = true;
+                std::copy(std::begin(item.m_Digest), std::end(item.m_Digest), move.digest);
+            }
+            m_manifest.moves.push_back(std::move(move));
+        }
+    }
+
+    // What moves away is no vanished entry.
+    void LeaveOut(std::vector<bool> movedAway) { m_movedAway = std::move(movedAway); }
+
     Manifest Take(bool complete)
     {
         m_manifest.complete = complete;
@@ -205,6 +239,8 @@ private:
 
     void AddRecord(int index)
     {
+        if (static_cast<size_t>(index) < m_movedAway.size() && m_movedAway[static_cast<size_t>(index)])
+            return;
         if (!m_recorded.insert(index).second)
             return;
         const CAttributes& item = m_worker.m_SnapshotItems[index];
@@ -227,6 +263,7 @@ private:
     std::map<CString, CString> m_carriedWay;  // links the manifest alone carries: their transfer folder
     std::set<std::u16string, std::less<>> m_replaced;
     std::set<int> m_recorded;
+    std::vector<bool> m_movedAway;  // by snapshot entry
     Manifest m_manifest;
 };
 
@@ -253,10 +290,12 @@ bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& a
         builder.AddFolder(folder);
     builder.AddFoldersOnTheWay();
     builder.AddReplaced();
+    builder.LeaveOut(MovedAwayEntries(worker));
     for (const int index : worker.m_DeleteList) {
         if (index >= 0 && index < worker.m_SnapshotItems.GetSize())
             builder.AddVanished(index);
     }
+    builder.AddMoves(PlanMoves(worker));
     Manifest manifest = builder.Take(complete);
     manifest.archive = archive;
     return WriteManifestFile(worker.m_strPath + PATH_SEPARATOR + name, manifest);

@@ -238,11 +238,30 @@ bool ParseRecord(const std::vector<std::string_view>& fields, ManifestRecord& re
            ParseDigest(fields[6], record.hasDigest, record.digest, RECORD_DIGEST_SIZE);
 }
 
-// True for an entry or record line whose path would leave the root: the
-// first thing a hostile manifest tries.
+// A file moves with its content's digest (the target's file must have it);
+// a folder with none.
+bool ParseMove(const std::vector<std::string_view>& fields, ManifestMove& move)
+{
+    if (fields.size() != 9 || !ParseKind(fields[1], move.kind) ||
+        (move.kind != ManifestKind::File && move.kind != ManifestKind::Folder))
+        return false;
+    auto from = ParsePath(fields[2]);
+    auto path = ParsePath(fields[3]);
+    if (!from || !path || *from == *path)
+        return false;
+    move.from = std::move(*from);
+    move.path = std::move(*path);
+    return ParseNumber(fields[4], move.size) && ParseNumber(fields[5], move.modifiedSeconds) &&
+           ParseNanoseconds(fields[6], move.modifiedNanoseconds) && ParseNumber(fields[7], move.permissions, 8) &&
+           move.permissions <= 07777 && ParseDigest(fields[8], move.hasDigest, move.digest, 16) &&
+           move.hasDigest == (move.kind == ManifestKind::File);
+}
+
+// True for an entry, record or move line whose path would leave the root:
+// the first thing a hostile manifest tries.
 bool LeadsOutOfTheRoot(const std::vector<std::string_view>& fields)
 {
-    const bool entry = fields[0] == "N";
+    const bool entry = fields[0] == "N" || fields[0] == "M";
     if ((!entry && fields[0] != "O") || fields.size() < (entry ? 4u : 3u))
         return false;
     for (size_t k = 2; k < (entry ? 4u : 3u); ++k) {
@@ -328,6 +347,13 @@ private:
             return Add(fields, m_manifest.entries, ParseEntry);
         if (fields[0] == "O")
             return Add(fields, m_manifest.records, ParseRecord);
+        if (fields[0] == "M") {
+            ManifestMove move;
+            if (!ParseMove(fields, move))
+                return false;
+            m_manifest.moves.push_back(std::move(move));
+            return true;
+        }
         if (fields[0] == "end")
             return EndFits(fields);
         return false;
@@ -377,8 +403,11 @@ private:
         m_bEnded = true;
         size_t entries = 0;
         size_t records = 0;
-        return fields.size() == 3 && ParseNumber(fields[1], entries) && ParseNumber(fields[2], records) &&
-               entries == m_manifest.entries.size() && records == m_manifest.records.size();
+        size_t moves = 0;
+        // Without moves the count of moves is left out.
+        return (fields.size() == 3 || (fields.size() == 4 && ParseNumber(fields[3], moves) && moves > 0)) &&
+               ParseNumber(fields[1], entries) && ParseNumber(fields[2], records) && entries == m_manifest.entries.size() &&
+               records == m_manifest.records.size() && moves == m_manifest.moves.size();
     }
 
     // Each folder on the way of an entry is a folder entry, held in the

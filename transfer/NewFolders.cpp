@@ -7,6 +7,7 @@
 
 #include "engine/RootPath.h"
 #include "engine/Worker.h"
+#include "transfer/MovePlan.h"
 
 namespace {
 
@@ -37,9 +38,12 @@ std::vector<int> NewSourceFolders(const CWorker& worker)
     }
     std::vector<int> folders;
     const CString& sourceRoot = worker.m_Source.m_strPath;
+    // A folder that moved whole is the target's own, under its new name.
+    const std::vector<bool> movedIn = MovedInEntries(worker);
     for (int k = 0; k < worker.m_SourceItems.GetSize(); ++k) {
         const CAttributes& item = worker.m_SourceItems[k];
-        if (IsFolder(item) && !known.contains(HashBelowRoot(item.PathView(), sourceRoot.Str())))
+        if (IsFolder(item) && !movedIn[static_cast<size_t>(k)] &&
+            !known.contains(HashBelowRoot(item.PathView(), sourceRoot.Str())))
             folders.push_back(k);
     }
     return folders;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/ReservedNames.h"
@@ -19,7 +20,7 @@ namespace {
 // folder at a time, so that paths of any depth work.
 constexpr std::string_view kOpening = R"sh(#!/bin/sh
 unalias -a 2>/dev/null
-unset -f cd dirname pwd printf rm rmdir mv chmod test '[' gio 2>/dev/null
+unset -f cd dirname pwd printf rm rmdir mv chmod stat test '[' gio 2>/dev/null
 unset CDPATH ENV BASH_ENV
 IFS=$(printf ' \t\n_')
 IFS=${IFS%_}
@@ -184,6 +185,31 @@ place() {
     fi
     cd -P -- "$root" || exit 1
 }
+# move SIZE MODE OLD NEW: a file of the target takes its new name, before
+# any deletion, when it is at its old one with the size the snapshot saw
+# and the new name is free; what could not move is named, and the next
+# comparison lists it again.
+move() {
+    moved=
+    if enter 'не перемещено' "$3" && [ -f "$leaf" ] && ! [ -L "$leaf" ] &&
+        [ "$(stat -c %s -- "./$leaf" 2>/dev/null)" = "$1" ]; then
+        from=$(pwd -P && echo x) || exit 1
+        from=${from%??}/$leaf
+        cd -P -- "$root" || exit 1
+        if ! enter 'не перемещено' "$4"; then
+            :
+        elif [ -e "$leaf" ] || [ -L "$leaf" ]; then
+            printf '%s - не перемещено: имя %s уже занято\n' "$3" "$4"
+            moved=no
+        elif mv -- "$from" "./$leaf"; then
+            chmod -- "$2" "./$leaf"
+            moved=yes
+        fi
+    fi
+    cd -P -- "$root" || exit 1
+    [ -n "$moved" ] || printf '%s - не перемещено в %s: файла нет или он не такой, как в снимке\n' "$3" "$4"
+}
+
 # folder PATH: makes an empty folder that the transfer brings, where it is
 # missing.
 folder() {
@@ -340,6 +366,18 @@ bool CShellScript::AddPlacement(const Placement& placement)
     if (!quotedPath || !quotedStaged)
         return false;
     m_text += "place " + *quotedStaged + " " + *quotedPath + "\n";
+    return true;
+}
+
+bool CShellScript::AddMove(const RelativePath& from, const RelativePath& to, uint64_t size, uint32_t mode)
+{
+    const auto quotedFrom = Quoted(from);
+    const auto quotedTo = Quoted(to);
+    if (!quotedFrom || !quotedTo)
+        return false;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 01777));
+    m_text += "move " + std::to_string(size) + " " + octal + " " + *quotedFrom + " " + *quotedTo + "\n";
     return true;
 }
 

@@ -26,6 +26,9 @@ public:
     // Adds the line that moves the staged entry of a kind change into place
     // when it arrived and the name is free; false as for Add.
     bool AddPlacement(const Placement& placement);
+    // Adds the line that moves a target's file of `size` bytes from `from`
+    // to `to`, where that name is free, and gives it `mode`; false as for Add.
+    bool AddMove(const RelativePath& from, const RelativePath& to, uint64_t size, uint32_t mode);
     // Adds the line that makes an empty folder of the transfer where it is
     // missing; false as for Add.
     bool AddFolder(const RelativePath& path);

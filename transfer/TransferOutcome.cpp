@@ -4,6 +4,7 @@
 
 #include "engine/platform/FileSystem.h"
 #include "store/SnapshotNames.h"
+#include "transfer/MovePlan.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ CopyEnd FindCopyEnd(const CWorker& worker, const TransferFacts& facts)
         return CopyEnd::WithErrors;
     if (worker.GetCount(9) > 0)
         return CopyEnd::Copied;
-    return facts.deletions > 0 ? CopyEnd::OnlyDeletions : CopyEnd::NothingToDo;
+    return facts.deletions > 0 || !worker.m_Moves.empty() ? CopyEnd::OnlyDeletions : CopyEnd::NothingToDo;
 }
 
 ApplyTarget FindApplyTarget(const CWorker& worker, CopyEnd end)
@@ -69,14 +70,15 @@ UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts)
     }
     if (!worker.m_Warnings.IsEmpty())
         return UpdateBlock::Warnings;
-    if (facts.deletions > 0 && !facts.deleteScript)
+    // Moves travel in the scripts as deletions do.
+    if ((facts.deletions > 0 || !worker.m_Moves.empty()) && !facts.deleteScript)
         return UpdateBlock::NoDeletionScript;
     // The window's question is the user's acceptance; it warns first.
     if (MostDeleted(worker, facts) && !facts.userConfirmsUpdate)
         return UpdateBlock::MostDeleted;
     if (ReplacedWhatTheSnapshotCountsOn(worker, facts))
         return UpdateBlock::EarlierReplaced;
-    if (worker.GetCount(9) == 0 && facts.deletions == 0)
+    if (worker.GetCount(9) == 0 && facts.deletions == 0 && worker.m_Moves.empty())
         return UpdateBlock::NothingChanged;
     return UpdateBlock::None;
 }
@@ -97,11 +99,7 @@ int CountDeletedEntries(const CWorker& worker)
             deleted[static_cast<size_t>(index)] = true;
     }
     // A file moved out of a vanished folder goes before the folder does: not deleted.
-    std::vector<bool> moved(static_cast<size_t>(size), false);
-    for (const EntryMove& move : worker.m_Moves) {
-        if (move.snapshot >= 0 && move.snapshot < size)
-            moved[static_cast<size_t>(move.snapshot)] = true;
-    }
+    const std::vector<bool> moved = MovedAwayEntries(worker);
     // Parents come before their children in a table, breadth first.
     int count = 0;
     for (int i = 0; i < size; ++i) {
@@ -126,6 +124,7 @@ TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts
     outcome.kept = worker.m_nKept;
     outcome.errors = worker.m_Errors.GetSize();
     outcome.deletions = facts.deletions;
+    outcome.moves = static_cast<int>(worker.m_Moves.size());
     outcome.deleteScript = facts.deleteScript;
     // An incomplete copy writes its scripts without their deletions.
     const bool scriptDeletes = facts.deleteScript && worker.m_bTransferComplete && outcome.end != CopyEnd::Refused;

@@ -57,7 +57,7 @@ enum class CopyEnd {
     Stopped,        // by the user: incomplete, its deletions held back
     WithErrors,     // error lines, or a listed entry that did not arrive
     NothingToDo,    // nothing copied and nothing to delete
-    OnlyDeletions,  // nothing to copy, entries to delete
+    OnlyDeletions,  // nothing to copy, entries to delete or move
     Copied,
 };
 
@@ -86,6 +86,7 @@ struct TransferOutcome {
     int kept = 0;  // of `copied`: files an earlier, unfinished copy left whole, not copied again
     int errors = 0;
     int deletions = 0;        // entries the comparison found vanished, folders with their content
+    int moves = 0;            // the comparison's moves: the target's entries take new names, no content travels
     int scriptDeletions = 0;  // what the written script deletes: 0 without a script or when held back
     bool deleteScript = true;
     bool mostDeleted = false;      // more than half of the snapshot, and no limit of the user allows it

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "ui/dialog/QtText.h"
-#include "ui/windows/TarvikDlg.h"
 #include "ui/dialog/UserPrompts.h"
+#include "ui/windows/TarvikDlg.h"
 
 namespace {
 

@@ -106,6 +106,27 @@ TEST_F(CopyCommandTest, AReusedTransferFolderCarriesOnlyThisTransfer)
     ExpectInStep();
 }
 
+// A renamed folder travels as its new name: the transfer holds none of its
+// content, the script moves it, and the updated snapshot holds it at its
+// new path, so that the next comparison finds nothing.
+TEST_F(CopyCommandTest, AMovedFolderIsRecordedAtItsNewPathByTheUpdate)
+{
+    MakeTarget();
+    ASSERT_EQ(Snapshot().exitCode, 0);
+    ASSERT_EQ(Shell("cp -a '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
+    ASSERT_EQ(Shell("mkdir '" + tree.Path("T/Reports") + "'"), 0);
+    Move("T/Отчёт", "T/Reports/Отчёт 2026");
+    const CliResult copy = RunCli({"copy", "--update-snapshot", Snap(), tree.Path("T"), tree.Path("transfer")});
+    ASSERT_EQ(copy.exitCode, 0) << copy.err << copy.out;
+    EXPECT_TRUE(Contains(copy.out, "Moves on the target (no content travels): 1\n")) << copy.out;
+    EXPECT_FALSE(tree.Exists("transfer/Reports/Отчёт 2026"));
+    ApplyTo("transfer", "target");
+    EXPECT_EQ(Shell("diff -r --no-dereference '" + tree.Path("T") + "' '" + tree.Path("target") + "' >/dev/null"), 0);
+    const CliResult compare = RunCli({"compare", Snap(), tree.Path("T")});
+    ASSERT_FALSE(compare.Lines().empty()) << compare.err;
+    EXPECT_EQ(compare.Lines()[0], "Измененных файлов: 0") << compare.out;
+}
+
 TEST_F(CopyCommandTest, TransferAppliedToTheTargetMakesItEqualToTheSource)
 {
     MakeTarget();
@@ -113,7 +134,8 @@ TEST_F(CopyCommandTest, TransferAppliedToTheTargetMakesItEqualToTheSource)
     ASSERT_EQ(Shell("cp -a '" + tree.Path("T") + "' '" + tree.Path("target") + "'"), 0);
     ChangeIntoSource();
 
-    const CliResult copy = RunCli({"copy", Snap(), tree.Path("T"), tree.Path("transfer/new")});
+    // Renames as copies and deletions here (moves: tests/cli/MovesEndToEndTest.cpp).
+    const CliResult copy = RunCli({"copy", "--no-moves", Snap(), tree.Path("T"), tree.Path("transfer/new")});
     ASSERT_EQ(copy.exitCode, 0) << copy.err << copy.out;
     EXPECT_EQ(copy.Lines(), (Lines{"Копирование успешно завершено. Скопировано файлов: 8",
                                    "The snapshot was not updated (no --update-snapshot): the next compare lists these "

@@ -197,6 +197,12 @@ const Row kRows[] = {
          Rename(t, "inner", "top.txt/inner");
      },
      {}, {"top.txt/inner"}, {"top.txt"}},
+    {"a name whose letter case alone changed", Snapshot::Scanned,
+     [](const TempTree& t) {
+         Rename(t, "top.txt", "TOP.TXT");
+         Rename(t, "photos", "Photos");
+     },
+     {}, {"Photos/a.jpg", "Photos/b.jpg", "Photos/raw/c.raw", "TOP.TXT"}, {"photos", "top.txt"}},
     {"a snapshot file's four digest bytes", Snapshot::FromFile, kRenamePhotosEditB,
      {"photos/a.jpg -> pictures/a.jpg", "photos/raw/c.raw -> pictures/raw/c.raw"}, {"pictures/b.jpg"}, {"photos"}},
     {"a snapshot file, a folder renamed", Snapshot::FromFile, kRenamePhotos, {"photos -> pictures"}, {}, {}},

@@ -68,11 +68,15 @@ protected:
     // the manifest, and runs it there with wine's cmd.
     void RunInTarget()
     {
-        const std::string oem = Transcoded(Batch(), "CP1251", "CP866");
-        ASSERT_FALSE(oem.empty());
-        tree.File("target/RemoveFiles.bat", oem);
         tree.File("target/RemoveFiles.sh", Shell());
         tree.File("target/RemoveFiles.tarvik-manifest", "manifest");
+        RunInTarget(Batch());
+    }
+    void RunInTarget(const std::string& batch)
+    {
+        const std::string oem = Transcoded(batch, "CP1251", "CP866");
+        ASSERT_FALSE(oem.empty());
+        tree.File("target/RemoveFiles.bat", oem);
         ASSERT_TRUE(RunShell("cd '" + tree.Path("target") + "' && " + Environment() +
                              "wine cmd /c RemoveFiles.bat </dev/null >'" + tree.Path("output.txt") + "' 2>&1"))
             << tree.Read("output.txt");
@@ -149,3 +153,18 @@ TEST_F(BatchScriptWineTest, AVanishedFolderGoesOnlyForWhatTheSnapshotRecorded)
 }
 
 }  // namespace
+
+// The transfer of a renamed folder, a renamed file and two swapped names,
+// copied over the target by hand, then the batch script: its MOVE lines,
+// checked by size, make the target hold what the source holds.
+TEST_F(BatchScriptWineTest, MovesMakeTheTargetHoldWhatTheSourceHolds)
+{
+    SetUpWine();
+    MakeMovesTransfer();
+    ASSERT_EQ(worker.m_Moves.size(), 2u);
+    ASSERT_TRUE(RunShell("cp -a '" + tree.Path("transfer") + "/.' '" + tree.Path("target") + "/'"));
+    RunInTarget(tree.Read("transfer/RemoveFiles.bat"));
+    // The shell script is the batch script's to remove; it has no lines of its own for wine.
+    EXPECT_EQ(ListTree(tree, "target"), ListTree(tree, "src"));
+    EXPECT_TRUE(RunShell("diff -r '" + tree.Path("src") + "' '" + tree.Path("target") + "' >/dev/null"));
+}

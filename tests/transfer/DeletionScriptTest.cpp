@@ -66,7 +66,7 @@ TEST_F(DeletionScriptTest, EmptyListGivesTheOpeningAndClosingLinesOnly)
     const std::string shell = Shell();
     EXPECT_TRUE(shell.starts_with("#!/bin/sh\n"
                                   "unalias -a 2>/dev/null\n"
-                                  "unset -f cd dirname pwd printf rm rmdir mv chmod test '[' gio 2>/dev/null\n"
+                                  "unset -f cd dirname pwd printf rm rmdir mv chmod stat test '[' gio 2>/dev/null\n"
                                   "unset CDPATH ENV BASH_ENV\n"
                                   "IFS=$(printf ' \\t\\n_')\n"
                                   "IFS=${IFS%_}\n"

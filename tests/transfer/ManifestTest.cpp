@@ -74,6 +74,23 @@ Manifest Sample()
     record.digest[0] = 0xde;
     record.digest[3] = 0x01;
     manifest.records.push_back(record);
+    // A folder that moved whole with its file, names that break lines too.
+    ManifestMove folder;
+    folder.kind = ManifestKind::Folder;
+    folder.from = CString::FromFileName("old\tfolder");
+    folder.path = CString::FromFileName("new/folder\n\xff");
+    folder.permissions = 0750;
+    manifest.moves.push_back(folder);
+    ManifestMove moved;
+    moved.from = CString::FromFileName("old\tfolder/a.jpg");
+    moved.path = CString::FromFileName("new/folder\n\xff/a.jpg");
+    moved.size = (uint64_t{1} << 33) + 1;
+    moved.modifiedSeconds = 1600000000;
+    moved.modifiedNanoseconds = 123;
+    moved.permissions = 0644;
+    moved.hasDigest = true;
+    moved.digest[15] = 0x7f;
+    manifest.moves.push_back(moved);
     return manifest;
 }
 
@@ -90,6 +107,13 @@ auto FieldsOf(const ManifestRecord& r)
 {
     return std::make_tuple(static_cast<char>(r.kind), r.path.ToFileName(), r.size, r.modifiedSeconds, r.attributes,
                            r.hasDigest, std::string(r.digest, r.digest + RECORD_DIGEST_SIZE));
+}
+
+auto FieldsOf(const ManifestMove& m)
+{
+    return std::make_tuple(static_cast<char>(m.kind), m.from.ToFileName(), m.path.ToFileName(), m.size,
+                           m.modifiedSeconds, m.modifiedNanoseconds, m.permissions, m.hasDigest,
+                           std::string(m.digest, m.digest + 16));
 }
 
 template <typename Table>
@@ -111,6 +135,7 @@ void ExpectSame(const Manifest& read, const Manifest& written)
               std::string(written.snapshotDigest, written.snapshotDigest + 16));
     ExpectSameItems(read.entries, written.entries);
     ExpectSameItems(read.records, written.records);
+    ExpectSameItems(read.moves, written.moves);
 }
 
 const std::string kHead = "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\npartial\t0\nroot\t/data/photos\nsnapshot\t-\t-\n";
@@ -127,8 +152,9 @@ TEST(ManifestTest, EveryNameAndFieldSurvivesTheRoundTripOnOneLineEach)
 {
     const Manifest written = Sample();
     const std::string text = EncodeManifest(written);
-    // Nine entry and record lines, the five head lines and the end: no name broke a line.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15);
+    // Nine entry and record lines, two moves, the five head lines and the end: no name broke a line.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '
+'), 17);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     Manifest read;
     CString problem;
@@ -199,6 +225,15 @@ TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
         {"a mode beyond its bits", kHead + "N\tf\ta\ta\t3\t100\t0\t17777\t-\t0\t0\t0\t\nend\t1\t0\n"},
         {"a record size beyond 32 bits", kHead + "O\tf\ta\t4294967296\t100\t0\t-\nend\t0\t1\n"},
         {"a field missing", kHead + "O\tf\ta\t4\t100\t0\nend\t0\t1\n"},
+        {"a move not counted", kHead + "M\tf\ta\tb\t3\t100\t0\t644\t" + kDigest + "\nend\t0\t0\n"},
+        {"a move counted wrong", kHead + "M\tf\ta\tb\t3\t100\t0\t644\t" + kDigest + "\nend\t0\t0\t2\n"},
+        {"no moves counted as moves", kHead + "end\t0\t0\t0\n"},
+        {"a moved file without its digest", kHead + "M\tf\ta\tb\t3\t100\t0\t644\t-\nend\t0\t0\t1\n"},
+        {"a moved folder with a digest", kHead + "M\td\ta\tb\t0\t100\t0\t755\t" + kDigest + "\nend\t0\t0\t1\n"},
+        {"a move of a link", kHead + "M\tl\ta\tb\t3\t100\t0\t777\t" + kDigest + "\nend\t0\t0\t1\n"},
+        {"a move onto itself", kHead + "M\tf\ta\ta\t3\t100\t0\t644\t" + kDigest + "\nend\t0\t0\t1\n"},
+        {"a move out of the root", kHead + "M\tf\ta\t../b\t3\t100\t0\t644\t" + kDigest + "\nend\t0\t0\t1\n"},
+        {"a move from outside", kHead + "M\tf\t/etc/passwd\tb\t3\t100\t0\t644\t" + kDigest + "\nend\t0\t0\t1\n"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);

@@ -81,6 +81,62 @@ void ScriptFixture::WriteScripts(const std::vector<std::u16string>& vanished)
     worker.WriteDeleteScript();
 }
 
+void ScriptFixture::MakeHostileStartUp() const
+{
+    const std::string decoy = "'" + tree.Path("elsewhere") + "'";
+    tree.Folder("elsewhere");
+    tree.File("hostile.rc", "CDPATH=" + decoy + "; export CDPATH\nIFS=/\nshopt -s expand_aliases 2>/dev/null\n" +
+                                "alias rm=:\ncd() { command cd -P -- " + decoy + "; }\ngio() { :; }\n");
+    for (const char* command : {"rm", "rmdir", "mv", "dirname", "stat", "chmod", "gio"}) {
+        tree.File("bin/" + std::string(command), "#!/bin/sh\nexit 0\n");
+        SetPermissions(tree, "bin/" + std::string(command), 0755);
+    }
+}
+
+std::string ScriptFixture::HostileEnvironment() const
+{
+    const std::string decoy = "'" + tree.Path("elsewhere") + "'";
+    const std::string startUp = "'" + tree.Path("hostile.rc") + "'";
+    return "env CDPATH=" + decoy + " OLDPWD=" + decoy + " ENV=" + startUp + " BASH_ENV=" + startUp + " PATH='" +
+           tree.Path("bin") + "':\"$PATH\" ";
+}
+
+void ScriptFixture::MakeMovesTransfer(const std::function<void()>& edit)
+{
+    constexpr int64_t kTime = 1600000000;
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"photos/a.jpg", PatternContent(64 << 10, 1)}, {"photos/b.jpg", PatternContent(64 << 10, 2)},
+        {"photos/raw/c.raw", PatternContent(32 << 10, 3)}, {"docs/top.txt", PatternContent(3000, 4)},
+        {"swap1", "one"}, {"swap2", "second"}, {"gone.txt", "gone"}};
+    for (const auto& [path, content] : files) {
+        tree.File("target/" + path, content);
+        tree.SetModified("target/" + path, kTime);
+    }
+    ASSERT_TRUE(RunShell("cp -a '" + tree.Path("target") + "' '" + tree.Path("src") + "'"));
+    ASSERT_TRUE(RunShell("cd '" + tree.Path("src") + "' && mkdir -p archive/2026 && mv photos archive/2026/pictures && "
+                         "mv docs/top.txt top-renamed.txt && mv swap1 x && mv swap2 swap1 && mv x swap2 && rm gone.txt"));
+    tree.File("src/new.txt", "new");
+    worker.m_bChecksums = true;
+    RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("target"));
+    if (edit)
+        edit();
+    RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
+    worker.m_CompareOptions.m_bMoves = true;
+    RunJob(worker, OP_COMPARE, CString());
+    RunJob(worker, OP_COPY, tree.Text("transfer"));
+    ASSERT_EQ(ErrorsOf(worker), std::vector<std::string>{});
+}
+
+uint64_t BytesBelow(const TempTree& tree, std::string_view relative)
+{
+    uint64_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Path(relative))) {
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    }
+    return bytes;
+}
+
 namespace {
 
 std::vector<std::string> Lines(std::string_view text, std::string_view end)

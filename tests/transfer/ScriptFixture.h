@@ -2,6 +2,8 @@
 // Deletion scripts written from tables declared by paths: the snapshot as a
 // walk of the target gave it, the source as the comparison saw it.
 
+#include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -46,9 +48,27 @@ protected:
     std::string Batch() const { return tree.Read("out/RemoveFiles.bat"); }
     std::string Shell() const { return tree.Read("out/RemoveFiles.sh"); }
 
+    // The settings a user's start-up files may leave, all pointing at
+    // tree/elsewhere: a cd there finds decoys named like the vanished
+    // entries, and commands of the script's names do nothing.
+    void MakeHostileStartUp() const;
+    // The start of a command line that runs a shell in that environment.
+    std::string HostileEnvironment() const;
+
+    // A real target, its snapshot and a source made from it by renames
+    // (tree/target: photos/{a.jpg, b.jpg, raw/c.raw}, docs/top.txt, swap1,
+    // swap2, gone.txt; tree/src: photos as archive/2026/pictures,
+    // docs/top.txt as top-renamed.txt, swap1 and swap2 swapped, gone.txt
+    // gone, new.txt new); `edit` runs on the target after its snapshot was
+    // taken. Compared with moves and copied into tree/transfer.
+    void MakeMovesTransfer(const std::function<void()>& edit = {});
+
     CDeclaredTable snapshot{u"/data/target"};
     CDeclaredTable source{u"/data/source"};
 };
+
+// The bytes of every file below tree/`relative`, by path.
+uint64_t BytesBelow(const TempTree& tree, std::string_view relative);
 
 // The batch script's lines between its opening and its closing lines.
 std::vector<std::string> BatchBody(std::string_view script);

@@ -98,27 +98,6 @@ protected:
         return tree.Read("output.txt");
     }
 
-private:
-    // The settings a user's start-up files may leave, all pointing at
-    // tree/elsewhere: a cd there finds decoys named like the vanished entries.
-    void MakeHostileStartUp() const
-    {
-        const std::string decoy = "'" + tree.Path("elsewhere") + "'";
-        tree.File("hostile.rc", "CDPATH=" + decoy + "; export CDPATH\nIFS=/\nshopt -s expand_aliases 2>/dev/null\n" +
-                                    "alias rm=:\ncd() { command cd -P -- " + decoy + "; }\ngio() { :; }\n");
-        // Commands of the same names before the system's, doing nothing.
-        for (const char* command : {"rm", "rmdir", "mv", "dirname", "gio"}) {
-            tree.File("bin/" + std::string(command), "#!/bin/sh\nexit 0\n");
-            SetPermissions(tree, "bin/" + std::string(command), 0755);
-        }
-    }
-    std::string HostileEnvironment() const
-    {
-        const std::string decoy = "'" + tree.Path("elsewhere") + "'";
-        const std::string startUp = "'" + tree.Path("hostile.rc") + "'";
-        return "env CDPATH=" + decoy + " OLDPWD=" + decoy + " ENV=" + startUp + " BASH_ENV=" + startUp + " PATH='" +
-               tree.Path("bin") + "':\"$PATH\" ";
-    }
 };
 
 TEST_P(ShellScriptRunTest, RunFromAnotherFolderDeletesExactlyTheVanishedEntries)

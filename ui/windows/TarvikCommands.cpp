@@ -1,8 +1,8 @@
 // The commands of the main window that start and steer the jobs.
 
 #include "ui/dialog/BrowseForFolder.h"
-#include "ui/windows/CommandLine.h"
 #include "ui/dialog/FileDialog.h"
+#include "ui/windows/CommandLine.h"
 #include "ui/windows/TarvikDlg.h"
 
 namespace {

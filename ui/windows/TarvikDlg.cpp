@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "ui/windows/AboutDlg.h"
-#include "ui/windows/DigestThreadsSetting.h"
 #include "ui/dialog/JobWait.h"
-#include "ui/windows/LogLine.h"
 #include "ui/dialog/LogView.h"
 #include "ui/dialog/QtText.h"
 #include "ui/dialog/ResourceIcons.h"
 #include "ui/dialog/ResourceStrings.h"
+#include "ui/windows/AboutDlg.h"
+#include "ui/windows/DigestThreadsSetting.h"
+#include "ui/windows/LogLine.h"
 
 namespace {
 

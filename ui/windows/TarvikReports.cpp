@@ -8,9 +8,9 @@
 #include "engine/platform/FileSystem.h"
 #include "ui/dialog/FileDialog.h"
 #include "ui/dialog/QtText.h"
+#include "ui/dialog/UserPrompts.h"
 #include "ui/windows/ReportLines.h"
 #include "ui/windows/TarvikDlg.h"
-#include "ui/dialog/UserPrompts.h"
 
 void CTarvikDlg::OnWorkerProgress(const WorkerReport& report)
 {

@@ -10,8 +10,8 @@
 #include "tests/ui/dialog/ScriptedPrompts.h"
 #include "tests/ui/windows/WindowTestSupport.h"
 #include "ui/dialog/BrowseForFolder.h"
-#include "ui/windows/CommandLine.h"
 #include "ui/dialog/ResourceIcons.h"
+#include "ui/windows/CommandLine.h"
 
 namespace {
 

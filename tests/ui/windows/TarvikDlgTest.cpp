@@ -12,9 +12,9 @@
 
 #include "tests/ui/dialog/ScriptedPrompts.h"
 #include "tests/ui/windows/WindowTestSupport.h"
-#include "ui/windows/LogLine.h"
 #include "ui/dialog/ResourceIcons.h"
 #include "ui/dialog/UserPrompts.h"
+#include "ui/windows/LogLine.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "engine/platform/FaultSeam.h"
 #include "tests/support/RecordingTarget.h"
-#include "tests/ui/windows/ReportFixture.h"
 #include "tests/ui/dialog/ScriptedPrompts.h"
+#include "tests/ui/windows/ReportFixture.h"
 #include "ui/dialog/BrowseForFolder.h"
 
 namespace {
