@@ -153,8 +153,7 @@ TEST(ManifestTest, EveryNameAndFieldSurvivesTheRoundTripOnOneLineEach)
     const Manifest written = Sample();
     const std::string text = EncodeManifest(written);
     // Nine entry and record lines, two moves, the five head lines and the end: no name broke a line.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '
-'), 17);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     Manifest read;
     CString problem;
