@@ -13,6 +13,7 @@
 #include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
 #include "cli/ExclusionLines.h"
+#include "cli/TimeHintLines.h"
 #include "cli/Outcome.h"
 
 namespace {
@@ -55,6 +56,7 @@ void PrintResults(const CWorker& worker, const CString& snapshot, const CString&
     }
     PrintWarnings(out, worker);
     PrintExclusionLines(out, worker.m_Source, &worker.m_Snapshot);
+    PrintTimeHintLines(out, worker);
     if (copies + deletions + moves == 0)
         out.Line("Next: nothing to do; the target is in step with the source.");
     else
@@ -68,7 +70,7 @@ int RunCompareCommand(const Arguments& args)
 {
     const auto parsed =
         ParseCommandArguments(
-        {"compare", CompareFlags({}), {DIGEST_THREADS_OPTION}, 1, 2, "no FILE.fsi given", EXCLUSION_OPTIONS}, args);
+        {"compare", CompareFlags({}), {DIGEST_THREADS_OPTION, MODIFY_WINDOW_OPTION, TIME_SHIFT_OPTION}, 1, 2, "no FILE.fsi given", EXCLUSION_OPTIONS}, args);
     if (!parsed)
         return EXIT_USAGE;
     const std::vector<std::string>& operands = parsed->operands;

@@ -17,6 +17,7 @@
 #include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
 #include "cli/ExclusionLines.h"
+#include "cli/TimeHintLines.h"
 #include "cli/JobRunner.h"
 #include "cli/Outcome.h"
 #include "cli/SnapshotUpdateStep.h"
@@ -182,6 +183,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     PrintCopyReport(out, outcome, worker);
     PrintPartLine(out, worker);
     PrintExclusionLines(out, worker.m_Source, &worker.m_Snapshot);
+    PrintTimeHintLines(out, worker);
     const std::string noUpdate = UpdateBlockText(outcome.update);
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {
@@ -205,7 +207,7 @@ int RunCopyCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
         {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer, kCheckMedium, kOneFile, kCompress}),
-         {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed", CopyTextOptions()},
+         {kMaxDelete, DIGEST_THREADS_OPTION, MODIFY_WINDOW_OPTION, TIME_SHIFT_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed", CopyTextOptions()},
         args);
     if (!parsed)
         return EXIT_USAGE;

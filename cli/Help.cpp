@@ -87,6 +87,15 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
     "        folder move; where two candidates fit, neither is taken.\n"
 
 #define TARVIK_COMPARE_OPTIONS_HELP \
+    "  --modify-window=SECONDS\n" \
+    "        take times (last-write and creation) that differ by at most\n" \
+    "        SECONDS as equal. For a target on FAT, which keeps last-write times\n" \
+    "        in 2-second steps: 1. The outcome proposes it for a snapshot taken\n" \
+    "        on FAT or exFAT where that would leave files alone.\n" \
+    "  --time-shift=HOURS\n" \
+    "        also take times that differ by a whole number of hours, up to\n" \
+    "        HOURS (within the window), as equal: FAT keeps local time, and a\n" \
+    "        daylight-saving change shifts every time on it by an hour.\n" \
     "  --ignore-creation-time\n" \
     "        leave creation times out of the file decision: size, attributes\n" \
     "        and last-write time decide. For a target filled by a copy tool\n" \

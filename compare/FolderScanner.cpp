@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Worker.h"
+#include "engine/platform/FreeSpace.h"
 #include "engine/platform/JobThread.h"
 #include "store/ParallelDigests.h"
 
@@ -31,12 +32,16 @@ int CFolderScanner::Run(bool withDigests)
     m_summary = FolderSummary{};
     m_summary.m_strPath = m_worker.m_strPath;
     m_clock.Renew();
+    if (VolumeType type; GetVolumeType(m_summary.m_strPath, type))
+        m_summary.m_strFileSystem = type.format;
     TakeExclusions();
     CListedFolder root;
     root.path = m_summary.m_strPath.Str();
     const bool listed = m_lister.ListTree(root);
     m_summary.m_nExcluded = m_nExcluded.load();
     const bool finished = Assemble(root) && listed;
+    if (!KeepsModes(m_summary.m_strFileSystem))
+        ForgetModes();
     if (finished && withDigests)
         HashFiles();
     m_worker.Post(WM_WORKER_COUNT, -1, m_nReportKind);
@@ -71,6 +76,13 @@ bool CFolderScanner::Accepts(std::u16string_view folder, std::u16string_view nam
         return true;
     m_nExcluded.fetch_add(1, std::memory_order_relaxed);
     return false;
+}
+
+void CFolderScanner::ForgetModes()
+{
+    // The driver's bits say nothing about the entries: a comparison would list each as a mode change.
+    for (CAttributes& item : m_table)
+        item.m_nMode = 0;
 }
 
 void CFolderScanner::PostCount(int listed)

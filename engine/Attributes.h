@@ -145,6 +145,9 @@ struct FolderSummary {
     // A walk: the entries it left out; a snapshot table: the entries the
     // comparison kept because the source's rules exclude them.
     int32_t m_nExcluded = 0;
+    // The format of the root's file system (VolumeType::format), from the
+    // walk or a snapshot's POSIX sidecar; empty when unknown.
+    CString m_strFileSystem;
 };
 
 // Appends one record built from a listing entry; returns its index.
