@@ -20,6 +20,7 @@
 #include "cli/TimeHintLines.h"
 #include "cli/JobRunner.h"
 #include "cli/Outcome.h"
+#include "cli/ReceiptLines.h"
 #include "cli/SnapshotUpdateStep.h"
 #include "cli/StopSignals.h"
 #include "store/SnapshotNames.h"
@@ -168,6 +169,11 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     facts.deletionsAccepted = request.maxDelete.has_value();
     facts.snapshotFile = request.snapshot;
     facts.earlier = FindTransferFolderState(request.destination);
+    {
+        // Before the copy replaces it together with its transfer.
+        COutput out;
+        PrintReceipt(out, request.destination);
+    }
     if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
         return RefuseOverLimit(facts.deletions, *request.maxDelete);
     // The copy creates a missing destination itself, once it found nothing to refuse.
