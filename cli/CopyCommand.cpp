@@ -26,9 +26,8 @@
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
 #include "transfer/MediumCheck.h"
-#include "transfer/PartialTransfer.h"
-#include "transfer/TransferOutcome.h"
 #include "transfer/TransferChecks.h"
+#include "transfer/TransferOutcome.h"
 
 namespace {
 
@@ -41,15 +40,10 @@ constexpr std::string_view kCheckMedium = "--check-medium";
 constexpr std::string_view kLimit = "--limit";
 
 // --limit=SIZE (bytes, or with K, M, G or T: KiB ... TiB) or --limit=fill.
-struct Limit {
-    bool fill = false;
-    uint64_t bytes = 0;
-};
-
-std::optional<Limit> ParseLimit(std::string_view text)
+std::optional<CopyLimit> ParseLimit(std::string_view text)
 {
     if (text == "fill")
-        return Limit{true, 0};
+        return CopyLimit{true, 0};
     uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     const std::string_view suffix(end, static_cast<size_t>(text.data() + text.size() - end));
@@ -61,7 +55,7 @@ std::optional<Limit> ParseLimit(std::string_view text)
         return std::nullopt;
     if (error != std::errc() || end == text.data() || value == 0 || value > (UINT64_MAX >> shift))
         return std::nullopt;
-    return Limit{false, value << shift};
+    return CopyLimit{false, value << shift};
 }
 
 struct CopyRequest {
@@ -70,30 +64,11 @@ struct CopyRequest {
     CString destination;
     bool update = false;
     std::optional<unsigned> maxDelete;
-    std::optional<Limit> limit;
 };
 
-// Cuts the transfer to the limit: a partial transfer, or a refusal (false, printed).
-bool CutToLimit(CWorker& worker, const CopyRequest& request)
+void PrintPartLine(COutput& out, const WorkerState& state)
 {
-    const std::optional<FillRoom> room = FindFillRoom(worker, request.destination);
-    if (request.limit->fill && !room) {
-        PrintError("refused: --limit=fill: the file system of " + Printable(request.destination) +
-                   " does not tell its free room; give --limit=SIZE");
-        return false;
-    }
-    constexpr uint64_t kCommonBlock = 4096;
-    const uint64_t limit = request.limit->fill ? room->bytes : request.limit->bytes;
-    if (const auto refusal = LimitTransfer(worker, limit, room ? room->blockSize : kCommonBlock)) {
-        PrintError("refused: " + Printable(*refusal) + "; nothing was copied");
-        return false;
-    }
-    return true;
-}
-
-void PrintPartLine(COutput& out, const CWorker& worker)
-{
-    const CopyPart& part = worker.m_CopyPart;
+    const CopyPart& part = state.m_CopyPart;
     if (!part.partial)
         return;
     out.Line(WithNumber("Partial transfer (--limit): ", part.laterFiles, " files") +
@@ -127,7 +102,7 @@ int ExitCode(const CWorker& worker, const TransferOutcome& outcome, bool updateF
 {
     if (outcome.end == CopyEnd::Stopped)
         return EXIT_INTERRUPTED;
-    const bool problems = !worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty() || updateFailed || outcome.mostDeleted;
+    const bool problems = !worker.State().m_Errors.IsEmpty() || !worker.State().m_Warnings.IsEmpty() || updateFailed || outcome.mostDeleted;
     return problems ? EXIT_PROBLEMS : EXIT_DONE;
 }
 
@@ -145,7 +120,7 @@ int CheckMediumOnly(CWorker& worker, const CopyRequest& request)
     if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
         return code;
     COutput out;
-    for (const std::string& line : MediumCheckLines(CheckMedium(worker, request.destination)))
+    for (const std::string& line : MediumCheckLines(CheckMedium(worker.State(), request.destination)))
         out.Line(line);
     return EXIT_DONE;
 }
@@ -161,11 +136,9 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 {
     if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
         return code;
-    if (request.limit && !CutToLimit(worker, request))
-        return EXIT_REFUSED;
     TransferFacts facts;
-    facts.deleteScript = worker.m_bDeleteScript;
-    facts.deletions = CountDeletedEntries(worker);
+    facts.deleteScript = worker.Options().m_bDeleteScript;
+    facts.deletions = CountDeletedEntries(worker.State());
     facts.deletionsAccepted = request.maxDelete.has_value();
     facts.snapshotFile = request.snapshot;
     facts.earlier = FindTransferFolderState(request.destination);
@@ -177,9 +150,12 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
         return RefuseOverLimit(facts.deletions, *request.maxDelete);
     // The copy creates a missing destination itself, once it found nothing to refuse.
-    CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker, 1));
+    CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker.State(), 1));
     facts.stopped = StopSignalled();
-    const TransferOutcome outcome = DecideTransferOutcome(worker, facts);
+    // A part of the change deletes only what waits for nothing later.
+    if (worker.State().m_CopyPart.partial)
+        facts.deletions = CountDeletedEntries(worker.State());
+    const TransferOutcome outcome = DecideTransferOutcome(worker.Results(), facts);
     if (outcome.end == CopyEnd::Refused) {
         PrintRefusal(worker);
         return EXIT_REFUSED;
@@ -187,9 +163,9 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 
     COutput out;
     PrintCopyReport(out, outcome, worker);
-    PrintPartLine(out, worker);
-    PrintExclusionLines(out, worker.m_Source, &worker.m_Snapshot);
-    PrintTimeHintLines(out, worker);
+    PrintPartLine(out, worker.State());
+    PrintExclusionLines(out, worker.State().m_Source, &worker.State().m_Snapshot);
+    PrintTimeHintLines(out, worker.State());
     const std::string noUpdate = UpdateBlockText(outcome.update);
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {
@@ -200,7 +176,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     }
     PrintDeletionNotes(out, outcome, worker, request.source);
     const bool changed = outcome.copied > 0 || outcome.deletions > 0 || outcome.moves > 0;
-    const bool interrupted = updateFailed && worker.m_SnapshotFile.m_bStopped;
+    const bool interrupted = updateFailed && worker.State().m_SnapshotFile.m_bStopped;
     const char* failure = interrupted ? "the update was interrupted" : "it could not be written";
     PrintUpdateLine(out, request, updateFailed ? failure : noUpdate, updated, changed);
     PrintNextStep(out, outcome);
@@ -225,24 +201,25 @@ int RunCopyCommand(const Arguments& args)
     request.destination = AbsolutePath(parsed->operands[2]);
     request.update = parsed->Has(kUpdateSnapshot);
     request.maxDelete = parsed->Number(kMaxDelete.name);
+    CWorker worker;
     for (const auto& [name, value] : parsed->texts) {
         if (name != kLimit)
             continue;
-        request.limit = ParseLimit(value);
-        if (!request.limit)
+        const std::optional<CopyLimit> limit = ParseLimit(value);
+        if (!limit)
             return UsageError("copy: --limit takes a size (bytes, or with K, M, G or T) or fill");
+        worker.Options().m_CopyLimit = *limit;
     }
-    if (request.limit && parsed->Has(kOneFile))
+    if (worker.Options().m_CopyLimit.IsSet() && parsed->Has(kOneFile))
         return UsageError("copy: --limit carries whole files; it does not go with --one-file");
     if (request.update && !CanUpdate(request.snapshot))
         return EXIT_REFUSED;
 
-    CWorker worker;
-    worker.m_bChecksums = !parsed->Has("--no-checksums");
-    worker.m_bDeleteScript = !parsed->Has("--no-delete-script");
-    worker.m_bReplaceTransfer = parsed->Has(kReplaceTransfer);
-    worker.m_bOneFile = parsed->Has(kOneFile);
-    worker.m_bCompress = parsed->Has(kCompress);
+    worker.Options().m_bChecksums = !parsed->Has("--no-checksums");
+    worker.Options().m_bDeleteScript = !parsed->Has("--no-delete-script");
+    worker.Options().m_bReplaceTransfer = parsed->Has(kReplaceTransfer);
+    worker.Options().m_bOneFile = parsed->Has(kOneFile);
+    worker.Options().m_bCompress = parsed->Has(kCompress);
     ApplyDigestThreads(*parsed, worker);
     ApplyCompareOptions(*parsed, worker);
     if (!ApplyExclusions(*parsed, worker))

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/RootPath.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/FreeSpace.h"
 #include "engine/platform/RealPath.h"
@@ -37,7 +37,7 @@ std::u16string Relative(std::u16string_view path, std::u16string_view root)
 
 class CLimitCut {
 public:
-    CLimitCut(CWorker& worker, uint64_t blockSize) : m_worker(worker), m_items(worker.m_SourceItems), m_nBlock(blockSize)
+    CLimitCut(WorkerState& worker, uint64_t blockSize) : m_worker(worker), m_items(worker.m_SourceItems), m_nBlock(blockSize)
     {
     }
 
@@ -126,7 +126,7 @@ private:
         return room;
     }
 
-    CWorker& m_worker;
+    WorkerState& m_worker;
     const CItemTable& m_items;
     const uint64_t m_nBlock;
 };
@@ -135,7 +135,7 @@ private:
 // kept entries, with everything below them.
 class CStaying {
 public:
-    explicit CStaying(CWorker& worker) : m_worker(worker), m_snapshot(worker.m_SnapshotItems)
+    explicit CStaying(WorkerState& worker) : m_worker(worker), m_snapshot(worker.m_SnapshotItems)
     {
         if (m_worker.m_Kept.rows.size() != static_cast<size_t>(m_snapshot.GetSize()))
             m_worker.m_Kept.rows.assign(static_cast<size_t>(m_snapshot.GetSize()), 0);
@@ -172,14 +172,14 @@ public:
     }
 
 private:
-    CWorker& m_worker;
+    WorkerState& m_worker;
     const CItemTable& m_snapshot;
     std::unordered_map<std::u16string, int> m_sourceFolders;
 };
 
 }  // namespace
 
-std::optional<CString> LimitTransfer(CWorker& worker, uint64_t limit, uint64_t blockSize)
+std::optional<CString> LimitTransfer(WorkerState& worker, uint64_t limit, uint64_t blockSize)
 {
     worker.m_CopyPart = {};
     CLimitCut cut(worker, blockSize);
@@ -188,7 +188,7 @@ std::optional<CString> LimitTransfer(CWorker& worker, uint64_t limit, uint64_t b
     if (static_cast<int>(taken.size()) == count)
         return std::nullopt;
     if (taken.empty())
-        return worker.GetCopyPath(0) + u" - не помещается в заданный предел (--limit): " + CString::FromUtf8(std::to_string(limit)) +
+        return worker.m_SourceItems[worker.m_CopyList[0]].GetPath() + u" - не помещается в заданный предел (--limit): " + CString::FromUtf8(std::to_string(limit)) +
                u" байт";
     const std::vector<uint8_t> notYet = cut.NotYet(taken);
     CopyPart& part = worker.m_CopyPart;
@@ -246,7 +246,7 @@ std::optional<CString> LimitTransfer(CWorker& worker, uint64_t limit, uint64_t b
     return std::nullopt;
 }
 
-std::optional<FillRoom> FindFillRoom(const CWorker& worker, const CString& destination)
+std::optional<FillRoom> FindFillRoom(const WorkerState& worker, const CString& destination)
 {
     CString existing;
     RealPathAsFarAsItExists(destination, &existing);
@@ -258,4 +258,13 @@ std::optional<FillRoom> FindFillRoom(const CWorker& worker, const CString& desti
         kReserveBytes + kReservePerEntry * static_cast<uint64_t>(worker.m_CopyList.GetSize() + worker.m_DeleteList.GetSize());
     const uint64_t room = space.freeBytes + freed;
     return FillRoom{room > reserve ? room - reserve : 0, space.blockSize};
+}
+
+std::optional<CString> CutToCopyLimit(WorkerState& state, const CopyLimit& limit, const CString& destination)
+{
+    const std::optional<FillRoom> room = FindFillRoom(state, destination);
+    if (limit.fill && !room)
+        return destination + u" - файловая система не сообщает свободного места (--limit=fill): задайте предел числом";
+    constexpr uint64_t kCommonBlock = 4096;
+    return LimitTransfer(state, limit.fill ? room->bytes : limit.bytes, room ? room->blockSize : kCommonBlock);
 }

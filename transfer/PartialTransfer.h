@@ -22,12 +22,13 @@
 
 #include "engine/platform/CString.h"
 
-class CWorker;
+struct CopyLimit;
+struct WorkerState;
 
 // Cuts m_CopyList and m_DeleteList to what fits in `limit` bytes on a file
 // system of `blockSize` blocks, and fills m_CopyPart and m_Kept. Nothing
 // changes when everything fits. A refusal when not even the first entry fits.
-std::optional<CString> LimitTransfer(CWorker& worker, uint64_t limit, uint64_t blockSize);
+std::optional<CString> LimitTransfer(WorkerState& state, uint64_t limit, uint64_t blockSize);
 
 // What the destination's file system allows (--limit=fill): its free room
 // with what a reused transfer folder gives back, less a reserve for the
@@ -36,4 +37,8 @@ struct FillRoom {
     uint64_t bytes = 0;
     uint64_t blockSize = 1;
 };
-std::optional<FillRoom> FindFillRoom(const CWorker& worker, const CString& destination);
+std::optional<FillRoom> FindFillRoom(const WorkerState& state, const CString& destination);
+
+// LimitTransfer with the limit the copy was given, on the destination's
+// blocks (4 KiB where it cannot tell).
+std::optional<CString> CutToCopyLimit(WorkerState& state, const CopyLimit& limit, const CString& destination);

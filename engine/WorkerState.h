@@ -1,28 +1,16 @@
 #pragma once
-// The engine context: options, both item tables with their summaries, the
-// comparison's result lists, and the one job that runs on a thread of its
-// own and reports to a target. From the start of a job until its final
-// WM_WORKER_COUNT -1 the worker thread alone touches the tables, lists,
-// m_Errors and m_nCopied; the other side writes only the stop and pause
-// state and the options, and reads results after the final report.
+// The options a caller sets before a job and the state the jobs write (see
+// engine/Job.h for who may write what, and when).
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine/Attributes.h"
-#include "engine/Exclusions.h"
 #include "engine/EntryMove.h"
-#include "engine/Reports.h"
+#include "engine/Exclusions.h"
 #include "engine/platform/CString.h"
-#include "engine/platform/JobThread.h"
-#include "engine/platform/ReportTarget.h"
 
-// How the last load or save of a snapshot file ended, for callers that
-// report failures (the command line); the jobs themselves post only their
-// reports. Filled by store/SnapshotFile.cpp, see store/SnapshotFormat.h.
 // The POSIX sidecar of a snapshot file (store/PosixSidecar.h).
 enum class SidecarState {
     None,       // there is none (a snapshot of an older program, or of a table without modes)
@@ -33,6 +21,9 @@ enum class SidecarState {
     Written,    // save
 };
 
+// How the last load or save of a snapshot file ended, for callers that
+// report failures (the command line); the jobs themselves post only their
+// reports. Filled by store/SnapshotFile.h's jobs, see store/SnapshotFormat.h.
 struct SnapshotFileResult {
     bool m_bOpened = false;  // false: the open or create failed, m_nError says why
     int m_nError = 0;        // errno of the failed open, read or write; 0 when none
@@ -56,9 +47,6 @@ struct CompareOptions {
     unsigned m_nTimeShiftHours = 0;
 };
 
-// The snapshot entries that a comparison found excluded by the source's
-// rules (compare/TargetExclusions.h): they stay on the target, and an update
-// of the snapshot keeps them.
 // Listed files that differ from their snapshot partners by times alone, by
 // what would make them equal (compare/FileDecision.h): the outcome's hints.
 struct TimeHints {
@@ -69,6 +57,9 @@ struct TimeHints {
     bool creation = false;   // those need creation times left out
 };
 
+// The snapshot entries that a comparison found excluded by the source's
+// rules (compare/TargetExclusions.h): they stay on the target, and an update
+// of the snapshot keeps them.
 struct KeptEntry {
     int sourceFolder;  // the source folder (-1: the root) whose partner holds it
     int snapshot;
@@ -94,65 +85,60 @@ struct CopyPart {
     int laterDeletions = 0;   // deletions held back until what replaces them travels
 };
 
-class CWorker {
-public:
-    CWorker() = default;
-    // Asks a running job to stop, lifts a pause and waits for the thread.
-    ~CWorker();
-    CWorker(const CWorker&) = delete;
-    CWorker& operator=(const CWorker&) = delete;
+// What a copy may carry at most (copy --limit); neither set: everything.
+struct CopyLimit {
+    bool fill = false;   // what the destination's file system has free
+    uint64_t bytes = 0;  // else this many
+    bool IsSet() const { return fill || bytes != 0; }
+};
 
-    // Starts job `op` reporting to `target` with `path` (trailing separators
-    // removed). The caller has set what the job reads and no job is running.
-    void Start(int op, IReportTarget* target, const CString& path);
-    static unsigned ThreadProc(CWorker* worker);
-    void Run();
-
-    int GetCount(int selector) const;
-    CString GetSnapshotPath() const { return m_Snapshot.m_strPath; }
-    CString GetSourcePath() const { return m_Source.m_strPath; }
-    CString GetCopyPath(int k) const;
-    CString GetDeletePath(int k) const;
-
-    // Control from the other side of the job.
-    bool IsRunning() const { return m_pThread && !m_pThread->HasEnded(); }
-    void RequestStop();          // lifts a pause first
-    void SetPaused(bool paused);
-    void WaitForEnd();           // joins the job's thread
-
-    // The jobs (each in the file of its subsystem).
-    bool LoadSnapshot();
-    int ScanFolder(bool snapshot);
-    void Compare();
-    bool SaveTable(bool snapshot);
-    int Copy();
-    void WriteDeleteScript();
-
+// What the jobs read and the caller sets before it starts one; a job reads
+// the copy taken when it started, so a change meanwhile waits for the next.
+struct WorkerOptions {
     bool m_bChecksums = true;
     bool m_bDeleteScript = true;
     // The copy writes one archive of the transfer (zstd-compressed with m_bCompress) instead of the files.
     bool m_bOneFile = false;
     bool m_bCompress = false;
-    // The names of the one-file archive's parts in the transfer folder, once the copy wrote it.
-    std::vector<CString> m_ArchiveParts;
     // The copy may delete a transfer in its destination that was not applied.
     bool m_bReplaceTransfer = false;
+    CopyLimit m_CopyLimit;
+    CompareOptions m_CompareOptions;
+    // Rules every walk leaves entries out by, after those of the root's ignore file.
+    CExclusions m_Exclusions;
+    // Threads that hash files in the walk and the save; 0: one per processor
+    // the process may use.
+    unsigned m_nDigestThreads = 0;
+};
+
+// The tables with their summaries, the comparison's lists and what the
+// jobs found; written only by a running job.
+struct WorkerState {
+    FolderSummary m_Source;
+    FolderSummary m_Snapshot;
+    CItemTable m_SourceItems;
+    CItemTable m_SnapshotItems;
+    CIndexList m_CopyList;
+    CIndexList m_DeleteList;
+    // With m_CompareOptions.m_bMoves: what moved, taken out of both lists.
+    CMoveList m_Moves;
+    // Set by the comparison.
+    KeptEntries m_Kept;
+    // Set by the copy where a limit cut the copy lists.
+    CopyPart m_CopyPart;
+    TimeHints m_TimeHints;
     CStringList m_Errors;
     // The comparison's own warnings (kept apart from m_Errors, which the copy
     // empties): what the source walk could not see, digests that could not
     // be read. Any of them blocks a snapshot update.
     CStringList m_Warnings;
-    CompareOptions m_CompareOptions;
-    // Rules every walk leaves entries out by, after those of the root's ignore file.
-    CExclusions m_Exclusions;
-    // Set by the comparison.
-    KeptEntries m_Kept;
-    // Set where a limit cut the copy lists.
-    CopyPart m_CopyPart;
-    TimeHints m_TimeHints;
-    // Threads that hash files in the walk and the save; 0: one per processor
-    // the process may use.
-    unsigned m_nDigestThreads = 0;
+    // The snapshot file the snapshot table was loaded from; empty for a
+    // folder's snapshot. The manifest records its fingerprint.
+    CString m_strSnapshotFile;
+    SnapshotFileResult m_SnapshotFile;
+    int m_nCopied = 0;
+    // Of m_nCopied: files an earlier, unfinished copy of the same cycle left whole, kept as they were.
+    int m_nKept = 0;
     // Set by the copy: false when it was stopped or a listed file did not
     // arrive. The scripts then hold back their deletions.
     bool m_bTransferComplete = true;
@@ -170,48 +156,6 @@ public:
     // folders, a locked destination, a reserved name, no room); m_Errors
     // holds the reason.
     bool m_bCopyRefused = false;
-    IReportTarget* m_hWnd = nullptr;
-    int m_nOp = 0;
-    FolderSummary m_Source;
-    FolderSummary m_Snapshot;
-    CItemTable m_SourceItems;
-    CItemTable m_SnapshotItems;
-    CIndexList m_CopyList;
-    CIndexList m_DeleteList;
-    // With m_CompareOptions.m_bMoves: what moved, taken out of both lists.
-    CMoveList m_Moves;
-    CString m_strPath;
-    // The snapshot file the snapshot table was loaded from; empty for a
-    // folder's snapshot. The manifest records its fingerprint.
-    CString m_strSnapshotFile;
-    std::atomic<bool> m_bStop{false};
-    std::atomic<bool> m_bPaused{false};
-    std::unique_ptr<CJobThread> m_pThread;
-    int m_nSourceCount = 0;
-    int m_nSnapshotCount = 0;
-    std::unique_ptr<uint8_t[]> m_pMarks;
-    int m_nCopied = 0;
-    // Of m_nCopied: files an earlier, unfinished copy of the same cycle left whole, kept as they were.
-    int m_nKept = 0;
-    SnapshotFileResult m_SnapshotFile;
-
-    // For the jobs: the check point of a job. Holds still while paused, then
-    // tells whether a stop was asked (read afresh every time).
-    bool StopRequested();
-    // The check point of jobs that run to their end: holds still while paused.
-    void HoldWhilePaused();
-    void Post(uint32_t message, intptr_t wParam, intptr_t lParam);
-    void PostFile(const CString& path);
-
-    // Comparison internals (compare/Comparison.cpp).
-    void FindChanges(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent);
-    void AddNewFolder(int folder);
-    void FindVanished(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent);
-
-private:
-    std::mutex m_pauseMutex;
-    std::condition_variable m_pauseChanged;
+    // The names of the one-file archive's parts in the transfer folder, once the copy wrote it.
+    std::vector<CString> m_ArchiveParts;
 };
-
-// Removes the run of separators at the end of the text.
-CString TrimTrailingBackslashes(const CString& path);
