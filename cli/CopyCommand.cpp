@@ -166,9 +166,7 @@ int RunCopyCommand(const Arguments& args)
     worker.Options().m_bReplaceTransfer = parsed->Has(kReplaceTransfer);
     worker.Options().m_bOneFile = parsed->Has(kOneFile);
     worker.Options().m_bCompress = parsed->Has(kCompress);
-    ApplyDigestThreads(*parsed, worker);
-    ApplyCompareOptions(*parsed, worker);
-    if (!ApplyExclusions(*parsed, worker))
+    if (!ApplyWalkOptions(*parsed, worker, true))
         return EXIT_PROBLEMS;
     if (parsed->Has(kCheckMedium))
         return CheckMediumOnly(worker, request);

@@ -88,7 +88,11 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
     "  --exclude-from=FILE the rules of FILE, one a line (# comments)\n" \
     "        A file .tarvikignore in the folder's root applies by itself,\n" \
     "        before these. Give the source and the target the same rules: the\n" \
-    "        settings file does that for every command.\n"
+    "        settings file does that for every command.\n" \
+    "  --no-settings       leave the settings file unread: $XDG_CONFIG_HOME/tarvik/\n" \
+    "                      settings.conf (~/.config/tarvik/settings.conf), whose\n" \
+    "                      keys are these options without their dashes, and\n" \
+    "                      which the options given here override or add to\n"
 
 #define TARVIK_MOVES_HELP \
     "  --no-moves\n" \
