@@ -18,22 +18,40 @@ bench_median() {
   printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
-# Times two commands in turn (A B A B ...) and prints both medians, A/B, the
-# machine's load meanwhile and, when given, whether A/B is within TARGET.
+# Wall-clock and processor seconds (user + system, its children included)
+# of one run of a command for bash -c, its output discarded.
+bench_run() {
+  local TIMEFORMAT='%R %U %S'
+  { time bash -c "$1" >/dev/null 2>&1; } 2>&1 | awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
+}
+
+# The median of the numbers on standard input, one a line.
+bench_middle() {
+  sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+# Times two commands in turn (A B A B ...) and prints both medians, A/B of
+# the wall-clock and of the processor time, the machine's load meanwhile and,
+# when given, whether the wall-clock A/B is within TARGET.
 #   bench_pair LABEL "COMMAND A" "COMMAND B" [TARGET]   (each a string for bash -c)
 bench_pair() {
-  local label=$1 a=$2 b=$3 target=${4:-} ta=() tb=() i start
+  local label=$1 a=$2 b=$3 target=${4:-} runs_a=() runs_b=() i
   bash -c "$a" >/dev/null 2>&1
   bash -c "$b" >/dev/null 2>&1
+  local load_before
+  load_before=$(cut -d' ' -f1 /proc/loadavg)
   for ((i = 0; i < BENCH_RUNS; i++)); do
-    start=$EPOCHREALTIME; bash -c "$a" >/dev/null 2>&1; ta+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')")
-    start=$EPOCHREALTIME; bash -c "$b" >/dev/null 2>&1; tb+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')")
+    runs_a+=("$(bench_run "$a")")
+    runs_b+=("$(bench_run "$b")")
   done
-  local ma mb
-  ma=$(printf '%s\n' "${ta[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  mb=$(printf '%s\n' "${tb[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  awk -v l="$label" -v a="$ma" -v b="$mb" -v t="$target" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
-    printf "%-44s %8.3f s vs %8.3f s   ratio %.2f", l, a, b, a / b
+  local wa wb ca cb
+  wa=$(printf '%s\n' "${runs_a[@]}" | cut -d' ' -f1 | bench_middle)
+  wb=$(printf '%s\n' "${runs_b[@]}" | cut -d' ' -f1 | bench_middle)
+  ca=$(printf '%s\n' "${runs_a[@]}" | cut -d' ' -f2 | bench_middle)
+  cb=$(printf '%s\n' "${runs_b[@]}" | cut -d' ' -f2 | bench_middle)
+  awk -v l="$label" -v a="$wa" -v b="$wb" -v ca="$ca" -v cb="$cb" -v t="$target" \
+    -v load="$load_before-$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
+    printf "%-44s %8.3f s vs %8.3f s   ratio %.2f (processor time %.2f)", l, a, b, a / b, (cb > 0 ? ca / cb : 0)
     if (t != "") printf "   target <= %s: %s", t, (a / b <= t ? "met" : "MISSED")
     printf "   (load %s)\n", load
   }'

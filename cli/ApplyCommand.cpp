@@ -23,14 +23,14 @@ constexpr std::string_view kVerify = "--verify";
 constexpr std::string_view kTargetMoved = "--target-moved";
 constexpr std::string_view kNoTrash = "--no-trash";
 
-// Today on this computer's calendar, for the conflict names.
-CString Today()
+// Now on this computer's clock: the day for the conflict names, the time for the receipt.
+CString LocalTime(const char* format)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    char text[32];
+    std::strftime(text, sizeof text, format, &local);
     return CString::FromUtf8(text);
 }
 
@@ -70,7 +70,7 @@ void PrintTrash(COutput& out, const ApplyOutcome& outcome)
     if (outcome.trashed == 0)
         return;
     std::string folders;
-    for (const CString& folder : outcome.trashFolders)
+    for (const auto& [folder, count] : outcome.trash)
         folders += (folders.empty() ? "" : ", ") + Printable(folder.Str());
     out.Line(WithNumber("Moved to the trash (replaced or removed): ", outcome.trashed, " - in " + folders));
 }
@@ -129,7 +129,8 @@ int RunApplyCommand(const Arguments& args)
     options.dryRun = parsed->Has(kDryRun);
     options.verify = parsed->Has(kVerify);
     options.targetMoved = parsed->Has(kTargetMoved);
-    options.date = Today();
+    options.date = LocalTime("%Y-%m-%d");
+    options.now = LocalTime("%Y-%m-%dT%H:%M:%S");
     if (!parsed->Has(kNoTrash))
         options.trash = TrashEnvironmentOfProcess();
     options.stop = StopSignalled;

@@ -62,6 +62,16 @@ char* PutEscaped(char* out, std::u16string_view text, EscapeFor target)
     const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
         const char16_t unit = text[i];
+        // Most names are plain letters: those go out without the cases below.
+        if (unit >= 0x20 && unit < 0x7F && unit != u'\\' && unit != u'\'') {
+            *out++ = static_cast<char>(unit);
+            continue;
+        }
+        if (unit >= 0xA0 && unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+            continue;
+        }
         if (IsControl(unit)) {
             switch (unit) {
             case u'\t': out = PutEscape(out, 't'); break;

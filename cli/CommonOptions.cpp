@@ -19,6 +19,8 @@ void ApplyCompareOptions(const CommandArguments& args, CWorker& worker)
     worker.m_CompareOptions.m_bIgnoreCreationTime = args.Has(IGNORE_CREATION_TIME_FLAG);
     worker.m_CompareOptions.m_bShortDigests = args.Has(SHORT_DIGESTS_FLAG);
     worker.m_CompareOptions.m_bContent = args.Has(BY_CONTENT_FLAG);
+    worker.m_CompareOptions.m_nModifyWindow = args.Number(MODIFY_WINDOW_OPTION.name).value_or(0);
+    worker.m_CompareOptions.m_nTimeShiftHours = args.Number(TIME_SHIFT_OPTION.name).value_or(0);
     worker.m_CompareOptions.m_bMoves = !args.Has(NO_MOVES_FLAG);
 }
 

@@ -13,9 +13,13 @@
 #include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
 #include "cli/ExclusionLines.h"
+#include "cli/TimeHintLines.h"
 #include "cli/Outcome.h"
+#include "cli/ReceiptLines.h"
 
 namespace {
+
+constexpr std::string_view kTransfer = "--transfer";
 
 // A file whose mode alone changed travels without content: its line says so
 // after a TAB (a TAB in a name is escaped).
@@ -55,6 +59,7 @@ void PrintResults(const CWorker& worker, const CString& snapshot, const CString&
     }
     PrintWarnings(out, worker);
     PrintExclusionLines(out, worker.m_Source, &worker.m_Snapshot);
+    PrintTimeHintLines(out, worker);
     if (copies + deletions + moves == 0)
         out.Line("Next: nothing to do; the target is in step with the source.");
     else
@@ -66,9 +71,12 @@ void PrintResults(const CWorker& worker, const CString& snapshot, const CString&
 
 int RunCompareCommand(const Arguments& args)
 {
+    std::vector<std::string_view> texts = EXCLUSION_OPTIONS;
+    texts.push_back(kTransfer);
     const auto parsed =
-        ParseCommandArguments(
-        {"compare", CompareFlags({}), {DIGEST_THREADS_OPTION}, 1, 2, "no FILE.fsi given", EXCLUSION_OPTIONS}, args);
+        ParseCommandArguments({"compare", CompareFlags({}), {DIGEST_THREADS_OPTION, MODIFY_WINDOW_OPTION, TIME_SHIFT_OPTION},
+                               1, 2, "no FILE.fsi given", texts},
+                              args);
     if (!parsed)
         return EXIT_USAGE;
     const std::vector<std::string>& operands = parsed->operands;
@@ -87,5 +95,11 @@ int RunCompareCommand(const Arguments& args)
     if (const int code = RunComparePipeline(worker, snapshot, source))
         return code;
     PrintResults(worker, snapshot, source.value_or(worker.GetSnapshotPath()));
+    for (const auto& [option, value] : parsed->texts) {
+        if (option == kTransfer) {
+            COutput out;
+            PrintReceipt(out, AbsolutePath(value));
+        }
+    }
     return worker.m_Warnings.IsEmpty() ? EXIT_DONE : EXIT_PROBLEMS;
 }

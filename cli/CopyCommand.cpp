@@ -14,8 +14,10 @@
 #include "cli/CommonOptions.h"
 #include "cli/ComparePipeline.h"
 #include "cli/ExclusionLines.h"
+#include "cli/TimeHintLines.h"
 #include "cli/JobRunner.h"
 #include "cli/Outcome.h"
+#include "cli/ReceiptLines.h"
 #include "cli/SnapshotUpdateStep.h"
 #include "cli/StopSignals.h"
 #include "store/SnapshotNames.h"
@@ -100,6 +102,11 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     facts.deletionsAccepted = request.maxDelete.has_value();
     facts.snapshotFile = request.snapshot;
     facts.earlier = FindTransferFolderState(request.destination);
+    {
+        // Before the copy replaces it together with its transfer.
+        COutput out;
+        PrintReceipt(out, request.destination);
+    }
     if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
         return RefuseOverLimit(facts.deletions, *request.maxDelete);
     // The copy creates a missing destination itself, once it found nothing to refuse.
@@ -114,6 +121,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     COutput out;
     PrintCopyReport(out, outcome, worker);
     PrintExclusionLines(out, worker.m_Source, &worker.m_Snapshot);
+    PrintTimeHintLines(out, worker);
     const std::string noUpdate = UpdateBlockText(outcome.update);
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {
@@ -137,7 +145,7 @@ int RunCopyCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
         {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer, kCheckMedium, kOneFile, kCompress}),
-         {kMaxDelete, DIGEST_THREADS_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed", EXCLUSION_OPTIONS},
+         {kMaxDelete, DIGEST_THREADS_OPTION, MODIFY_WINDOW_OPTION, TIME_SHIFT_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed", EXCLUSION_OPTIONS},
         args);
     if (!parsed)
         return EXIT_USAGE;

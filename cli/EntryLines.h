@@ -11,7 +11,7 @@
 
 #include "engine/Attributes.h"
 
-inline constexpr int ENTRY_LINES_CHUNK = 256;
+inline constexpr int ENTRY_LINES_CHUNK = 4096;  // few hand-overs: each costs a wake-up on a busy machine
 inline constexpr unsigned ENTRY_LINE_THREADS = 8;  // more gain nothing once writing is the bottleneck
 
 // `threads` at least 1; the table must not change meanwhile.

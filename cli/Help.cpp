@@ -35,6 +35,18 @@ The cycle:
   next cycle starts again at step 2. The snapshot before the update is kept
   as ~target.fsi; if a transfer is never applied, move ~target.fsi back to
   target.fsi.
+  apply also leaves its receipt in TRANSFER (RemoveFiles.tarvik-receipt and
+  RemoveFiles.tarvik-receipt.txt): what it placed, removed, kept as conflicts
+  and could not do. Back on the source, copy into that TRANSFER (and compare
+  with --transfer=TRANSFER) prints the target's conflicts and kept entries as
+  warnings. The rule of the snapshot update: it counts on the last transfer
+  in TRANSFER having been applied in full. A transfer never applied, or
+  whose receipt says its apply did not finish, refuses the next copy into
+  that folder; with --replace-transfer the copy runs but leaves target.fsi
+  as it is (~target.fsi is the way back). What the target kept (conflict
+  copies, entries kept where the transfer would remove them) is in no
+  updated snapshot: nothing removes what a snapshot does not record, so it
+  stays on the target until the source takes it in.
 )";
 
 constexpr std::string_view kShortWorkflow = R"(The cycle (tarvik-cli --help tells it in full):
@@ -87,6 +99,15 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
     "        folder move; where two candidates fit, neither is taken.\n"
 
 #define TARVIK_COMPARE_OPTIONS_HELP \
+    "  --modify-window=SECONDS\n" \
+    "        take times (last-write and creation) that differ by at most\n" \
+    "        SECONDS as equal. For a target on FAT, which keeps last-write times\n" \
+    "        in 2-second steps: 1. The outcome proposes it for a snapshot taken\n" \
+    "        on FAT or exFAT where that would leave files alone.\n" \
+    "  --time-shift=HOURS\n" \
+    "        also take times that differ by a whole number of hours, up to\n" \
+    "        HOURS (within the window), as equal: FAT keeps local time, and a\n" \
+    "        daylight-saving change shifts every time on it by an hour.\n" \
     "  --ignore-creation-time\n" \
     "        leave creation times out of the file decision: size, attributes\n" \
     "        and last-write time decide. For a target filled by a copy tool\n" \
@@ -136,11 +157,14 @@ constexpr CommandHelp kCommands[] = {
      "Loads FILE.fsi and prints its counts and the folder it describes.\n\n"
      "Options:\n"
      "  --entries           print its entries first, as scan prints them\n"},
-    {"compare", "compare [OPTIONS] FILE.fsi [SOURCE]", "list what a copy would copy and delete",
+    {"compare", "compare [OPTIONS] [--transfer=TRANSFER] FILE.fsi [SOURCE]", "list what a copy would copy and delete",
      "Loads the snapshot FILE.fsi, walks SOURCE (default: the folder the snapshot\n"
      "describes) and prints the counts, the files to copy and the entries to\n"
      "delete, then the moves (old -> new). Changes nothing. Lines about what the\n"
-     "walk could not see or read are printed after the lists (exit 1).\n\n"
+     "walk could not see or read are printed after the lists (exit 1).\n"
+     "With --transfer=TRANSFER, the receipt that apply left in the transfer\n"
+     "folder brought back from the target is printed last: what the apply did,\n"
+     "and the target's conflicts, kept entries and errors as warnings.\n\n"
      "Entries the rules exclude are left out on both sides: the snapshot's stay\n"
      "on the target, and the outcome counts them.\n\n"
      "Options:\n" TARVIK_COMPARE_OPTIONS_HELP TARVIK_MOVES_HELP TARVIK_DIGEST_THREADS_HELP TARVIK_EXCLUDE_HELP
@@ -151,9 +175,11 @@ constexpr CommandHelp kCommands[] = {
      "the folder TRANSFER (created if missing) and writes RemoveFiles.sh and\n"
      "RemoveFiles.bat there, which delete on the target what is gone from the\n"
      "source (RemoveFiles.sh into the desktop's trash with gio trash where the\n"
-     "target has gio; it says what it deletes for good instead). Prints the\n"
-     "outcome: the number of copied files, the error lines\n"
-     "and warnings, and what to do next.\n"
+     "target has gio; it says what it deletes for good instead). First prints\n"
+     "the receipt of the last apply of the transfer in TRANSFER, with the\n"
+     "target's conflicts as warnings (tarvik-cli --help: the rule of the\n"
+     "snapshot update). Prints the outcome: the number of copied files, the\n"
+     "error lines and warnings, and what to do next.\n"
      "A copy that was stopped, failed or was killed can be run again into the\n"
      "same TRANSFER against the same FILE.fsi and SOURCE: each file it left whole\n"
      "(its size and, with digests, its MD5 read back from TRANSFER) whose source\n"

@@ -110,6 +110,28 @@ void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<Pen
     worker.m_CopyList.SetSize(kept);
 }
 
+// The listed files among `candidates` that times alone set apart.
+void CountTimeHints(CWorker& worker, const std::vector<std::pair<int, int>>& candidates, const DecisionRules& rules)
+{
+    for (const auto [source, snapshot] : candidates) {
+        const CAttributes& item = worker.m_SourceItems[source];
+        if (item.m_bChanged != 1)
+            continue;  // found unchanged by its digest
+        const std::optional<TimeFix> fix = TimeFixOf(item, worker.m_SnapshotItems[snapshot], rules);
+        TimeHints& hints = worker.m_TimeHints;
+        if (!fix) {
+            continue;
+        } else if (!fix->second && !fix->hours) {
+            hints.creationOnly += fix->creation ? 1 : 0;
+        } else {
+            ++hints.lastWrite;
+            hints.second = hints.second || fix->second;
+            hints.hours = hints.hours || fix->hours;
+            hints.creation = hints.creation || fix->creation;
+        }
+    }
+}
+
 }  // namespace
 
 void CWorker::Compare()
@@ -123,6 +145,7 @@ void CWorker::Compare()
     m_CopyList.RemoveAll();
     m_DeleteList.RemoveAll();
     m_Kept = {};
+    m_TimeHints = {};
     m_Snapshot.m_nExcluded = 0;
     m_Moves.clear();
     if (m_nSourceCount > 0) {
@@ -153,6 +176,7 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
     const CTargetExclusions excluded(*this);
     CDigestBatch digests(m_Source.m_strPath);
     std::vector<PendingFile> pending;
+    std::vector<std::pair<int, int>> timeCandidates;  // pairs that may be listed for their times alone
     const auto listChanged = [this](int source, CAttributes& item, CAttributes& partner) {
         m_CopyList.Add(source);
         item.m_bChanged = 1;
@@ -172,13 +196,16 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
             listChanged(source, item, partner);
             break;
         case Verdict::Changed:
+            timeCandidates.emplace_back(source, snapshot);
             listChanged(source, item, partner);
             break;
         case Verdict::ChangedToHash:
+            timeCandidates.emplace_back(source, snapshot);
             pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), -1});
             listChanged(source, item, partner);
             break;
         case Verdict::DigestDecides:
+            timeCandidates.emplace_back(source, snapshot);
             pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), m_CopyList.GetSize()});
             m_CopyList.Add(source);  // held in its place until the digest is known
             break;
@@ -211,6 +238,7 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
         });
     if (!pending.empty())
         SettlePending(*this, digests, pending, rules);
+    CountTimeHints(*this, timeCandidates, rules);
 }
 
 void CWorker::AddNewFolder(int folder)

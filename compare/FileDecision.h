@@ -6,6 +6,7 @@
 // or tighten that for trees that were filled by copying.
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/Attributes.h"
 #include "engine/Worker.h"
@@ -18,7 +19,24 @@ struct DecisionRules {
     bool ignoreCreationTime = false;  // size, attributes and last-write time decide
     bool content = false;             // equal sizes: a snapshot digest decides whatever the times say
     int digestBytes = DIGEST_SIZE;    // leading digest bytes that must agree
+    int64_t timeWindow = 0;           // seconds two equal times may differ by
+    int64_t timeShiftHours = 0;       // whole hours two equal times may differ by, within the window
 };
+
+// Whether two times (seconds) are equal under the rules' window and shift.
+// A missing time (a birth time the file system does not keep, -1) equals
+// only a missing one.
+bool SameTime(int64_t a, int64_t b, const DecisionRules& rules);
+
+// For a listed file whose size, attributes and known digest bytes agree
+// with its snapshot partner: which options would make it equal, for the
+// outcome's hints. Nothing when a time differs beyond them.
+struct TimeFix {
+    bool creation = false;  // --ignore-creation-time: its creation time differs
+    bool second = false;    // a window of a second: last-write times a second apart (FAT's 2-second steps)
+    bool hours = false;     // a shift of whole hours (daylight saving on FAT), within a second
+};
+std::optional<TimeFix> TimeFixOf(const CAttributes& source, const CAttributes& snapshot, const DecisionRules& rules);
 
 DecisionRules RulesFor(const CompareOptions& options, const FolderSummary& source, const FolderSummary& snapshot);
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Worker.h"
+#include "engine/platform/FreeSpace.h"
 #include "engine/platform/JobThread.h"
 #include "store/ParallelDigests.h"
 
@@ -31,12 +32,16 @@ int CFolderScanner::Run(bool withDigests)
     m_summary = FolderSummary{};
     m_summary.m_strPath = m_worker.m_strPath;
     m_clock.Renew();
+    if (VolumeType type; GetVolumeType(m_summary.m_strPath, type))
+        m_summary.m_strFileSystem = type.format;
     TakeExclusions();
     CListedFolder root;
     root.path = m_summary.m_strPath.Str();
     const bool listed = m_lister.ListTree(root);
     m_summary.m_nExcluded = m_nExcluded.load();
     const bool finished = Assemble(root) && listed;
+    if (!KeepsModes(m_summary.m_strFileSystem))
+        ForgetModes();
     if (finished && withDigests)
         HashFiles();
     m_worker.Post(WM_WORKER_COUNT, -1, m_nReportKind);
@@ -73,6 +78,13 @@ bool CFolderScanner::Accepts(std::u16string_view folder, std::u16string_view nam
     return false;
 }
 
+void CFolderScanner::ForgetModes()
+{
+    // The driver's bits say nothing about the entries: a comparison would list each as a mode change.
+    for (CAttributes& item : m_table)
+        item.m_nMode = 0;
+}
+
 void CFolderScanner::PostCount(int listed)
 {
     if (m_clock.Due(PACE_COUNT_MS))
@@ -107,18 +119,16 @@ bool CFolderScanner::Assemble(CListedFolder& root)
 
 void CFolderScanner::AppendEntries(CListedFolder& folder, int index, std::vector<std::pair<CListedFolder*, int>>& folders)
 {
-    const CFolderListing& listing = folder.listing;
-    const std::u16string_view path = folder.path;
+    CFolderListing& listing = folder.listing;
     auto child = folder.children.begin();
     for (size_t k = 0; k < listing.Size(); ++k) {
         listing.Get(k, m_entry);
-        const std::u16string_view name = listing.Name(k);
         if (m_entry.error != 0) {
             // Exists, but unseen: not in the table.
-            NoteFailure(std::u16string(path) + PATH_SEPARATOR + std::u16string(name), m_entry.error, index, false);
+            NoteFailure(listing.Texts(k).Path(), m_entry.error, index, false);
             continue;
         }
-        const int row = AddFoundItem(m_table, path, name, m_entry, index);
+        const int row = AddFoundItem(m_table, listing.TakeTexts(k), m_entry, index);
         if (m_entry.attrib & FILE_ATTRIBUTE_DIRECTORY) {
             ++m_summary.m_nFolders;
             if (child != folder.children.end())  // none when the listing was stopped

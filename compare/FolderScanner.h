@@ -48,6 +48,7 @@ private:
     // The root's ignore file and the worker's rules, into the summary and the listing's filter.
     void TakeExclusions();
     bool Accepts(std::u16string_view folder, std::u16string_view name, bool isFolder);
+    void ForgetModes();
     // Puts the table together from the listed tree, breadth-first; false when it came to a folder the listing did not finish (a
     // stop), whose entries listed so far are the last it takes.
     bool Assemble(CListedFolder& root);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -22,16 +23,22 @@ bool IsOwnAncestor(const CListedFolder& folder)
     return false;
 }
 
-template <class T>
-const T* CopyInto(CListingArena& arena, const T* from, size_t count)
+}  // namespace
+
+CListingArena::~CListingArena()
 {
-    T* to = arena.Allocate<T>(count);
-    if (count > 0)
-        std::memcpy(to, from, count * sizeof(T));
-    return to;
+    for (const std::span<CListedEntry> entries : m_entries) {
+        for (CListedEntry& entry : entries)
+            entry.texts.Free();
+    }
 }
 
-}  // namespace
+CListedEntry* CListingArena::AllocateEntries(size_t count)
+{
+    CListedEntry* entries = Allocate<CListedEntry>(count);
+    m_entries.emplace_back(entries, count);
+    return entries;
+}
 
 void* CListingArena::Room(size_t bytes, size_t alignment)
 {
@@ -52,36 +59,36 @@ void* CListingArena::Room(size_t bytes, size_t alignment)
 }
 
 bool CFolderListing::List(CListingScratch& scratch, CListingArena& arena, const CFolderDescriptor& folder,
-                          const CString& path, const std::function<bool(size_t)>& checkpoint, const EntryFilter& filter)
+                          std::u16string_view path, const std::function<bool(size_t)>& checkpoint,
+                          const EntryFilter& filter)
 {
     scratch.entries.clear();
-    scratch.names.clear();
     m_nError = 0;
     bool stopped = false;
-    if (!scratch.lister.Open(folder, path)) {
+    if (!scratch.lister.Open(folder, CString(path))) {
         m_nError = GetLastError();
     } else {
         CFindData& entry = scratch.entry;
         while (!stopped && scratch.lister.Next(entry)) {
-            if (filter && !filter(path.Str(), entry.name.Str(), (entry.attrib & FILE_ATTRIBUTE_DIRECTORY) != 0))
+            if (filter && !filter(path, entry.name.Str(), (entry.attrib & FILE_ATTRIBUTE_DIRECTORY) != 0))
                 continue;
-            scratch.names += entry.name.Str();
+            // The record's texts are made here, on the listing's threads.
             scratch.entries.push_back({entry.attrib, entry.error, entry.size, entry.time_create, entry.time_write,
-                                       entry.identity, scratch.names.size(), entry.mode});
+                                       entry.identity, FoundTexts::Make(path, entry.name.Str()), entry.mode});
             stopped = checkpoint(scratch.entries.size());
         }
         m_nError = scratch.lister.GetError();
         scratch.lister.Close();
     }
     m_nEntries = scratch.entries.size();
-    m_pEntries = CopyInto(arena, scratch.entries.data(), m_nEntries);
-    m_pNames = CopyInto(arena, scratch.names.data(), scratch.names.size());
+    m_pEntries = arena.AllocateEntries(m_nEntries);
+    std::copy(scratch.entries.begin(), scratch.entries.end(), m_pEntries);
     return !stopped;
 }
 
 void CFolderListing::Get(size_t k, CFindData& entry) const
 {
-    const Entry& found = m_pEntries[k];
+    const CListedEntry& found = m_pEntries[k];
     entry.attrib = found.attrib;
     entry.error = found.error;
     entry.size = found.size;
@@ -89,12 +96,6 @@ void CFolderListing::Get(size_t k, CFindData& entry) const
     entry.time_write = found.timeWrite;
     entry.identity = found.identity;
     entry.mode = found.mode;
-}
-
-std::u16string_view CFolderListing::Name(size_t k) const
-{
-    const size_t nameStart = k == 0 ? 0 : m_pEntries[k - 1].nameEnd;
-    return std::u16string_view(m_pNames + nameStart, m_pEntries[k].nameEnd - nameStart);
 }
 
 bool CFolderListing::IsFolder(size_t k) const
@@ -133,6 +134,7 @@ bool CParallelListing::ListTree(CListedFolder& root)
     }
     // Counted before the first helper starts: the helpers take from the stack at once.
     const unsigned count = m_tasks.empty() ? 0 : m_nHelpers;
+    m_nBusy = count + 1;
     std::vector<std::thread> helpers;
     for (unsigned i = 0; i < count; ++i)
         helpers.emplace_back([this, i] { Work(*m_arenas[i + 1], false); });
@@ -146,47 +148,63 @@ bool CParallelListing::ListTree(CListedFolder& root)
 
 void CParallelListing::Work(CListingArena& arena, bool walkThread)
 {
+    // The thread's own folders are the stack of what it found itself: it
+    // takes the lock only when it runs dry or when others wait for work.
     Lister lister{{}, &arena, {}};
     using Checkpoint = std::function<bool(size_t)>;
     const Checkpoint checkpoint = walkThread ? Checkpoint([this](size_t here) { return ReportAndCheck(here); })
                                              : Checkpoint([this](size_t) { return Stopping(); });
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        while (m_tasks.empty() && m_nBusy > 0 && !m_bStopped) {
-            ++m_nSleeping;
-            if (walkThread)
-                m_changed.wait_for(lock, kReportWait);
-            else
-                m_changed.wait(lock);
-            --m_nSleeping;
-            if (!walkThread)
-                continue;
-            lock.unlock();
-            m_onWalkThread(Listed());
-            lock.lock();
-        }
-        if (m_tasks.empty() || m_bStopped)
-            break;
-        Task task = std::move(m_tasks.back());
-        m_tasks.pop_back();
-        ++m_nBusy;
-        lock.unlock();
+    std::vector<Task>& own = lister.found;
+    while (!own.empty() || TakeShared(own, walkThread)) {
+        Task task = std::move(own.back());
+        own.pop_back();
         if (!Stopping())
             ListFolder(lister, std::move(task), checkpoint);
-        lock.lock();
-        --m_nBusy;
-        // This thread takes one of the new folders itself; sleepers get the others.
-        std::vector<Task>& found = lister.found;
-        const size_t wake = std::min<size_t>(found.empty() ? 0 : found.size() - 1, m_nSleeping);
-        for (Task& next : found)
-            m_tasks.push_back(std::move(next));
-        found.clear();
-        if (m_nBusy == 0 && m_tasks.empty())
-            m_changed.notify_all();  // the end
-        for (size_t i = 0; i < wake; ++i)
-            m_changed.notify_one();
+        if (own.size() > 1 && m_nSleeping.load(std::memory_order_relaxed) > 0)
+            Share(own);
     }
-    m_changed.notify_all();  // under the lock: no waiter misses the end
+}
+
+bool CParallelListing::TakeShared(std::vector<Task>& own, bool walkThread)
+{
+    std::unique_lock lock(m_mutex);
+    --m_nBusy;
+    while (m_tasks.empty() && m_nBusy > 0 && !m_bStopped) {
+        m_nSleeping.fetch_add(1, std::memory_order_relaxed);  // under the lock: a sharer that sees it wakes us
+        if (walkThread)
+            m_changed.wait_for(lock, kReportWait);
+        else
+            m_changed.wait(lock);
+        m_nSleeping.fetch_sub(1, std::memory_order_relaxed);
+        if (!walkThread)
+            continue;
+        lock.unlock();
+        m_onWalkThread(Listed());
+        lock.lock();
+    }
+    if (m_tasks.empty() || m_bStopped) {
+        m_changed.notify_all();  // the end: no waiter misses it
+        return false;
+    }
+    own.push_back(std::move(m_tasks.back()));
+    m_tasks.pop_back();
+    ++m_nBusy;
+    return true;
+}
+
+void CParallelListing::Share(std::vector<Task>& own)
+{
+    // The oldest half: the folders nearest the root, with the most below them.
+    const auto half = own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2);
+    size_t wake = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        wake = std::min<size_t>(static_cast<size_t>(half - own.begin()), m_nSleeping.load(std::memory_order_relaxed));
+        m_tasks.insert(m_tasks.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(half));
+    }
+    own.erase(own.begin(), half);
+    for (size_t i = 0; i < wake; ++i)
+        m_changed.notify_one();
 }
 
 void CParallelListing::ListFolder(Lister& lister, Task task, const std::function<bool(size_t)>& checkpoint)
@@ -205,7 +223,7 @@ void CParallelListing::ListFolder(Lister& lister, Task task, const std::function
         }
         open = descriptor.get();
     }
-    if (!folder.listing.List(lister.scratch, *lister.arena, *open, CString(folder.path), checkpoint, m_filter))
+    if (!folder.listing.List(lister.scratch, *lister.arena, *open, folder.path, checkpoint, m_filter))
         return;  // stopped in the middle: left unlisted
     m_nListed.fetch_add(static_cast<int>(folder.listing.Size()), std::memory_order_relaxed);
     folder.listed = true;

@@ -25,26 +25,50 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/DirectoryListing.h"
 
+#include "engine/Attributes.h"
+
+// One entry of a folder's listing, with the texts of its record made ahead.
+struct CListedEntry {
+    uint32_t attrib;
+    int error;
+    uint64_t size;
+    int64_t timeCreate;
+    int64_t timeWrite;
+    FileIdentity identity;
+    FoundTexts texts;  // null once a record took them over
+    uint16_t mode;
+};
+
 // Storage for the listings of one thread, in large blocks that are all freed
-// together: the threads never take the allocator's one lock per entry.
+// together: the threads never take the allocator's one lock per entry. The
+// texts of the entries no record took over are freed with it.
 class CListingArena {
 public:
+    CListingArena() = default;
+    CListingArena(const CListingArena&) = delete;
+    CListingArena& operator=(const CListingArena&) = delete;
+    ~CListingArena();
+
     // Room for `count` objects of T, which must need no destructor.
     template <class T>
     T* Allocate(size_t count)
     {
         return static_cast<T*>(Room(count * sizeof(T), alignof(T)));
     }
+    // Room for the entries of one listing, whose texts it frees.
+    CListedEntry* AllocateEntries(size_t count);
 
 private:
     static constexpr size_t BLOCK = size_t{1} << 20;
     void* Room(size_t bytes, size_t alignment);
 
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::vector<std::span<CListedEntry>> m_entries;
     std::byte* m_pCurrent = nullptr;  // the block small pieces come from
     size_t m_nUsed = 0;               // of it
 };
@@ -59,22 +83,12 @@ using EntryFilter = std::function<bool(std::u16string_view, std::u16string_view,
 // The whole listing of one folder, names kept one after the other, in an arena.
 class CFolderListing {
 public:
-    struct Entry {
-        uint32_t attrib;
-        int error;
-        uint64_t size;
-        int64_t timeCreate;
-        int64_t timeWrite;
-        FileIdentity identity;
-        size_t nameEnd;
-        uint16_t mode;
-    };
-
-    // Lists `folder` with the scratch's lister into `arena`; `checkpoint` is
-    // asked after every entry with the number listed so far, and its true
-    // ends the listing early (false returned). `filter` (may be empty) decides which entries are kept.
-    bool List(CListingScratch& scratch, CListingArena& arena, const CFolderDescriptor& folder, const CString& path,
-              const std::function<bool(size_t)>& checkpoint, const EntryFilter& filter = {});
+    // Lists `folder`, found at `path`, with the scratch's lister into
+    // `arena`; `checkpoint` is asked after every entry with the number listed
+    // so far, and its true ends the listing early (false returned). `filter`
+    // (may be empty) decides which entries are kept.
+    bool List(CListingScratch& scratch, CListingArena& arena, const CFolderDescriptor& folder,
+              std::u16string_view path, const std::function<bool(size_t)>& checkpoint, const EntryFilter& filter = {});
     // The errno value of a folder that could not be opened or listed, or of a
     // listing that failed on the way (the entries before it are kept); 0 otherwise.
     int GetError() const { return m_nError; }
@@ -82,22 +96,23 @@ public:
     size_t Size() const { return m_nEntries; }
     // Entry k into `entry`, all but its name.
     void Get(size_t k, CFindData& entry) const;
-    std::u16string_view Name(size_t k) const;
+    // The texts of entry k: its path and name until a record takes them over.
+    const FoundTexts& Texts(size_t k) const { return m_pEntries[k].texts; }
+    FoundTexts TakeTexts(size_t k) { return std::exchange(m_pEntries[k].texts, FoundTexts{}); }
+    std::u16string_view Name(size_t k) const { return m_pEntries[k].texts.Name(); }
     bool IsFolder(size_t k) const;
     const FileIdentity& Identity(size_t k) const { return m_pEntries[k].identity; }
 
 private:
-    const Entry* m_pEntries = nullptr;
+    CListedEntry* m_pEntries = nullptr;
     size_t m_nEntries = 0;
-    const char16_t* m_pNames = nullptr;
     int m_nError = 0;
 };
 
 struct CListingScratch {
     CDirectoryListing lister;
     CFindData entry;
-    std::vector<CFolderListing::Entry> entries;
-    std::u16string names;
+    std::vector<CListedEntry> entries;
 };
 
 // One folder of the tree and what was listed of it, all in the arenas of
@@ -158,6 +173,11 @@ private:
     };
 
     void Work(CListingArena& arena, bool walkThread);
+    // Moves a shared folder to `own`, waiting while others may still find
+    // some; false at the end or on a stop.
+    bool TakeShared(std::vector<Task>& own, bool walkThread);
+    // Hands half of `own` over to the threads waiting for work.
+    void Share(std::vector<Task>& own);
     // Lists one folder and adds the tasks of the folders in it to `lister.found`.
     void ListFolder(Lister& lister, Task task, const std::function<bool(size_t)>& checkpoint);
     // Opens `folder` step by step from the root, each step checked.
@@ -177,9 +197,9 @@ private:
     std::vector<std::unique_ptr<CListingArena>> m_arenas;  // one per thread
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<Task> m_tasks;  // a stack: the newest first, which keeps few folders open
-    unsigned m_nBusy = 0;
-    unsigned m_nSleeping = 0;
+    std::vector<Task> m_tasks;  // shared: a stack, the newest first, which keeps few folders open
+    unsigned m_nBusy = 0;       // threads with folders of their own or one in hand
+    std::atomic<unsigned> m_nSleeping{0};
     std::atomic<bool> m_bStopped{false};
     std::atomic<int> m_nListed{0};
     std::atomic<int> m_nHeld{0};

@@ -21,6 +21,10 @@ inline constexpr char16_t PLAN_NAME[] = u"RemoveFiles.tarvik-plan";
 inline constexpr char16_t JOURNAL_NAME[] = u"RemoveFiles.tarvik-journal";
 // Beside the manifest once its transfer was applied (transfer/AppliedMark.h).
 inline constexpr char16_t APPLIED_MARK_NAME[] = u"RemoveFiles.tarvik-applied";
+// Written by apply beside the manifest, what it did, for the way back to the
+// source (transfer/Receipt.h): in the manifest's line format, and as text.
+inline constexpr char16_t RECEIPT_NAME[] = u"RemoveFiles.tarvik-receipt";
+inline constexpr char16_t RECEIPT_TEXT_NAME[] = u"RemoveFiles.tarvik-receipt.txt";
 // A destination file is written as TEMP_PREFIX + name beside its final place.
 inline constexpr char16_t TEMP_PREFIX[] = u".~tarvik-part.";
 // An entry that replaces one of another kind travels as STAGING_PREFIX + name.
@@ -57,7 +61,8 @@ inline bool IsRootReservedName(std::u16string_view name)
 {
     return EqualsIgnoringCase(name, BATCH_SCRIPT_NAME) || EqualsIgnoringCase(name, SHELL_SCRIPT_NAME) ||
            EqualsIgnoringCase(name, MANIFEST_NAME) || EqualsIgnoringCase(name, PLAN_NAME) ||
-           EqualsIgnoringCase(name, APPLIED_MARK_NAME) || EqualsIgnoringCase(name, JOURNAL_NAME);
+           EqualsIgnoringCase(name, APPLIED_MARK_NAME) || EqualsIgnoringCase(name, JOURNAL_NAME) ||
+           EqualsIgnoringCase(name, RECEIPT_NAME) || EqualsIgnoringCase(name, RECEIPT_TEXT_NAME);
 }
 // True for a name, anywhere, of the temporary or staging pattern.
 inline bool IsPatternReservedName(std::u16string_view name)

@@ -49,11 +49,26 @@ struct CompareOptions {
     bool m_bShortDigests = false;        // a stored four-byte digest decides against the first four bytes
     bool m_bContent = false;             // equal sizes: the content decides, whatever the times say
     bool m_bMoves = false;               // vanished files found again elsewhere travel as moves (compare/Moves.h)
+    // Times (last-write and creation) that differ by at most this many seconds are equal.
+    unsigned m_nModifyWindow = 0;
+    // So are times that differ by a whole number of hours up to this many,
+    // within the window: FAT keeps local time, which daylight saving shifts.
+    unsigned m_nTimeShiftHours = 0;
 };
 
 // The snapshot entries that a comparison found excluded by the source's
 // rules (compare/TargetExclusions.h): they stay on the target, and an update
 // of the snapshot keeps them.
+// Listed files that differ from their snapshot partners by times alone, by
+// what would make them equal (compare/FileDecision.h): the outcome's hints.
+struct TimeHints {
+    int creationOnly = 0;    // by their creation times alone
+    int lastWrite = 0;       // by last-write times a second or whole hours apart, maybe creation times too
+    bool second = false;     // those need a window of a second
+    bool hours = false;      // those need a shift of whole hours
+    bool creation = false;   // those need creation times left out
+};
+
 struct KeptEntry {
     int sourceFolder;  // the source folder (-1: the root) whose partner holds it
     int snapshot;
@@ -116,6 +131,7 @@ public:
     CExclusions m_Exclusions;
     // Set by the comparison.
     KeptEntries m_Kept;
+    TimeHints m_TimeHints;
     // Threads that hash files in the walk and the save; 0: one per processor
     // the process may use.
     unsigned m_nDigestThreads = 0;

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr std::string_view kMagic = "TVKPOSIX";
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
+constexpr size_t kMostFormatBytes = 255;
 constexpr size_t kDigest = 16;
 constexpr size_t kHeader = 8 + 4 + 8 + kDigest + 4;
 
@@ -97,10 +98,10 @@ Got ReadWhole(const CString& file, uint64_t limit, std::string& bytes)
 }
 
 // 0, or the errno value.
-int WriteSidecarOf(const CString& snapshotFile, const CItemTable& table)
+int WriteSidecarOf(const CString& snapshotFile, const CItemTable& table, const CString& fileSystem)
 {
     const CString sidecar = PosixSidecarName(snapshotFile);
-    if (!AnyKnown(table)) {
+    if (!AnyKnown(table) && fileSystem.IsEmpty()) {
         // A sidecar of an earlier snapshot of that name would be foreign now.
         return RemoveFile(sidecar) || GetLastError() == ENOENT ? 0 : GetLastError();
     }
@@ -114,6 +115,11 @@ int WriteSidecarOf(const CString& snapshotFile, const CItemTable& table)
     bytes.reserve(bytes.size() + 2 * static_cast<size_t>(table.GetSize()) + kDigest);
     for (const CAttributes& item : table)
         PutUnsigned(bytes, item.m_nMode & (MODE_KNOWN | MODE_BITS), 2);
+    std::string format = fileSystem.ToFileName();
+    if (format.size() > kMostFormatBytes)
+        format.clear();
+    PutUnsigned(bytes, format.size(), 4);
+    bytes += format;
     bytes += DigestOf(bytes);
     return WriteFileWhole(sidecar, SnapshotTemporaryName(sidecar), bytes);
 }
@@ -122,15 +128,16 @@ int WriteSidecarOf(const CString& snapshotFile, const CItemTable& table)
 
 CString PosixSidecarName(const CString& snapshotFile) { return snapshotFile + u".posix"; }
 
-SidecarState WritePosixSidecar(const CString& snapshotFile, const CItemTable& table, int& error)
+SidecarState WritePosixSidecar(const CString& snapshotFile, const CItemTable& table, int& error,
+                               const CString& fileSystem)
 {
-    error = WriteSidecarOf(snapshotFile, table);
+    error = WriteSidecarOf(snapshotFile, table, fileSystem);
     if (error != 0)
         return SidecarState::Unwritten;
-    return AnyKnown(table) ? SidecarState::Written : SidecarState::None;
+    return AnyKnown(table) || !fileSystem.IsEmpty() ? SidecarState::Written : SidecarState::None;
 }
 
-SidecarState ReadPosixSidecar(const CString& snapshotFile, CItemTable& table)
+SidecarState ReadPosixSidecar(const CString& snapshotFile, CItemTable& table, CString* fileSystem)
 {
     const CString sidecar = PosixSidecarName(snapshotFile);
     if (!PathFileExists(sidecar))
@@ -138,21 +145,30 @@ SidecarState ReadPosixSidecar(const CString& snapshotFile, CItemTable& table)
     const uint64_t records = static_cast<uint64_t>(table.GetSize());
     std::string bytes;
     // Larger than this snapshot's sidecar: one of a larger snapshot.
-    switch (ReadWhole(sidecar, kHeader + 2 * records + kDigest, bytes)) {
+    const uint64_t modesEnd = kHeader + 2 * records;
+    switch (ReadWhole(sidecar, modesEnd + 4 + kMostFormatBytes + kDigest, bytes)) {
     case Got::Whole: break;
     case Got::Unreadable: return SidecarState::Damaged;
     case Got::TooLarge: return SidecarState::Foreign;
     }
+    const uint64_t version = bytes.size() < kHeader ? 0 : GetUnsigned(bytes, 8, 4);
     if (bytes.size() < kHeader + kDigest || bytes.compare(0, kMagic.size(), kMagic) != 0 ||
-        GetUnsigned(bytes, 8, 4) != kVersion)
+        (version != 1 && version != kVersion))
         return SidecarState::Damaged;
     const std::string_view body(bytes.data(), bytes.size() - kDigest);
     if (DigestOf(body) != bytes.substr(body.size()))
         return SidecarState::Damaged;
+    // Version 2: the format's length and bytes after the modes.
+    uint64_t formatBytes = 0;
+    if (version == kVersion && body.size() >= modesEnd + 4)
+        formatBytes = GetUnsigned(bytes, static_cast<size_t>(modesEnd), 4);
+    const uint64_t end = version == kVersion ? modesEnd + 4 + formatBytes : modesEnd;
     std::string fingerprint;
-    if (GetUnsigned(bytes, kHeader - 4, 4) != records || bytes.size() != kHeader + 2 * records + kDigest ||
+    if (GetUnsigned(bytes, kHeader - 4, 4) != records || body.size() != end ||
         !Fingerprint(snapshotFile, fingerprint) || bytes.compare(12, fingerprint.size(), fingerprint) != 0)
         return SidecarState::Foreign;
+    if (fileSystem && version == kVersion)
+        *fileSystem = CString::FromFileName(std::string_view(body).substr(static_cast<size_t>(modesEnd) + 4));
     for (int i = 0; i < table.GetSize(); ++i)
         table[i].m_nMode = static_cast<uint16_t>(GetUnsigned(bytes, kHeader + 2 * static_cast<size_t>(i), 2)) &
                            (MODE_KNOWN | MODE_BITS);

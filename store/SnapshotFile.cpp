@@ -158,6 +158,14 @@ void WriteHeader(CFile& file, const FolderSummary& summary)
 
 // A save fills in the digest of a file or link that has none; folders and
 // special entries have none to fill in.
+// The file system that a saved snapshot describes: the walked folder's, and
+// for the source saved as the next snapshot, the target's as its snapshot
+// recorded it.
+const CString& TargetFileSystem(const CWorker& worker, bool snapshot)
+{
+    return snapshot || worker.m_Snapshot.m_bLoaded ? worker.m_Snapshot.m_strFileSystem : worker.m_Source.m_strFileSystem;
+}
+
 // A kept target entry (store/KeptEntries.h) is not the source's to read.
 bool NeedsDigest(const CAttributes& item)
 {
@@ -195,7 +203,7 @@ bool CWorker::LoadSnapshot()
         loader.Run();
         file.Close();
         if (!m_SnapshotFile.m_bDamaged)
-            m_SnapshotFile.m_eSidecar = ReadPosixSidecar(m_strPath, m_SnapshotItems);
+            m_SnapshotFile.m_eSidecar = ReadPosixSidecar(m_strPath, m_SnapshotItems, &m_Snapshot.m_strFileSystem);
     } catch (const CFileException& error) {
         file.Abort();  // closed before the final report, so that the caller may replace it
         m_SnapshotFile.m_nError = error.m_nError;
@@ -257,7 +265,8 @@ bool CWorker::SaveTable(bool snapshot)
             if (!ReplaceEntry(temporary, m_strPath))
                 m_SnapshotFile.m_nError = GetLastError();
             else
-                m_SnapshotFile.m_eSidecar = WritePosixSidecar(m_strPath, table, m_SnapshotFile.m_nSidecarError);
+                m_SnapshotFile.m_eSidecar =
+                    WritePosixSidecar(m_strPath, table, m_SnapshotFile.m_nSidecarError, TargetFileSystem(*this, snapshot));
         }
     } catch (const CFileException& error) {
         m_SnapshotFile.m_nError = error.m_nError;

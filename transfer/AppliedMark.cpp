@@ -20,16 +20,8 @@ CString InFolder(const CString& folder, std::u16string_view name) { return folde
 // The mark's text for a manifest, or empty when the manifest cannot be read.
 std::string MarkText(const CString& manifest)
 {
-    unsigned char digest[16];
-    if (!GetFileDigest(manifest, digest))
-        return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text = "tarvik-applied 1\nmanifest-md5 ";
-    for (const unsigned char byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    return text + "\n";
+    const std::string digest = DigestHexOf(manifest);
+    return digest.empty() ? std::string() : "tarvik-applied 1\nmanifest-md5 " + digest + "\n";
 }
 
 // False when the file cannot be read or is longer than any mark.
@@ -55,6 +47,20 @@ bool ReadSmallFile(const CString& path, std::string& text)
 }
 
 }  // namespace
+
+std::string DigestHexOf(const CString& file)
+{
+    unsigned char digest[16];
+    if (!GetFileDigest(file, digest))
+        return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char byte : digest) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    }
+    return text;
+}
 
 TransferFolderState FindTransferFolderState(const CString& folder)
 {

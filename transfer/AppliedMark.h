@@ -9,6 +9,8 @@
 // asked for that transfer to be replaced: nothing that is still to reach the
 // target is thrown away unasked.
 
+#include <string>
+
 #include "engine/platform/CString.h"
 
 enum class TransferFolderState {
@@ -19,6 +21,10 @@ enum class TransferFolderState {
 };
 
 TransferFolderState FindTransferFolderState(const CString& folder);
+
+// The MD5 of a file (a manifest) in lower-case hex, as the mark and the
+// receipt hold it; empty when it cannot be read.
+std::string DigestHexOf(const CString& file);
 
 // Writes the mark for the folder's manifest (under a temporary name, then
 // renamed into place). 0, or the errno value.

@@ -296,7 +296,7 @@ bool CApplyJob::FromArchive(std::vector<size_t>& files, bool place)
         else if (placement == Placement::Placed)
             placement = PlaceStaged(ContextFor(file), file, failure);
         if (placement == Placement::Placed && place)
-            ++m_outcome.placed;
+            CountPlacedEntry(file.path);
         else if (!failure.IsEmpty())
             (placement == Placement::Blocked ? m_outcome.kept : m_outcome.errors).push_back(failure);
         wanted.erase(found);

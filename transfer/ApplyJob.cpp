@@ -18,6 +18,7 @@
 #include "transfer/ApplyPlacement.h"
 #include "transfer/ApplyTargetCheck.h"
 #include "transfer/ApplyTransferCheck.h"
+#include "transfer/Receipt.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ ApplyOutcome CApplyJob::Run()
     DropStagedLeft();
     FinishFolders();
     Finish();
+    WriteReceiptOfRun();
     MarkApplied();
     return std::move(m_outcome);
 }
@@ -301,6 +303,8 @@ bool CApplyJob::KeepAsConflict(const CString& path, bool folder, const CString& 
         }
         if (m_options.dryRun)
             m_goneInDryRun.insert(path);
+        if (!m_options.dryRun)
+            m_receipt.conflicts.emplace_back(path, NameOf(conflict));
         m_outcome.conflicts.push_back(m_strTarget + PATH_SEPARATOR + path + u" - " + reason +
                                       u"; the target's version kept as " + NameOf(conflict));
         return true;
@@ -314,7 +318,7 @@ bool CApplyJob::Place(const ManifestEntry& entry, size_t index)
     if (m_options.dryRun) {
         if (CountsAsPlaced(entry)) {
             Plan((RecordAt(entry.path).has_value() ? u"replace " : u"place ") + entry.path);
-            ++m_outcome.placed;
+            CountPlacedEntry(entry.path);
         } else {
             Plan(u"make folder " + entry.path);
         }
@@ -349,7 +353,7 @@ bool CApplyJob::Place(const ManifestEntry& entry, size_t index)
         (placement == Placement::Blocked ? m_outcome.kept : m_outcome.errors).push_back(failure);
     const bool placed = placement == Placement::Placed;
     if (placed && CountsAsPlaced(entry))
-        ++m_outcome.placed;
+        CountPlacedEntry(entry.path);
     return placed;
 }
 
@@ -379,7 +383,7 @@ bool CApplyJob::SetModeOnly(const ManifestEntry& entry)
         Error(shown, FormatSystemError());
         return true;
     }
-    ++m_outcome.placed;
+    CountPlacedEntry(entry.path);
     return true;
 }
 
@@ -397,7 +401,7 @@ bool CApplyJob::RemoveFolderIfEmptied(const CString& path, CString& left)
     left.Empty();
     if (!m_options.dryRun && !m_trash) {
         if (m_target.Remove(path, true)) {
-            ++m_outcome.removed;
+            CountRemoved(path);
             return true;
         }
         const int error = GetLastError();
@@ -434,7 +438,7 @@ bool CApplyJob::RemoveEntry(const CString& path, bool folder)
             return false;
         }
     }
-    ++m_outcome.removed;
+    CountRemoved(path);
     return true;
 }
 
@@ -455,10 +459,27 @@ bool CApplyJob::Dispose(const CString& path, bool folder, CString& failure)
         return false;
     }
     ++m_outcome.trashed;
-    if (std::find(m_outcome.trashFolders.begin(), m_outcome.trashFolders.end(), trashFolder) ==
-        m_outcome.trashFolders.end())
-        m_outcome.trashFolders.push_back(trashFolder);
+    const auto used = std::find_if(m_outcome.trash.begin(), m_outcome.trash.end(),
+                                   [&](const auto& counted) { return counted.first == trashFolder; });
+    if (used == m_outcome.trash.end())
+        m_outcome.trash.emplace_back(trashFolder, 1);
+    else
+        ++used->second;
     return true;
+}
+
+void CApplyJob::CountPlacedEntry(const CString& path)
+{
+    ++m_outcome.placed;
+    if (!m_options.dryRun)
+        m_receipt.placed.push_back(path);
+}
+
+void CApplyJob::CountRemoved(const CString& path)
+{
+    ++m_outcome.removed;
+    if (!m_options.dryRun)
+        m_receipt.removed.push_back(path);
 }
 
 // Every folder of the transfer gets its mode, whether this run made it or
@@ -486,6 +507,25 @@ void CApplyJob::Finish()
         m_target.Remove(MANIFEST_NAME, false);
     if (!m_target.FlushFileSystem())
         Error(m_strTarget, FormatSystemError());
+}
+
+// Before the mark: a transfer marked as applied always has its receipt.
+void CApplyJob::WriteReceiptOfRun()
+{
+    if (m_options.dryRun)
+        return;
+    m_receipt.finished = m_outcome.end == ApplyOutcome::End::Done && m_outcome.errors.empty();
+    m_receipt.complete = m_manifest.complete;
+    m_receipt.date = m_options.now;
+    m_receipt.target = m_strTarget;
+    m_receipt.kept = m_outcome.kept;
+    m_receipt.errors = m_outcome.errors;
+    for (const auto& [folder, count] : m_outcome.trash)
+        m_receipt.trash.emplace_back(count, folder);
+    if (const int error = WriteReceipt(m_strTransfer, m_receipt))
+        Error(m_strTransfer + PATH_SEPARATOR + RECEIPT_NAME,
+              u"the receipt of this apply could not be written, so the source will not learn what it did: " +
+                  FormatSystemError(error));
 }
 
 // Only a whole apply: a rerun places what an interrupted or failed one left.

@@ -24,6 +24,8 @@
 // (a file or a folder that the comparison found again under a new name)
 // renames the target's entry, before any removal, only where it is the one
 // the snapshot saw: its size, time and MD5 those of the incoming version.
+// Every apply that changed or may have changed the target leaves its
+// receipt in the transfer folder before the mark (transfer/Receipt.h).
 //
 // All target calls go through CRootedFolder: nothing outside the target
 // and nothing through a link of it is ever touched.
@@ -41,6 +43,7 @@
 #include "transfer/ApplyPlacement.h"
 #include "transfer/ApplyTransferCheck.h"
 #include "transfer/Manifest.h"
+#include "transfer/Receipt.h"
 
 class CIncomingBytes;
 
@@ -48,6 +51,7 @@ struct ApplyOptions {
     bool dryRun = false;
     bool verify = false;      // digests of the whole transfer, and of target files against the snapshot's
     CString date;             // YYYY-MM-DD, for conflict names
+    CString now;              // YYYY-MM-DDThh:mm:ss, for the receipt
     bool targetMoved = false;    // TARGET is the recorded folder, moved to another path
     // Given: what the apply replaces or removes goes to the desktop's trash
     // of its volume (engine/platform/Trash.h); without it, it is deleted.
@@ -66,7 +70,7 @@ struct ApplyOutcome {
     int inPlace = 0;
     int moved = 0;                   // moves done: a folder that moved whole counts once
     int trashed = 0;                   // of the entries replaced or removed, those moved to the trash
-    std::vector<CString> trashFolders;  // the trash folders they went to
+    std::vector<std::pair<CString, int>> trash;  // the trash folders they went to, with how many each took
     std::vector<CString> plan;       // a dry run: what it would do
     std::vector<CString> conflicts;  // each pair: the entry and the name its target version kept
     std::vector<CString> kept;       // target entries left where the transfer would remove them
@@ -147,7 +151,10 @@ private:
     bool Dispose(const CString& path, bool folder, CString& failure);
     void FinishFolders();
     void Finish();
+    void WriteReceiptOfRun();
     void MarkApplied();
+    void CountPlacedEntry(const CString& path);
+    void CountRemoved(const CString& path);
     bool SetModeOnly(const ManifestEntry& entry);
 
     Fit FitOf(const CString& path, const ManifestEntry* entry, const ManifestRecord* record, EntryStatus& status);
@@ -170,6 +177,7 @@ private:
     std::unique_ptr<CTrash> m_trash;  // while what goes is moved to the trash
     CString m_strTargetReal;          // the target's real path, as the trash records it
     std::set<CString> m_replaced;     // target files and links that incoming ones replace
+    ApplyReceipt m_receipt;
     Manifest m_manifest;
     ApplyOutcome m_outcome;
     std::set<CString> m_goneInDryRun;     // what a dry run would have removed

@@ -10,6 +10,7 @@
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/SystemError.h"
 #include "transfer/AppliedMark.h"
+#include "transfer/Receipt.h"
 #include "transfer/Manifest.h"
 
 void RemoveTemporaryLeftovers(const CString& root, CStringList& errors)
@@ -119,6 +120,8 @@ void RemovePreviousTransfer(const CString& root, CStringList& errors, const std:
     // First, so that a kill on the way leaves the earlier transfer pending rather than this one applied.
     if (const int error = RemoveAppliedMark(root))
         errors.Add(root + PATH_SEPARATOR + APPLIED_MARK_NAME + u" - " + FormatSystemError(error));
+    if (const int error = RemoveReceipt(root))
+        errors.Add(root + PATH_SEPARATOR + RECEIPT_NAME + u" - " + FormatSystemError(error));
     RemoveListed(root, MANIFEST_NAME, errors, keep);
 }
 

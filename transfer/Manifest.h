@@ -365,6 +365,8 @@ struct ManifestSummary {
     size_t records = 0;
 };
 bool ReadManifestSummary(const CString& file, ManifestSummary& summary);
+// A line cut at its TABs, for the files that share the manifest's line format.
+std::vector<std::string_view> SplitManifestLine(std::string_view line);
 
 // Written under a temporary name and put in place whole. False, last error set.
 bool WriteManifestFile(const CString& file, const Manifest& manifest);

@@ -481,6 +481,8 @@ bool ReadManifestSummary(const CString& file, ManifestSummary& summary)
     return true;
 }
 
+std::vector<std::string_view> SplitManifestLine(std::string_view line) { return Fields(line); }
+
 bool IsPathBelowRoot(std::u16string_view path)
 {
     if (path.empty() || path.find(u'\0') != path.npos)

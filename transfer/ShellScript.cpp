@@ -405,8 +405,9 @@ std::string CShellScript::Finish() const
 {
     std::string text = m_text;
     text += "rm -f --";
-    // The apply's mark, too, where the transfer folder was applied before it was copied over by hand.
-    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME, APPLIED_MARK_NAME, JOURNAL_NAME})
+    // The apply's mark and receipt, too, where the transfer folder was applied before it was copied over by hand.
+    for (const std::u16string_view name : {BATCH_SCRIPT_NAME, SHELL_SCRIPT_NAME, MANIFEST_NAME, APPLIED_MARK_NAME,
+                                           JOURNAL_NAME, RECEIPT_NAME, RECEIPT_TEXT_NAME})
         text += " " + *Quoted(RelativePath{std::u16string(name)});
     text += "\n";
     return text;

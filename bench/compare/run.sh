@@ -62,26 +62,27 @@ measure_in_step() {
   echo "-- trees in step, default rules: $("$cli" compare "$fsi" "$source" | head -1)"
   echo "-- trees in step, --ignore-creation-time --short-digests: $(bash -c "$tarvik" | head -1)"
   bench_pair "trees in step: tarvik-cli compare -I -S vs mtree -f" "$tarvik" \
-    "mtree -f '$BENCH_DIR/instep.spec' -p '$source' || true"
+    "mtree -f '$BENCH_DIR/instep.spec' -p '$source' || true" 1.0
 }
 
-# Prints the figures of one tree pair against both peers.
+# Prints the figures of one tree pair against both peers, each with its
+# target ratio: measure NAME LABEL RSYNC_TARGET MTREE_TARGET
 measure() {
-  local name=$1 label=$2
+  local name=$1 label=$2 rsync_target=$3 mtree_target=$4
   local target="$BENCH_DIR/$name-target" source="$BENCH_DIR/$name-source"
   local tarvik="'$cli' compare '$BENCH_DIR/$name.fsi' '$source'"
   echo "-- $label: $("$cli" compare "$BENCH_DIR/$name.fsi" "$source" | head -1)"
   bench_pair "$label: tarvik-cli compare vs rsync -an" "$tarvik" \
-    "rsync -an --delete -i '$source/' '$target/'"
+    "rsync -an --delete -i '$source/' '$target/'" "$rsync_target"
   bench_pair "$label: tarvik-cli compare vs mtree -f" "$tarvik" \
-    "mtree -f '$BENCH_DIR/$name.spec' -p '$source' || true"  # mtree exits 2 on differences
+    "mtree -f '$BENCH_DIR/$name.spec' -p '$source' || true" "$mtree_target"  # mtree exits 2 on differences
 }
 
 prepare tree --files 300000 --folders 30000 --depth 8 --max-size 16384 --seed 5
 prepare flat --files 100000 --folders 0 --flat --max-size 4096 --seed 6
 find "$BENCH_DIR/tree-target" "$BENCH_DIR/tree-source" "$BENCH_DIR/flat-target" "$BENCH_DIR/flat-source" >/dev/null  # warm
-measure tree "tree of 330,000 entries"
-measure flat "flat folder of 100,000 files"
+measure tree "tree of 330,000 entries" 1.0 0.5
+measure flat "flat folder of 100,000 files" 1.0 1.0
 prepare_in_step
 find "$BENCH_DIR/instep-source" >/dev/null  # warm
 measure_in_step

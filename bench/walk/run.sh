@@ -25,6 +25,9 @@ if command -v fdfind >/dev/null; then
   bench_pair "scan vs fdfind -uH" \
     "'$cli' scan '$corpus'" \
     "fdfind -uH . '$corpus'" 1.0
+  bench_pair "scan vs fdfind -uH, 2 cores" \
+    "taskset -c 0,1 '$cli' scan '$corpus'" \
+    "taskset -c 0,1 fdfind -uH . '$corpus'"
 fi
 bench_pair "snapshot, digests on every processor, vs xargs -P md5sum" \
   "'$snapshot' '$corpus' '$fsi' 0" \

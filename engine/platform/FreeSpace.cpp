@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/LongPath.h"
@@ -21,9 +22,14 @@ namespace {
 constexpr long kMsdosMagic = 0x4d44;
 constexpr uint64_t kFatLargestFile = 0xFFFFFFFFull;  // 4 GiB - 1
 
-// The type field of the mount whose device is `device`, from the mount
-// table: "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS] - TYPE SOURCE ...".
-std::string MountTypeOf(dev_t device)
+struct MountEntry {
+    std::string type;
+    std::string source;
+};
+
+// The type and source fields of the mount whose device is `device`, from the
+// mount table: "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS] - TYPE SOURCE ...".
+MountEntry MountOf(dev_t device)
 {
     std::ifstream table("/proc/self/mountinfo");
     const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
@@ -37,8 +43,11 @@ std::string MountTypeOf(dev_t device)
         // The optional tags end at "-"; the type follows.
         std::string field;
         while (fields >> field) {
-            if (field == "-")
-                return fields >> field ? field : std::string();
+            if (field == "-") {
+                MountEntry entry;
+                fields >> entry.type >> entry.source;
+                return entry;
+            }
         }
         return {};
     }
@@ -48,6 +57,45 @@ std::string MountTypeOf(dev_t device)
 bool IsFat(long magic, const std::string& type)
 {
     return magic == kMsdosMagic || type == "vfat" || type == "msdos" || type == "fuse.fusefat";
+}
+
+// The format its boot sector names, or empty: a device that cannot be read
+// (not root) or holds none of these.
+std::string BootSectorFormat(const std::string& device)
+{
+    if (!device.starts_with("/dev/"))
+        return {};
+    const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    char sector[512] = {};
+    const ssize_t got = ::pread(fd, sector, sizeof sector, 0);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof sector))
+        return {};
+    const std::string_view bytes(sector, sizeof sector);
+    if (bytes.substr(3, 8) == "EXFAT   ")
+        return "exfat";
+    if (bytes.substr(3, 8) == "NTFS    ")
+        return "ntfs";
+    if (bytes.substr(82, 5) == "FAT32" || bytes.substr(54, 5) == "FAT16" || bytes.substr(54, 5) == "FAT12")
+        return "fat";
+    return {};
+}
+
+std::string FormatOf(long magic, const MountEntry& mount)
+{
+    if (IsFat(magic, mount.type))
+        return "fat";
+    if (mount.type == "exfat" || mount.type == "fuse.exfat")
+        return "exfat";
+    if (mount.type == "ntfs" || mount.type == "ntfs3" || mount.type == "fuse.ntfs-3g")
+        return "ntfs";
+    if (mount.type == "fuseblk") {
+        if (const std::string format = BootSectorFormat(mount.source); !format.empty())
+            return format;
+    }
+    return mount.type;
 }
 
 // Runs `ask` on a descriptor of the folder itself; false, last error set,
@@ -94,11 +142,17 @@ bool GetVolumeType(const CString& folder, VolumeType& type)
     struct statfs volume {};
     if (!AskFolder(folder, [&](int fd) { return ::fstat(fd, &st) == 0 && ::fstatfs(fd, &volume) == 0; }))
         return false;
-    const std::string name = MountTypeOf(st.st_dev);
-    type.name = CString::FromFileName(name);
-    type.largestFile = IsFat(static_cast<long>(volume.f_type), name) ? kFatLargestFile : 0;
+    const MountEntry mount = MountOf(st.st_dev);
+    const long magic = static_cast<long>(volume.f_type);
+    type.name = CString::FromFileName(mount.type);
+    type.format = CString::FromFileName(FormatOf(magic, mount));
+    type.largestFile = IsFat(magic, mount.type) ? kFatLargestFile : 0;
     uint64_t injected = 0;
     if (faults::Find(faults::Op::LargestFile, folder, &injected) != 0)
         type.largestFile = injected;
     return true;
 }
+
+bool KeepsCoarseTimes(const CString& format) { return format.Str() == u"fat" || format.Str() == u"exfat"; }
+
+bool KeepsModes(const CString& format) { return !KeepsCoarseTimes(format); }

@@ -24,7 +24,20 @@ struct VolumeType {
     CString name;
     // The largest file it takes, in bytes; 0 for no limit worth naming.
     uint64_t largestFile = 0;
+    // The format on the device where it is known: "fat" (FAT12/16/32),
+    // "exfat", "ntfs", else the type's name. A FUSE driver's mount
+    // ("fuseblk") says which only in the device's boot sector, read where
+    // it may be read.
+    CString format;
 };
+
+// Whether a file system of this format keeps last-write times coarsely:
+// FAT in 2-second steps and local time (a daylight-saving change shifts
+// them by an hour), exFAT in 10-ms steps.
+bool KeepsCoarseTimes(const CString& format);
+// False for FAT and exFAT, whose drivers show the same permission bits for
+// every entry, whatever was set.
+bool KeepsModes(const CString& format);
 
 // False, last error set, when the folder cannot be reached.
 bool GetVolumeType(const CString& folder, VolumeType& type);

@@ -488,6 +488,57 @@ TEST_F(ApplyCommandTest, CyclesWithUpdatedSnapshotsApplyWithoutConflicts)
     }
 }
 
+TEST_F(ApplyCommandTest, TheReceiptBringsTheTargetsConflictsBackToTheSource)
+{
+    tree.File("TG/Docs/edit.txt", "the target's own edit");
+    const CliResult apply = Apply();
+    EXPECT_EQ(apply.exitCode, 1) << apply.out << apply.err;
+    const std::string receipt = tree.Read("X/RemoveFiles.tarvik-receipt");
+    for (const char* line : {"tarvik-receipt\t1\n", "\nstate\tapplied\n", "\nC\tDocs/edit.txt\tedit (конфликт ",
+                             "\nP\tDocs/report.txt\n", "\nR\tOld\n", "\nT\t9\t"})
+        EXPECT_TRUE(Contains(receipt, line)) << line << "\n" << receipt;
+    EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.tarvik-receipt.txt"),
+                         "Conflicts kept: 1\n  Docs/edit.txt - the target's version kept as edit (конфликт "));
+
+    const std::string warning = "Warning: conflict on the target: " + tree.Path("TG") +
+                                "/Docs/edit.txt - the target's own version is kept beside it as edit (конфликт ";
+    const CliResult compare = RunCli({"compare", "--transfer=" + tree.Path("X"), tree.Path("snap.fsi"), tree.Path("T")});
+    EXPECT_TRUE(Contains(compare.out, warning)) << compare.out;
+    EXPECT_TRUE(Contains(compare.out, "The receipt of the apply on the target (")) << compare.out;
+    EXPECT_FALSE(Contains(RunCli({"compare", tree.Path("snap.fsi"), tree.Path("T")}).out, "Warning: conflict")) << "asked for only";
+
+    const CliResult copy = RunCli({"copy", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("X")});
+    EXPECT_EQ(copy.exitCode, 0) << copy.out << copy.err;
+    EXPECT_TRUE(Contains(copy.out, warning)) << copy.out;
+    EXPECT_FALSE(tree.Exists("X/RemoveFiles.tarvik-receipt")) << "it went with the transfer it speaks for";
+    EXPECT_FALSE(tree.Exists("X/RemoveFiles.tarvik-receipt.txt"));
+}
+
+// A snapshot updated by a copy counts on its transfer being applied: an
+// apply that did not finish leaves a receipt that says so, and the snapshot
+// is not updated over it.
+TEST_F(ApplyCommandTest, AnUnfinishedApplyKeepsTheSnapshotFromBeingUpdatedOverIt)
+{
+    const CliResult first = RunCli({"copy", "--update-snapshot", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("Y")});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    const CliResult stopped =
+        RunCliSignalledOnCreation({"apply", "--target-moved", tree.Path("Y"), tree.Path("TG")}, tree.Path("TG/a"), SIGINT);
+    ASSERT_EQ(stopped.exitCode, 3) << stopped.out << stopped.err;
+    EXPECT_TRUE(Contains(tree.Read("Y/RemoveFiles.tarvik-receipt"), "\nstate\tunfinished\n"));
+
+    tree.File("T/later.txt", "a change of the next cycle");
+    const std::string snapshot = tree.Read("snap.fsi");
+    const std::string unfinished = "Warning: the apply of this transfer on ";
+    const CliResult refused = RunCli({"copy", "--update-snapshot", tree.Path("snap.fsi"), tree.Path("T"), tree.Path("Y")});
+    EXPECT_EQ(refused.exitCode, 4) << refused.out << refused.err;
+    EXPECT_TRUE(Contains(refused.out, unfinished)) << refused.out;
+    const CliResult replaced = RunCli({"copy", "--update-snapshot", "--replace-transfer", tree.Path("snap.fsi"),
+                                       tree.Path("T"), tree.Path("Y")});
+    EXPECT_TRUE(Contains(replaced.out, unfinished)) << replaced.out;
+    EXPECT_TRUE(Contains(replaced.out, "Snapshot not updated: ")) << replaced.out;
+    EXPECT_EQ(tree.Read("snap.fsi"), snapshot);
+}
+
 TEST_F(ApplyCommandTest, ACopyWithoutDeletionScriptNamesTheManifestAndApply)
 {
     tree.File("T/later.txt", "one more");

@@ -159,7 +159,8 @@ TEST_F(ExclusionCycleTest, ALaterCycleWithoutTheRulesKnowsTheTargetsEntries)
     ASSERT_EQ(Copy("X").exitCode, 0);
     tree.Remove("S/.tarvikignore");
     tree.File("T/.tarvikignore", "stale");  // the target's own is no rule for the source
-    const CliResult compare = RunCli({"compare", Snap(), tree.Path("S")});
+    // The copy by cp -a gave the target's file a birth time of its own.
+    const CliResult compare = RunCli({"compare", "--ignore-creation-time", Snap(), tree.Path("S")});
     EXPECT_FALSE(Contains(compare.out, "Excluded")) << compare.out;
     EXPECT_FALSE(Contains(compare.out, tree.Path("S/.git/HEAD"))) << "known and equal: " << compare.out;
     EXPECT_TRUE(Contains(compare.out, tree.Path("S/node_modules/lib/index.js"))) << "differs: " << compare.out;

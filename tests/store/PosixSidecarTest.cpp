@@ -9,6 +9,8 @@
 #include <string>
 
 #include "engine/Worker.h"
+#include "engine/platform/FreeSpace.h"
+#include "store/Md5.h"
 #include "store/PosixSidecar.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
@@ -84,7 +86,45 @@ TEST(PosixSidecarTest, ATableWithoutModesLeavesNoSidecar)
     ASSERT_TRUE(tree.Exists("snap.fsi.posix"));
     for (CAttributes& item : worker.m_SnapshotItems)
         item.m_nMode = 0;
+    worker.m_Snapshot.m_strFileSystem.Empty();  // as an older snapshot knows none
     RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("snap.fsi"));
     EXPECT_EQ(worker.m_SnapshotFile.m_eSidecar, SidecarState::None);
     EXPECT_FALSE(tree.Exists("snap.fsi.posix"));
+}
+
+// The sidecar records the file system the snapshot was taken on, for the
+// comparison on the source; one of the first version (without it) still
+// gives its modes.
+TEST(PosixSidecarTest, TheRootsFileSystemTravelsAndTheFirstVersionStillReads)
+{
+    TempTree tree;
+    tree.File("tree/a.txt", "a");
+    CWorker worker;
+    RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("tree"));
+    VolumeType type;
+    ASSERT_TRUE(GetVolumeType(tree.Text("tree"), type));
+    ASSERT_FALSE(type.format.IsEmpty());
+    EXPECT_EQ(worker.m_Snapshot.m_strFileSystem, type.format);
+    RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("snap.fsi"));
+    CWorker loaded;
+    RunJob(loaded, OP_LOAD_SNAPSHOT, tree.Text("snap.fsi"));
+    EXPECT_EQ(loaded.m_SnapshotFile.m_eSidecar, SidecarState::Read);
+    EXPECT_EQ(loaded.m_Snapshot.m_strFileSystem, type.format);
+
+    // Version 1: no format between the modes and the digest.
+    std::string bytes = tree.Read("snap.fsi.posix");
+    const size_t format = type.format.ToFileName().size();
+    bytes[8] = 1;
+    bytes.erase(bytes.size() - 16 - 4 - format);
+    CMd5 md5;
+    md5.Update(bytes.data(), bytes.size());
+    unsigned char digest[16];
+    md5.Final(digest);
+    bytes.append(reinterpret_cast<const char*>(digest), sizeof digest);
+    tree.File("snap.fsi.posix", bytes);
+    CWorker older;
+    RunJob(older, OP_LOAD_SNAPSHOT, tree.Text("snap.fsi"));
+    EXPECT_EQ(older.m_SnapshotFile.m_eSidecar, SidecarState::Read);
+    EXPECT_EQ(ModeOf(older, u"a.txt") & MODE_KNOWN, MODE_KNOWN);
+    EXPECT_TRUE(older.m_Snapshot.m_strFileSystem.IsEmpty());
 }

@@ -102,6 +102,8 @@ TEST_F(CopyChecksTest, ReservedNamesInTheSourceOrTheSnapshotAreRefused)
         {"src/RemoveFiles.bat", false},
         {"src/RemoveFiles.sh", true},
         {"src/RemoveFiles.tarvik-manifest", false},
+        {"src/RemoveFiles.tarvik-receipt", false},
+        {"snap/RemoveFiles.tarvik-receipt.TXT", false},
         {"src/deep/er/.~tarvik-part.x", false},
         {"src/deep/.~tarvik-new.y", true},
         {"snap/RemoveFiles.sh", false},

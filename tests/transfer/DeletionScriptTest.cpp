@@ -83,7 +83,7 @@ TEST_F(DeletionScriptTest, EmptyListGivesTheOpeningAndClosingLinesOnly)
                                   "esac\n"
                                   "cd -P -- \"$here\" || exit 1\n"))
         << shell;
-    EXPECT_TRUE(shell.ends_with("}\n\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh' 'RemoveFiles.tarvik-manifest' 'RemoveFiles.tarvik-applied' 'RemoveFiles.tarvik-journal'\n"));
+    EXPECT_TRUE(shell.ends_with("}\n\nrm -f -- 'RemoveFiles.bat' 'RemoveFiles.sh' 'RemoveFiles.tarvik-manifest' 'RemoveFiles.tarvik-applied' 'RemoveFiles.tarvik-journal' 'RemoveFiles.tarvik-receipt' 'RemoveFiles.tarvik-receipt.txt'\n"));
     EXPECT_THAT(ShellBody(shell), IsEmpty());
     EXPECT_THAT(Errors(), IsEmpty());
 }
