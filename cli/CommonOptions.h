@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/CommandArguments.h"
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
 // More threads than this only cost memory and system resources.
 inline constexpr NumberOption DIGEST_THREADS_OPTION{"--digest-threads", 256};

@@ -38,7 +38,7 @@ void PrintResults(const CWorker& worker, const CString& snapshot, const CString&
 {
     const int copies = worker.GetCount(6);
     const int deletions = worker.GetCount(7);
-    const int moves = static_cast<int>(worker.m_Moves.size());
+    const int moves = static_cast<int>(worker.State().m_Moves.size());
     COutput out;
     out.Line(WithNumber("Измененных файлов: ", copies + deletions + moves));
     out.Line(WithNumber("Необходимо скопировать: ", copies));
@@ -46,20 +46,20 @@ void PrintResults(const CWorker& worker, const CString& snapshot, const CString&
     if (moves > 0)
         out.Line(WithNumber("Необходимо переместить: ", moves));
     out.Line(WithNumber("Необходимо скопировать: ", copies));
-    for (const int index : worker.m_CopyList)
-        out.Line(CopyListLine(worker.m_SourceItems[index]));
+    for (const int index : worker.State().m_CopyList)
+        out.Line(CopyListLine(worker.State().m_SourceItems[index]));
     out.Line(WithNumber("Необходимо удалить: ", deletions));
-    for (const int index : worker.m_DeleteList)
-        out.Line(Escaped(worker.m_SnapshotItems[index].PathView()));
+    for (const int index : worker.State().m_DeleteList)
+        out.Line(Escaped(worker.State().m_SnapshotItems[index].PathView()));
     if (moves > 0) {
         out.Line(WithNumber("Необходимо переместить: ", moves));
-        for (const EntryMove& move : worker.m_Moves)
-            out.Line(Escaped(worker.m_SnapshotItems[move.snapshot].PathView()) + " -> " +
-                     Escaped(worker.m_SourceItems[move.source].PathView()));
+        for (const EntryMove& move : worker.State().m_Moves)
+            out.Line(Escaped(worker.State().m_SnapshotItems[move.snapshot].PathView()) + " -> " +
+                     Escaped(worker.State().m_SourceItems[move.source].PathView()));
     }
     PrintWarnings(out, worker);
-    PrintExclusionLines(out, worker.m_Source, &worker.m_Snapshot);
-    PrintTimeHintLines(out, worker);
+    PrintExclusionLines(out, worker.State().m_Source, &worker.State().m_Snapshot);
+    PrintTimeHintLines(out, worker.State());
     if (copies + deletions + moves == 0)
         out.Line("Next: nothing to do; the target is in step with the source.");
     else
@@ -101,5 +101,5 @@ int RunCompareCommand(const Arguments& args)
             PrintReceipt(out, AbsolutePath(value));
         }
     }
-    return worker.m_Warnings.IsEmpty() ? EXIT_DONE : EXIT_PROBLEMS;
+    return worker.State().m_Warnings.IsEmpty() ? EXIT_DONE : EXIT_PROBLEMS;
 }

@@ -24,7 +24,7 @@ int LoadSnapshot(CWorker& worker, const CString& file)
     CJobRunner(worker).Run(OP_LOAD_SNAPSHOT, file);
     if (ReportLoad(worker, file))
         return EXIT_DONE;
-    const SnapshotFileResult& result = worker.m_SnapshotFile;
+    const SnapshotFileResult& result = worker.State().m_SnapshotFile;
     return result.m_bOpened && result.m_nError == 0 ? EXIT_REFUSED : EXIT_PROBLEMS;
 }
 
@@ -56,9 +56,9 @@ int RunComparePipeline(CWorker& worker, const CString& snapshotFile, const std::
     CJobRunner(worker).Run(OP_COMPARE, CString());
     if (StopSignalled())
         return Interrupted();
-    if (worker.m_SnapshotItems.IsEmpty() && !worker.m_SourceItems.IsEmpty())
+    if (worker.State().m_SnapshotItems.IsEmpty() && !worker.State().m_SourceItems.IsEmpty())
         NoteEmpty("snapshot", snapshotFile, "every source file is new");
-    else if (worker.m_SourceItems.IsEmpty() && !worker.m_SnapshotItems.IsEmpty())
+    else if (worker.State().m_SourceItems.IsEmpty() && !worker.State().m_SnapshotItems.IsEmpty())
         NoteEmpty("source folder", worker.GetSourcePath(), "nothing is deleted");
     return EXIT_DONE;
 }

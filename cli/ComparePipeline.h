@@ -15,7 +15,7 @@
 
 #include <optional>
 
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
 // `sourceFolder` empty: the snapshot's root (CWorker::GetSnapshotPath).
 int RunComparePipeline(CWorker& worker, const CString& snapshotFile, const std::optional<CString>& sourceFolder);

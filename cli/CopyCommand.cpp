@@ -23,8 +23,8 @@
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
 #include "transfer/MediumCheck.h"
-#include "transfer/TransferOutcome.h"
 #include "transfer/TransferChecks.h"
+#include "transfer/TransferOutcome.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ int ExitCode(const CWorker& worker, const TransferOutcome& outcome, bool updateF
 {
     if (outcome.end == CopyEnd::Stopped)
         return EXIT_INTERRUPTED;
-    const bool problems = !worker.m_Errors.IsEmpty() || !worker.m_Warnings.IsEmpty() || updateFailed || outcome.mostDeleted;
+    const bool problems = !worker.State().m_Errors.IsEmpty() || !worker.State().m_Warnings.IsEmpty() || updateFailed || outcome.mostDeleted;
     return problems ? EXIT_PROBLEMS : EXIT_DONE;
 }
 
@@ -87,7 +87,7 @@ int CheckMediumOnly(CWorker& worker, const CopyRequest& request)
     if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
         return code;
     COutput out;
-    for (const std::string& line : MediumCheckLines(CheckMedium(worker, request.destination)))
+    for (const std::string& line : MediumCheckLines(CheckMedium(worker.State(), request.destination)))
         out.Line(line);
     return EXIT_DONE;
 }
@@ -97,8 +97,8 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
         return code;
     TransferFacts facts;
-    facts.deleteScript = worker.m_bDeleteScript;
-    facts.deletions = CountDeletedEntries(worker);
+    facts.deleteScript = worker.Options().m_bDeleteScript;
+    facts.deletions = CountDeletedEntries(worker.State());
     facts.deletionsAccepted = request.maxDelete.has_value();
     facts.snapshotFile = request.snapshot;
     facts.earlier = FindTransferFolderState(request.destination);
@@ -110,9 +110,9 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     if (request.maxDelete && facts.deletions > static_cast<int64_t>(*request.maxDelete))
         return RefuseOverLimit(facts.deletions, *request.maxDelete);
     // The copy creates a missing destination itself, once it found nothing to refuse.
-    CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker, 1));
+    CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker.State(), 1));
     facts.stopped = StopSignalled();
-    const TransferOutcome outcome = DecideTransferOutcome(worker, facts);
+    const TransferOutcome outcome = DecideTransferOutcome(worker.Results(), facts);
     if (outcome.end == CopyEnd::Refused) {
         PrintRefusal(worker);
         return EXIT_REFUSED;
@@ -120,8 +120,8 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 
     COutput out;
     PrintCopyReport(out, outcome, worker);
-    PrintExclusionLines(out, worker.m_Source, &worker.m_Snapshot);
-    PrintTimeHintLines(out, worker);
+    PrintExclusionLines(out, worker.State().m_Source, &worker.State().m_Snapshot);
+    PrintTimeHintLines(out, worker.State());
     const std::string noUpdate = UpdateBlockText(outcome.update);
     bool updated = false, updateFailed = false;
     if (request.update && noUpdate.empty()) {
@@ -132,7 +132,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     }
     PrintDeletionNotes(out, outcome, worker, request.source);
     const bool changed = outcome.copied > 0 || outcome.deletions > 0 || outcome.moves > 0;
-    const bool interrupted = updateFailed && worker.m_SnapshotFile.m_bStopped;
+    const bool interrupted = updateFailed && worker.State().m_SnapshotFile.m_bStopped;
     const char* failure = interrupted ? "the update was interrupted" : "it could not be written";
     PrintUpdateLine(out, request, updateFailed ? failure : noUpdate, updated, changed);
     PrintNextStep(out, outcome);
@@ -161,11 +161,11 @@ int RunCopyCommand(const Arguments& args)
         return EXIT_REFUSED;
 
     CWorker worker;
-    worker.m_bChecksums = !parsed->Has("--no-checksums");
-    worker.m_bDeleteScript = !parsed->Has("--no-delete-script");
-    worker.m_bReplaceTransfer = parsed->Has(kReplaceTransfer);
-    worker.m_bOneFile = parsed->Has(kOneFile);
-    worker.m_bCompress = parsed->Has(kCompress);
+    worker.Options().m_bChecksums = !parsed->Has("--no-checksums");
+    worker.Options().m_bDeleteScript = !parsed->Has("--no-delete-script");
+    worker.Options().m_bReplaceTransfer = parsed->Has(kReplaceTransfer);
+    worker.Options().m_bOneFile = parsed->Has(kOneFile);
+    worker.Options().m_bCompress = parsed->Has(kCompress);
     ApplyDigestThreads(*parsed, worker);
     ApplyCompareOptions(*parsed, worker);
     if (!ApplyExclusions(*parsed, worker))

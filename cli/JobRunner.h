@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "cli/ProgressBar.h"
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
 class CJobRunner {
 public:

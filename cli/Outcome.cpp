@@ -6,19 +6,19 @@
 
 void PrintWarnings(COutput& out, const CWorker& worker)
 {
-    if (worker.m_Warnings.IsEmpty())
+    if (worker.State().m_Warnings.IsEmpty())
         return;
-    out.Line(WithNumber("Количество предупреждений: ", worker.m_Warnings.GetSize()));
-    for (const CString& line : worker.m_Warnings)
+    out.Line(WithNumber("Количество предупреждений: ", worker.State().m_Warnings.GetSize()));
+    for (const CString& line : worker.State().m_Warnings)
         out.Line(Printable(line.Str()));
 }
 
 void PrintRefusal(const CWorker& worker)
 {
-    for (const CString& line : worker.m_Errors)
+    for (const CString& line : worker.State().m_Errors)
         PrintError("refused: " + Printable(line.Str()));
-    const CString& transfer = worker.m_strPath;
-    if (!worker.m_bReplaceTransfer && FindTransferFolderState(transfer) == TransferFolderState::Pending)
+    const CString& transfer = worker.GetPath();
+    if (!worker.Options().m_bReplaceTransfer && FindTransferFolderState(transfer) == TransferFolderState::Pending)
         PrintError("the transfer in " + ShellQuoted(transfer.Str()) +
                    " was not applied: apply it on the target computer first (tarvik-cli apply marks it as applied; "
                    "after cp -a and sh RemoveFiles.sh run: touch " +
@@ -28,7 +28,7 @@ void PrintRefusal(const CWorker& worker)
 
 void PrintCopyReport(COutput& out, const TransferOutcome& outcome, const CWorker& worker)
 {
-    for (const CopyReportLine& line : CopyReportLines(outcome, worker.m_Errors))
+    for (const CopyReportLine& line : CopyReportLines(outcome, worker.State().m_Errors))
         out.Line(Printable(line.text.Str()));
     PrintWarnings(out, worker);
 }
@@ -62,7 +62,7 @@ void PrintDeletionNotes(COutput& out, const TransferOutcome& outcome, const CWor
         out.Line(WithNumber("Moves on the target (no content travels): ", outcome.moves));
     if (outcome.mostDeleted)
         out.Line(WithNumber("Warning: the deletion script deletes ", outcome.deletions, " of the snapshot's ") +
-                 WithNumber("", worker.m_SnapshotItems.GetSize(), " entries. Check that \"") + Printable(source) +
+                 WithNumber("", worker.State().m_SnapshotItems.GetSize(), " entries. Check that \"") + Printable(source) +
                  "\" is the right folder before you apply the transfer; if so, run copy again with --max-delete=N.");
 }
 

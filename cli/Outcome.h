@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cli/CliOutput.h"
-#include "engine/Worker.h"
 #include "transfer/TransferOutcome.h"
+#include "worker/Worker.h"
 
 // "Количество предупреждений: N" and the comparison's warning lines, when
 // there are any.

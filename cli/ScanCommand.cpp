@@ -28,20 +28,20 @@ int RunScanCommand(const Arguments& args)
     }
 
     CWorker worker;
-    worker.m_bChecksums = checksums;
+    worker.Options().m_bChecksums = checksums;
     ApplyDigestThreads(*parsed, worker);
     if (!ApplyExclusions(*parsed, worker))
         return EXIT_PROBLEMS;
     // Digests are a snapshot's: the walk with digests is the snapshot walk.
     CJobRunner(worker).Run(checksums ? OP_SCAN_SNAPSHOT : OP_SCAN_SOURCE, folder);
-    const CItemTable& table = checksums ? worker.m_SnapshotItems : worker.m_SourceItems;
+    const CItemTable& table = checksums ? worker.State().m_SnapshotItems : worker.State().m_SourceItems;
     {
         COutput out;
         out.Table(table);
         out.Line(WithNumber("Найдено объектов: ", table.GetSize()));
-        PrintExclusionLines(out, checksums ? worker.m_Snapshot : worker.m_Source);
+        PrintExclusionLines(out, checksums ? worker.State().m_Snapshot : worker.State().m_Source);
     }
-    const bool failures = PrintWalkFailures(checksums ? worker.m_Snapshot : worker.m_Source);
+    const bool failures = PrintWalkFailures(checksums ? worker.State().m_Snapshot : worker.State().m_Source);
     if (StopSignalled()) {
         PrintError("interrupted: the table is incomplete");
         ExitWithoutTeardown(EXIT_INTERRUPTED);

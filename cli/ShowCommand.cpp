@@ -18,14 +18,14 @@ int RunShowCommand(const Arguments& args)
 
     CWorker worker;
     CJobRunner(worker).Run(OP_LOAD_SNAPSHOT, file);
-    if (!worker.m_SnapshotFile.m_bOpened) {
+    if (!worker.State().m_SnapshotFile.m_bOpened) {
         ReportLoad(worker, file);
         return 1;
     }
     {
         COutput out;
         if (entries)
-            out.Table(worker.m_SnapshotItems);
+            out.Table(worker.State().m_SnapshotItems);
         out.Line(WithNumber("Загружено объектов: ", worker.GetCount(0), "; из них папок: ") +
                  WithNumber("", worker.GetCount(1), "; файлов:") + WithNumber("", worker.GetCount(2), ";"));
         if (const int withoutDigest = worker.GetCount(8); withoutDigest > 0)

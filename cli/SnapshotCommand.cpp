@@ -50,7 +50,7 @@ int RunSnapshotCommand(const Arguments& args)
         return EXIT_PROBLEMS;
 
     CWorker worker;
-    worker.m_bChecksums = !parsed->Has("--no-checksums");
+    worker.Options().m_bChecksums = !parsed->Has("--no-checksums");
     ApplyDigestThreads(*parsed, worker);
     if (!ApplyExclusions(*parsed, worker))
         return EXIT_PROBLEMS;
@@ -64,12 +64,12 @@ int RunSnapshotCommand(const Arguments& args)
         COutput out;
         out.Line("Снимок сделан за: " + FormatTimeSpan(std::time(nullptr) - start));
         out.Line(WithNumber("Найдено объектов: ", worker.GetCount(0)));
-        PrintExclusionLines(out, worker.m_Snapshot);
+        PrintExclusionLines(out, worker.State().m_Snapshot);
     }
     CJobRunner(worker).Run(OP_SAVE_SNAPSHOT, file);
     if (!ReportSave(worker, file))
         return StopSignalled() ? EXIT_INTERRUPTED : EXIT_PROBLEMS;
-    const bool failures = PrintWalkFailures(worker.m_Snapshot);
+    const bool failures = PrintWalkFailures(worker.State().m_Snapshot);
     COutput out;
     out.Line("Next: carry " + ShellQuoted(file.Str()) + " to the source computer and run: tarvik-cli compare " +
              ShellQuoted(file.Str()) + " SOURCE");

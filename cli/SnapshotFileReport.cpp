@@ -1,9 +1,9 @@
 #include "cli/SnapshotFileReport.h"
 
 #include "cli/CliOutput.h"
-#include "store/SnapshotFileProblem.h"
 #include "engine/platform/FileSystem.h"
 #include "store/PosixSidecar.h"
+#include "store/SnapshotFileProblem.h"
 #include "store/SnapshotNames.h"
 #include "store/SnapshotUpdate.h"
 
@@ -86,12 +86,12 @@ void ReportSidecar(const SnapshotFileResult& result, const CString& file)
 
 bool ReportLoad(const CWorker& worker, const CString& file)
 {
-    ReportSidecar(worker.m_SnapshotFile, file);
-    return Report(FindLoadProblem(worker), file);
+    ReportSidecar(worker.State().m_SnapshotFile, file);
+    return Report(FindLoadProblem(worker.State()), file);
 }
 
 bool ReportSave(const CWorker& worker, const CString& file)
 {
-    ReportSidecar(worker.m_SnapshotFile, file);
-    return Report(FindSaveProblem(worker), file);
+    ReportSidecar(worker.State().m_SnapshotFile, file);
+    return Report(FindSaveProblem(worker.State()), file);
 }

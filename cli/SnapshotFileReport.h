@@ -2,7 +2,7 @@
 // Messages on stderr for a load or save of a snapshot file that did not go
 // as it should (CWorker::m_SnapshotFile, see store/SnapshotFormat.h).
 
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
 // False after one message when the file could not be opened or read, or was
 // not a whole snapshot file (damaged, or ending before its last record).

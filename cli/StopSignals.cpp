@@ -17,7 +17,7 @@ void OnStopSignal(int)
 {
     g_signalled.store(true);
     if (CWorker* worker = g_worker.load())
-        worker->m_bStop.store(true);
+        worker->RequestStopFromSignal();
 }
 
 }  // namespace
@@ -31,5 +31,5 @@ void WatchForStop(CWorker* worker)
     g_worker.store(worker);
     // A signal between two jobs: Start has just cleared the stop request.
     if (worker && g_signalled.load())
-        worker->m_bStop.store(true);
+        worker->RequestStopFromSignal();
 }

@@ -4,7 +4,7 @@
 // second signal ends the program at once. A signal ignored at the start
 // stays ignored (a job started in the background of a script).
 
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
 void InstallStopSignals();
 // True once a stop signal came.

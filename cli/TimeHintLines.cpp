@@ -4,10 +4,10 @@
 
 #include "engine/platform/FreeSpace.h"
 
-void PrintTimeHintLines(COutput& out, const CWorker& worker)
+void PrintTimeHintLines(COutput& out, const WorkerState& state)
 {
-    const TimeHints& hints = worker.m_TimeHints;
-    const CString& fileSystem = worker.m_Snapshot.m_strFileSystem;
+    const TimeHints& hints = state.m_TimeHints;
+    const CString& fileSystem = state.m_Snapshot.m_strFileSystem;
     // Elsewhere a last-write time a second off is a change.
     const bool coarse = KeepsCoarseTimes(fileSystem);
     const int files = hints.creationOnly + (coarse ? hints.lastWrite : 0);

@@ -6,6 +6,6 @@
 // without the user: a line that names the options.
 
 #include "cli/CliOutput.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 
-void PrintTimeHintLines(COutput& out, const CWorker& worker);
+void PrintTimeHintLines(COutput& out, const WorkerState& state);

@@ -1,21 +1,4 @@
-// The comparison job: pairs the source table with the snapshot table folder by
-// folder and name by name, lists new and changed source files in m_CopyList
-// and vanished snapshot entries in m_DeleteList, both depth first, and moves
-// digests into the source table so that an unchanged file keeps the
-// snapshot's digest when the source table is saved as the next snapshot.
-//
-// A file whose content and times are unchanged but whose mode changed (the
-// snapshot knows modes from its sidecar) is listed as a mode change.
-//
-// A pair of one name whose kinds differ (file, folder, link) is an entry
-// that vanished and a new one: the target must lose the old entry before
-// the new one can take its place. Special entries (FIFOs, sockets, devices)
-// are never copied and never taken for vanished, and neither is what the
-// source walk could not see: the warnings name each such folder and entry.
-//
-// A snapshot entry that the source walk's rules exclude (engine/Exclusions.h)
-// is neither compared nor taken for vanished: it stays on the target, and
-// m_Kept names it for the snapshot update (compare/TargetExclusions.h).
+#include "compare/Comparison.h"
 
 #include <cstring>
 #include <functional>
@@ -31,18 +14,17 @@
 #include "compare/UnseenEntries.h"
 #include "compare/WalkWarnings.h"
 #include "engine/RootPath.h"
-#include "engine/Worker.h"
-
-namespace {
 
 // A file that waits for its digest: `position` is its place in the copy
 // list when the digest decides, -1 when it is listed as changed anyway.
-struct PendingFile {
+struct CComparison::PendingFile {
     int source;
     int snapshot;
     int slot;
     int position;
 };
+
+namespace {
 
 // Whether 0x04 marks a special entry in the table of this root.
 bool SpecialBit(const FolderSummary& summary) { return IsPosixRoot(summary.m_strPath); }
@@ -54,37 +36,39 @@ void MarkModeChange(CAttributes& item, CAttributes& partner)
     partner.m_bChanged = 1;
 }
 
-void ListNewFile(CWorker& worker, int source, int32_t mark)
+}  // namespace
+
+// A new file: listed, with its digest cleared.
+void CComparison::ListNewFile(int source, int32_t mark)
 {
-    CAttributes& item = worker.m_SourceItems[source];
+    CAttributes& item = m_state.m_SourceItems[source];
     item.m_bChanged = mark;
     item.ClearDigest();
-    worker.m_CopyList.Add(source);
+    m_state.m_CopyList.Add(source);
 }
 
 // A source entry whose snapshot partner is of another kind: listed as a new
 // one, marked so that the copy stages it until the old entry is gone.
-void ListKindChange(CWorker& worker, int source)
+void CComparison::ListKindChange(int source)
 {
-    CAttributes& item = worker.m_SourceItems[source];
+    CAttributes& item = m_state.m_SourceItems[source];
     if (item.IsFolder()) {
         item.m_bChanged = CHANGED_KIND;
-        worker.AddNewFolder(source);
+        AddNewFolder(source);
     } else {
-        ListNewFile(worker, source, CHANGED_KIND);
+        ListNewFile(source, CHANGED_KIND);
     }
 }
 
 // Reads the digests that the walk left waiting and settles those files:
 // digests stored, marks set, and the files found unchanged taken out of the
 // copy list, which keeps its order.
-void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<PendingFile>& pending,
-                   const DecisionRules& rules)
+void CComparison::SettlePending(CDigestBatch& digests, const std::vector<PendingFile>& pending, const DecisionRules& rules)
 {
-    digests.Compute([&worker] { worker.HoldWhilePaused(); }, worker.m_nDigestThreads);
+    digests.Compute([this] { m_control.HoldWhilePaused(); }, m_options.m_nDigestThreads);
     for (const PendingFile& file : pending) {
-        CAttributes& item = worker.m_SourceItems[file.source];
-        CAttributes& partner = worker.m_SnapshotItems[file.snapshot];
+        CAttributes& item = m_state.m_SourceItems[file.source];
+        CAttributes& partner = m_state.m_SnapshotItems[file.snapshot];
         if (file.position < 0) {
             digests.Get(file.slot, item.m_Digest);  // absent when unreadable
         } else if (digests.Get(file.slot, item.m_Digest) && !SameDigest(item.m_Digest, partner.m_Digest, rules.digestBytes)) {
@@ -94,24 +78,26 @@ void SettlePending(CWorker& worker, CDigestBatch& digests, const std::vector<Pen
             // Unreadable or equal: unchanged, with the snapshot's digest. The
             // user must hear of an unread one: the target may lack its change.
             if (const int error = digests.ErrorOf(file.slot))
-                worker.m_Warnings.Add(UnreadDigestLine(item.GetPath(), error));
+                m_state.m_Warnings.Add(UnreadDigestLine(item.GetPath(), error));
             std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
             if (ModeChanged(item, partner))
                 MarkModeChange(item, partner);
             else
-                worker.m_CopyList[file.position] = -1;
+                m_state.m_CopyList[file.position] = -1;
         }
     }
     int kept = 0;
-    for (const int source : worker.m_CopyList) {
+    for (const int source : m_state.m_CopyList) {
         if (source >= 0)
-            worker.m_CopyList[kept++] = source;
+            m_state.m_CopyList[kept++] = source;
     }
-    worker.m_CopyList.SetSize(kept);
+    m_state.m_CopyList.SetSize(kept);
 }
 
+namespace {
+
 // The listed files among `candidates` that times alone set apart.
-void CountTimeHints(CWorker& worker, const std::vector<std::pair<int, int>>& candidates, const DecisionRules& rules)
+void CountTimeHints(WorkerState& worker, const std::vector<std::pair<int, int>>& candidates, const DecisionRules& rules)
 {
     for (const auto [source, snapshot] : candidates) {
         const CAttributes& item = worker.m_SourceItems[source];
@@ -134,51 +120,58 @@ void CountTimeHints(CWorker& worker, const std::vector<std::pair<int, int>>& can
 
 }  // namespace
 
-void CWorker::Compare()
+void CComparison::BeginWalk(bool bySnapshot)
 {
-    m_nSourceCount = m_SourceItems.GetSize();
-    m_nSnapshotCount = m_SnapshotItems.GetSize();
-    m_Warnings.RemoveAll();
-    for (const WalkFailure& failure : m_Source.m_Failures)
-        m_Warnings.Add(WarningLine(failure));
+    m_nSourceCount = m_state.m_SourceItems.GetSize();
+    m_nSnapshotCount = m_state.m_SnapshotItems.GetSize();
+    m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(bySnapshot ? m_nSnapshotCount : m_nSourceCount));  // zeroed
+}
+
+void CComparison::Run()
+{
+    m_nSourceCount = m_state.m_SourceItems.GetSize();
+    m_nSnapshotCount = m_state.m_SnapshotItems.GetSize();
+    m_state.m_Warnings.RemoveAll();
+    for (const WalkFailure& failure : m_state.m_Source.m_Failures)
+        m_state.m_Warnings.Add(WarningLine(failure));
     // Lists left from an earlier comparison would name entries of other tables.
-    m_CopyList.RemoveAll();
-    m_DeleteList.RemoveAll();
-    m_Kept = {};
-    m_TimeHints = {};
-    m_Snapshot.m_nExcluded = 0;
-    m_Moves.clear();
+    m_state.m_CopyList.RemoveAll();
+    m_state.m_DeleteList.RemoveAll();
+    m_state.m_Kept = {};
+    m_state.m_TimeHints = {};
+    m_state.m_Snapshot.m_nExcluded = 0;
+    m_state.m_Moves.clear();
     if (m_nSourceCount > 0) {
         // Against an empty snapshot (a new, empty target) every source file is new.
-        m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(m_nSnapshotCount));  // zeroed
+        BeginWalk(true);
         FindChanges(0, 0, -1, -1);
     }
     if (m_nSourceCount > 0 && m_nSnapshotCount > 0) {
-        m_pMarks = std::make_unique<uint8_t[]>(static_cast<size_t>(m_nSourceCount));
+        BeginWalk(false);
         FindVanished(0, 0, -1, -1);
     } else if (m_nSnapshotCount > 0) {
-        m_Warnings.Add(EmptySourceLine(m_Source.m_strPath));
+        m_state.m_Warnings.Add(EmptySourceLine(m_state.m_Source.m_strPath));
     }
     m_pMarks.reset();
-    if (m_CompareOptions.m_bMoves && !m_DeleteList.IsEmpty() && !m_CopyList.IsEmpty())
-        m_Moves = FindMoves({m_SourceItems, m_Source, m_SnapshotItems, m_Snapshot, m_CopyList, m_DeleteList},
-                            [this] { HoldWhilePaused(); }, m_nDigestThreads);
-    Post(WM_WORKER_COUNT, -1, REPORT_COMPARE);
+    if (m_options.m_CompareOptions.m_bMoves && !m_state.m_DeleteList.IsEmpty() && !m_state.m_CopyList.IsEmpty())
+        m_state.m_Moves = FindMoves({m_state.m_SourceItems, m_state.m_Source, m_state.m_SnapshotItems, m_state.m_Snapshot, m_state.m_CopyList, m_state.m_DeleteList},
+                            [this] { m_control.HoldWhilePaused(); }, m_options.m_nDigestThreads);
+    m_control.Post(WM_WORKER_COUNT, -1, REPORT_COMPARE);
 }
 
-void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent)
+void CComparison::FindChanges(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent)
 {
     if (!m_pMarks)
         return;  // only inside the job, where the marks of the walk exist
-    const bool sourceSpecialBit = SpecialBit(m_Source);
-    const bool snapshotSpecialBit = SpecialBit(m_Snapshot);
-    const DecisionRules rules = RulesFor(m_CompareOptions, m_Source, m_Snapshot);
-    const CTargetExclusions excluded(*this);
-    CDigestBatch digests(m_Source.m_strPath);
+    const bool sourceSpecialBit = SpecialBit(m_state.m_Source);
+    const bool snapshotSpecialBit = SpecialBit(m_state.m_Snapshot);
+    const DecisionRules rules = RulesFor(m_options.m_CompareOptions, m_state.m_Source, m_state.m_Snapshot);
+    const CTargetExclusions excluded(m_state);
+    CDigestBatch digests(m_state.m_Source.m_strPath);
     std::vector<PendingFile> pending;
     std::vector<std::pair<int, int>> timeCandidates;  // pairs that may be listed for their times alone
     const auto listChanged = [this](int source, CAttributes& item, CAttributes& partner) {
-        m_CopyList.Add(source);
+        m_state.m_CopyList.Add(source);
         item.m_bChanged = 1;
         partner.m_bChanged = 1;
     };
@@ -187,7 +180,7 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
         case Verdict::Unchanged:
             std::memcpy(item.m_Digest, partner.m_Digest, DIGEST_SIZE);
             if (ModeChanged(item, partner)) {
-                m_CopyList.Add(source);
+                m_state.m_CopyList.Add(source);
                 MarkModeChange(item, partner);
             }
             break;
@@ -206,110 +199,110 @@ void CWorker::FindChanges(int sourceStart, int snapshotStart, int sourceParent, 
             break;
         case Verdict::DigestDecides:
             timeCandidates.emplace_back(source, snapshot);
-            pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), m_CopyList.GetSize()});
-            m_CopyList.Add(source);  // held in its place until the digest is known
+            pending.push_back({source, snapshot, digests.Add(item.PathView(), item.IsLink()), m_state.m_CopyList.GetSize()});
+            m_state.m_CopyList.Add(source);  // held in its place until the digest is known
             break;
         }
     };
-    const WalkTables tables{m_SourceItems, m_nSourceCount, m_SnapshotItems, m_nSnapshotCount, m_pMarks.get()};
+    const WalkTables tables{m_state.m_SourceItems, m_nSourceCount, m_state.m_SnapshotItems, m_nSnapshotCount, m_pMarks.get()};
     WalkPairs(
-        tables, sourceStart, snapshotStart, sourceParent, snapshotParent, [this] { HoldWhilePaused(); },
+        tables, sourceStart, snapshotStart, sourceParent, snapshotParent, [this] { m_control.HoldWhilePaused(); },
         [&](int source, int) {
-            switch (KindOf(m_SourceItems[source], sourceSpecialBit)) {
+            switch (KindOf(m_state.m_SourceItems[source], sourceSpecialBit)) {
             case EntryKind::Folder: AddNewFolder(source); break;
             case EntryKind::Special: break;
-            default: ListNewFile(*this, source, 1); break;
+            default: ListNewFile(source, 1); break;
             }
         },
         [&](int source, int snapshot) {
-            CAttributes& item = m_SourceItems[source];
-            CAttributes& partner = m_SnapshotItems[snapshot];
+            CAttributes& item = m_state.m_SourceItems[source];
+            CAttributes& partner = m_state.m_SnapshotItems[snapshot];
             switch (PairingOf(KindOf(item, sourceSpecialBit), KindOf(partner, snapshotSpecialBit))) {
             case Pairing::Folders: return true;
             case Pairing::Files: decide(source, item, snapshot, partner); break;
             case Pairing::KindChanged:
                 // The target's entry, or one below it, is excluded: it cannot make way.
                 if (!excluded.Excludes(snapshot) && !excluded.HoldsExcluded(snapshot))
-                    ListKindChange(*this, source);
+                    ListKindChange(source);
                 break;
             case Pairing::LeftAlone: break;
             }
             return false;
         });
     if (!pending.empty())
-        SettlePending(*this, digests, pending, rules);
-    CountTimeHints(*this, timeCandidates, rules);
+        SettlePending(digests, pending, rules);
+    CountTimeHints(m_state, timeCandidates, rules);
 }
 
-void CWorker::AddNewFolder(int folder)
+void CComparison::AddNewFolder(int folder)
 {
     if (folder < 0 || folder >= m_nSourceCount)
         return;
-    const bool specialBit = SpecialBit(m_Source);
+    const bool specialBit = SpecialBit(m_state.m_Source);
     struct Frame {
         int next;
         int parent;
     };
-    std::vector<Frame> frames{{m_SourceItems[folder].m_nFirstChild, folder}};
+    std::vector<Frame> frames{{m_state.m_SourceItems[folder].m_nFirstChild, folder}};
     while (!frames.empty()) {
         Frame& frame = frames.back();
-        if (!InGroup(m_SourceItems, frame.next, m_nSourceCount, frame.parent)) {
+        if (!InGroup(m_state.m_SourceItems, frame.next, m_nSourceCount, frame.parent)) {
             frames.pop_back();
             continue;
         }
         const int entry = frame.next++;
-        HoldWhilePaused();
-        switch (KindOf(m_SourceItems[entry], specialBit)) {
+        m_control.HoldWhilePaused();
+        switch (KindOf(m_state.m_SourceItems[entry], specialBit)) {
         case EntryKind::Folder:
             if (entry != folder)  // a chain of folders can lead back only to where it began
-                frames.push_back({m_SourceItems[entry].m_nFirstChild, entry});
+                frames.push_back({m_state.m_SourceItems[entry].m_nFirstChild, entry});
             break;
         case EntryKind::Special: break;
-        default: ListNewFile(*this, entry, 1); break;
+        default: ListNewFile(entry, 1); break;
         }
     }
 }
 
-void CWorker::FindVanished(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent)
+void CComparison::FindVanished(int sourceStart, int snapshotStart, int sourceParent, int snapshotParent)
 {
     if (!m_pMarks)
         return;
-    const bool sourceSpecialBit = SpecialBit(m_Source);
-    const bool snapshotSpecialBit = SpecialBit(m_Snapshot);
-    const CUnseenEntries unseen(m_Source.m_Failures);
-    CTargetExclusions excluded(*this);
+    const bool sourceSpecialBit = SpecialBit(m_state.m_Source);
+    const bool snapshotSpecialBit = SpecialBit(m_state.m_Snapshot);
+    const CUnseenEntries unseen(m_state.m_Source.m_Failures);
+    CTargetExclusions excluded(m_state);
     const std::function<void(int)> vanish = [this](int snapshot) {
-        m_SnapshotItems[snapshot].m_bVanished = 1;
-        m_DeleteList.Add(snapshot);
+        m_state.m_SnapshotItems[snapshot].m_bVanished = 1;
+        m_state.m_DeleteList.Add(snapshot);
     };
     // What stays on the target of a vanished entry: an excluded one whole, a
     // folder with an excluded entry below it with that entry.
     const auto vanishOrKeep = [&](int snapshot, int sourceFolder) {
         if (excluded.Excludes(snapshot))
             excluded.Keep(snapshot, sourceFolder);
-        else if (m_SnapshotItems[snapshot].IsFolder() && excluded.HoldsExcluded(snapshot))
+        else if (m_state.m_SnapshotItems[snapshot].IsFolder() && excluded.HoldsExcluded(snapshot))
             excluded.KeepAround(snapshot, sourceFolder, vanish);
         else
             vanish(snapshot);
     };
-    const WalkTables tables{m_SnapshotItems, m_nSnapshotCount, m_SourceItems, m_nSourceCount, m_pMarks.get()};
+    const WalkTables tables{m_state.m_SnapshotItems, m_nSnapshotCount, m_state.m_SourceItems, m_nSourceCount, m_pMarks.get()};
     WalkPairs(
-        tables, snapshotStart, sourceStart, snapshotParent, sourceParent, [this] { HoldWhilePaused(); },
+        tables, snapshotStart, sourceStart, snapshotParent, sourceParent, [this] { m_control.HoldWhilePaused(); },
         [&](int snapshot, int sourceFolder) {
-            const CAttributes& item = m_SnapshotItems[snapshot];
+            const CAttributes& item = m_state.m_SnapshotItems[snapshot];
             if (KindOf(item, snapshotSpecialBit) != EntryKind::Special && !unseen.Hides(sourceFolder, item.NameView()))
                 vanishOrKeep(snapshot, sourceFolder);
         },
         [&](int snapshot, int source) {
-            switch (PairingOf(KindOf(m_SourceItems[source], sourceSpecialBit),
-                              KindOf(m_SnapshotItems[snapshot], snapshotSpecialBit))) {
+            switch (PairingOf(KindOf(m_state.m_SourceItems[source], sourceSpecialBit),
+                              KindOf(m_state.m_SnapshotItems[snapshot], snapshotSpecialBit))) {
             case Pairing::Folders: return true;
             case Pairing::KindChanged:
                 // The source's entry stands in the next snapshot: the target's is not kept there.
                 if (!excluded.Excludes(snapshot) && !excluded.HoldsExcluded(snapshot))
                     vanish(snapshot);
                 else
-                    ++m_Snapshot.m_nExcluded;
+                    ++m_state.m_Snapshot.m_nExcluded;
                 break;
             default: break;
             }

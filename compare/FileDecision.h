@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "engine/Attributes.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 
 // Digest bytes that a snapshot file keeps of each digest.
 inline constexpr int STORED_DIGEST_BYTES = 4;

@@ -4,20 +4,20 @@
 #include <cerrno>
 #include <utility>
 
-#include "engine/Worker.h"
 #include "engine/platform/FreeSpace.h"
 #include "engine/platform/JobThread.h"
 #include "store/ParallelDigests.h"
 
-CFolderScanner::CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
-                               unsigned listingHelpers, unsigned digestThreads)
-    : m_worker(worker),
+CFolderScanner::CFolderScanner(CJobControl& control, const CString& root, CItemTable& table, FolderSummary& summary,
+                               int reportKind, unsigned listingHelpers, unsigned digestThreads)
+    : m_control(control),
+      m_strRoot(root),
       m_table(table),
       m_summary(summary),
       m_nReportKind(reportKind),
       m_nDigestThreads(digestThreads),
       m_lister(
-          listingHelpers, [this] { return m_worker.StopRequested(); }, [this](int listed) { PostCount(listed); })
+          listingHelpers, [this] { return m_control.StopRequested(); }, [this](int listed) { PostCount(listed); })
 {
 }
 
@@ -30,7 +30,7 @@ int CFolderScanner::Run(bool withDigests)
 {
     m_table.SetSize(0);
     m_summary = FolderSummary{};
-    m_summary.m_strPath = m_worker.m_strPath;
+    m_summary.m_strPath = m_strRoot;
     m_clock.Renew();
     if (VolumeType type; GetVolumeType(m_summary.m_strPath, type))
         m_summary.m_strFileSystem = type.format;
@@ -44,7 +44,7 @@ int CFolderScanner::Run(bool withDigests)
         ForgetModes();
     if (finished && withDigests)
         HashFiles();
-    m_worker.Post(WM_WORKER_COUNT, -1, m_nReportKind);
+    m_control.Post(WM_WORKER_COUNT, -1, m_nReportKind);
     return Found();
 }
 
@@ -56,7 +56,8 @@ void CFolderScanner::TakeExclusions()
         m_summary.m_strIgnoreFile = ignoreFile;
     else if (error != ENOENT)
         NoteFailure(ignoreFile.Str(), error, -1, false);  // its rules unknown: nothing may be taken for vanished
-    rules->Append(m_worker.m_Exclusions);
+    if (m_pRules)
+        rules->Append(*m_pRules);
     if (rules->IsEmpty())
         return;
     m_summary.m_pExclusions = rules;
@@ -88,7 +89,7 @@ void CFolderScanner::ForgetModes()
 void CFolderScanner::PostCount(int listed)
 {
     if (m_clock.Due(PACE_COUNT_MS))
-        m_worker.Post(WM_WORKER_COUNT, listed, m_nReportKind);
+        m_control.Post(WM_WORKER_COUNT, listed, m_nReportKind);
 }
 
 void CFolderScanner::NoteFailure(std::u16string_view path, int error, int index, bool listing)
@@ -112,7 +113,7 @@ bool CFolderScanner::Assemble(CListedFolder& root)
             NoteFailure(folder->path, folder->listing.GetError(), index, true);
         AppendEntries(*folder, index, folders);
         // What a stopped listing found is kept; nothing after it is.
-        complete = folder->listed && !m_worker.StopRequested();
+        complete = folder->listed && !m_control.StopRequested();
     }
     return complete;
 }
@@ -142,10 +143,10 @@ void CFolderScanner::AppendEntries(CListedFolder& folder, int index, std::vector
 
 void CFolderScanner::HashFiles()
 {
-    m_worker.Post(WM_WORKER_COUNT, Found(), m_nReportKind);
-    m_worker.Post(WM_WORKER_PROGRESS, 0, m_nReportKind);
+    m_control.Post(WM_WORKER_COUNT, Found(), m_nReportKind);
+    m_control.Post(WM_WORKER_PROGRESS, 0, m_nReportKind);
     CParallelDigests digests(
-        m_table, m_summary.m_strPath, m_nDigestThreads, HasContentDigest, [this] { return m_worker.StopRequested(); },
+        m_table, m_summary.m_strPath, m_nDigestThreads, HasContentDigest, [this] { return m_control.StopRequested(); },
         [this](uint64_t hashed) {
             m_nHashed = hashed;
             if (m_clock.Due(PACE_DIGEST_MS))
@@ -159,14 +160,17 @@ void CFolderScanner::PostProgress()
     // A file that grew since the walk listed it must not carry the value past the end.
     const uint64_t done = std::min(m_nHashed, m_nTotalSize);
     if (const auto value = m_progress.Next(static_cast<double>(done), static_cast<double>(m_nTotalSize)))
-        m_worker.Post(WM_WORKER_PROGRESS, *value, m_nReportKind);
+        m_control.Post(WM_WORKER_PROGRESS, *value, m_nReportKind);
 }
 
-int CWorker::ScanFolder(bool snapshot)
+int CFolderScan::Run()
 {
-    m_Kept = {};  // they name entries of the table this walk replaces
-    CFolderScanner scanner(*this, snapshot ? m_SnapshotItems : m_SourceItems, snapshot ? m_Snapshot : m_Source,
-                           snapshot ? REPORT_SCAN_SNAPSHOT : REPORT_SCAN_SOURCE, CFolderScanner::DefaultListingHelpers(),
-                           DigestThreadCount(m_nDigestThreads));
-    return scanner.Run(snapshot && m_bChecksums);
+    WorkerState& state = m_job.state;
+    state.m_Kept = {};  // they name entries of the table this walk replaces
+    CFolderScanner scanner(m_job.control, m_job.path, m_bSnapshot ? state.m_SnapshotItems : state.m_SourceItems,
+                           m_bSnapshot ? state.m_Snapshot : state.m_Source,
+                           m_bSnapshot ? REPORT_SCAN_SNAPSHOT : REPORT_SCAN_SOURCE, CFolderScanner::DefaultListingHelpers(),
+                           DigestThreadCount(m_job.options.m_nDigestThreads));
+    scanner.UseRules(m_job.options.m_Exclusions);
+    return scanner.Run(m_bSnapshot && m_job.options.m_bChecksums);
 }

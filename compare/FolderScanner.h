@@ -1,5 +1,5 @@
 #pragma once
-// The folder walk behind CWorker::ScanFolder: lists everything below the
+// The folder walk: lists everything below the
 // root into an item table, breadth-first, with the table itself as the
 // queue, then (for a snapshot with digests) hashes every file.
 //
@@ -25,27 +25,30 @@
 #include "compare/ParallelListing.h"
 
 #include "engine/Attributes.h"
+#include "engine/Job.h"
 #include "engine/Pacing.h"
 #include "engine/platform/DirectoryListing.h"
-
-class CWorker;
 
 class CFolderScanner {
 public:
     static constexpr unsigned MAX_LISTING_HELPERS = 63;
 
     // `digestThreads` (at least 1) hash the files of the digest phase.
-    CFolderScanner(CWorker& worker, CItemTable& table, FolderSummary& summary, int reportKind,
+    CFolderScanner(CJobControl& control, const CString& root, CItemTable& table, FolderSummary& summary, int reportKind,
                    unsigned listingHelpers, unsigned digestThreads = 1);
     // Helpers for this machine: one fewer than the processors the process may
     // use, at most MAX_LISTING_HELPERS.
     static unsigned DefaultListingHelpers();
 
+    // Rules the walk leaves entries out by, after those of the root's ignore
+    // file; `rules` must remain live while the walk runs.
+    void UseRules(const CExclusions& rules) { m_pRules = &rules; }
+
     // Returns the number of entries found. Posts the job's reports, the final one included.
     int Run(bool withDigests);
 
 private:
-    // The root's ignore file and the worker's rules, into the summary and the listing's filter.
+    // The root's ignore file and the caller's rules, into the summary and the listing's filter.
     void TakeExclusions();
     bool Accepts(std::u16string_view folder, std::u16string_view name, bool isFolder);
     void ForgetModes();
@@ -60,7 +63,8 @@ private:
     void PostProgress();
     int Found() const { return m_summary.m_nFolders + m_summary.m_nFiles; }
 
-    CWorker& m_worker;
+    CJobControl& m_control;
+    const CString m_strRoot;
     CItemTable& m_table;
     FolderSummary& m_summary;
     const int m_nReportKind;
@@ -71,5 +75,29 @@ private:
     const unsigned m_nDigestThreads;
     CParallelListing m_lister;
     CFindData m_entry;
+    const CExclusions* m_pRules = nullptr;
     std::atomic<int> m_nExcluded{0};
+};
+
+// OP_SCAN_SNAPSHOT (`snapshot` true) and OP_SCAN_SOURCE (false): the walk
+// of the folder at the job's path into the snapshot or the source table.
+// Reads: the path, m_bChecksums (digests for a snapshot), m_Exclusions and
+//   m_nDigestThreads; the root's ignore file.
+// Writes: m_SnapshotItems with m_Snapshot, or m_SourceItems with m_Source
+//   (emptied first; the summary's failures name what the walk could not see,
+//   its exclusions what it left out); empties m_Kept.
+// Reports: paced WM_WORKER_COUNT (entries listed) with REPORT_SCAN_SNAPSHOT
+//   or REPORT_SCAN_SOURCE; in the digest phase WM_WORKER_COUNT (all
+//   entries), then paced WM_WORKER_PROGRESS (thousandths of the bytes).
+// Control: holds while paused; a stop ends the listing or the hashing, and
+//   the table keeps what was listed.
+class CFolderScan {
+public:
+    CFolderScan(const JobContext& job, bool snapshot) : m_job(job), m_bSnapshot(snapshot) {}
+    // The number of entries found.
+    int Run();
+
+private:
+    const JobContext m_job;
+    const bool m_bSnapshot;
 };

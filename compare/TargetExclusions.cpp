@@ -5,14 +5,14 @@
 #include <utility>
 #include <vector>
 
-CTargetExclusions::CTargetExclusions(CWorker& worker)
-    : m_worker(worker),
-      m_table(worker.m_SnapshotItems),
-      m_nCount(worker.m_SnapshotItems.GetSize()),
-      m_pRules(worker.m_Source.m_pExclusions)
+CTargetExclusions::CTargetExclusions(WorkerState& state)
+    : m_state(state),
+      m_table(state.m_SnapshotItems),
+      m_nCount(state.m_SnapshotItems.GetSize()),
+      m_pRules(state.m_Source.m_pExclusions)
 {
-    if (m_pRules && m_worker.m_Kept.rows.size() != static_cast<size_t>(m_nCount))
-        m_worker.m_Kept.rows.assign(static_cast<size_t>(m_nCount), 0);
+    if (m_pRules && m_state.m_Kept.rows.size() != static_cast<size_t>(m_nCount))
+        m_state.m_Kept.rows.assign(static_cast<size_t>(m_nCount), 0);
 }
 
 bool CTargetExclusions::Excludes(int snapshot) const
@@ -20,7 +20,7 @@ bool CTargetExclusions::Excludes(int snapshot) const
     if (!m_pRules)
         return false;
     const CAttributes& item = m_table[snapshot];
-    return m_pRules->Excludes(PathBelowRoot(item.PathView(), m_worker.m_Snapshot.m_strPath.Str(), item.NameView()),
+    return m_pRules->Excludes(PathBelowRoot(item.PathView(), m_state.m_Snapshot.m_strPath.Str(), item.NameView()),
                               item.IsFolder());
 }
 
@@ -55,18 +55,18 @@ bool CTargetExclusions::HoldsExcluded(int folder) const
 
 void CTargetExclusions::Keep(int snapshot, int sourceFolder)
 {
-    m_worker.m_Kept.tops.push_back({sourceFolder, snapshot});
+    m_state.m_Kept.tops.push_back({sourceFolder, snapshot});
     KeepBelow(snapshot);
 }
 
 void CTargetExclusions::KeepBelow(int snapshot)
 {
-    ++m_worker.m_Snapshot.m_nExcluded;
+    ++m_state.m_Snapshot.m_nExcluded;
     std::vector<int> entries{snapshot};
     while (!entries.empty()) {
         const int next = entries.back();
         entries.pop_back();
-        m_worker.m_Kept.rows[static_cast<size_t>(next)] = 1;
+        m_state.m_Kept.rows[static_cast<size_t>(next)] = 1;
         if (m_table[next].IsFolder())
             ForEachChild(next, [&](int child) {
                 if (child != snapshot)
@@ -77,7 +77,7 @@ void CTargetExclusions::KeepBelow(int snapshot)
 
 void CTargetExclusions::KeepAround(int snapshot, int sourceFolder, const std::function<void(int)>& vanish)
 {
-    m_worker.m_Kept.tops.push_back({sourceFolder, snapshot});
+    m_state.m_Kept.tops.push_back({sourceFolder, snapshot});
     // The entries below, depth first (the deletion list's order), each with
     // its parent's place; an excluded one is not entered.
     struct Below {
@@ -110,7 +110,7 @@ void CTargetExclusions::KeepAround(int snapshot, int sourceFolder, const std::fu
         if (item.parent >= 0 && (item.excluded || item.holds))
             below[static_cast<size_t>(item.parent)].holds = true;
     }
-    m_worker.m_Kept.rows[static_cast<size_t>(snapshot)] = 1;
+    m_state.m_Kept.rows[static_cast<size_t>(snapshot)] = 1;
     for (const Below& item : below) {
         // Inside an entry that goes whole.
         if (item.parent >= 0 && !below[static_cast<size_t>(item.parent)].holds)
@@ -118,7 +118,7 @@ void CTargetExclusions::KeepAround(int snapshot, int sourceFolder, const std::fu
         if (item.excluded)
             KeepBelow(item.entry);
         else if (item.holds)
-            m_worker.m_Kept.rows[static_cast<size_t>(item.entry)] = 1;
+            m_state.m_Kept.rows[static_cast<size_t>(item.entry)] = 1;
         else
             vanish(item.entry);
     }

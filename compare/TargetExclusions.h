@@ -1,7 +1,7 @@
 #pragma once
 // The snapshot entries that the source walk's rules exclude: the target's
 // own, which a comparison neither compares nor deletes. Each stays on the
-// target, and CWorker::m_Kept names it for the update of the snapshot.
+// target, and WorkerState::m_Kept names it for the update of the snapshot.
 //
 // A vanished folder that holds such entries is not deleted: its other
 // entries are, and it stays with the excluded ones and the folders that
@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "engine/Exclusions.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 
 class CTargetExclusions {
 public:
     // Adds to m_Kept, which the comparison empties first.
-    explicit CTargetExclusions(CWorker& worker);
+    explicit CTargetExclusions(WorkerState& state);
 
     bool Excludes(int snapshot) const;
     // Whether an entry below snapshot folder `folder` is excluded.
@@ -35,7 +35,7 @@ private:
     void ForEachChild(int folder, Visit visit) const;
     void KeepBelow(int snapshot);
 
-    CWorker& m_worker;
+    WorkerState& m_state;
     const CItemTable& m_table;
     const int m_nCount;
     std::shared_ptr<const CExclusions> m_pRules;

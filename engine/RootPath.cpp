@@ -1,5 +1,12 @@
 #include "engine/RootPath.h"
 
+CString TrimTrailingBackslashes(const CString& path)
+{
+    const std::u16string& text = path.Str();
+    const size_t keep = text.find_last_not_of(PATH_SEPARATOR);
+    return keep == std::u16string::npos ? CString() : CString(text.substr(0, keep + 1));
+}
+
 bool IsBelowRoot(std::u16string_view path, std::u16string_view root, char16_t separator)
 {
     return path.size() > root.size() && path.starts_with(root) && path[root.size()] == separator;

@@ -10,6 +10,9 @@
 
 #include "engine/platform/CString.h"
 
+// Removes the run of separators at the end of the text.
+CString TrimTrailingBackslashes(const CString& path);
+
 // True when `path` lies below `root`: the root, then `separator`.
 bool IsBelowRoot(std::u16string_view path, std::u16string_view root, char16_t separator = PATH_SEPARATOR);
 

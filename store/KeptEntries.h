@@ -1,6 +1,6 @@
 #pragma once
 // What an update of the snapshot saves when the comparison kept target
-// entries that the rules exclude (CWorker::m_Kept): the source table
+// entries that the rules exclude (WorkerState::m_Kept): the source table
 // with each kept entry, and what stays below it in the snapshot, in the
 // group of its source folder. A later cycle without the rule then finds them
 // in the snapshot as the target has them, and never deletes them unseen.
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Attributes.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 
 // m_bChanged of a row that came from the snapshot: the target's entry, whose
 // digest the save must not read from the source.

@@ -90,6 +90,6 @@ private:
 // (FIFOs, sockets, devices) have none and are never opened.
 bool HasContentDigest(const CAttributes& item);
 
-// The digest threads a job uses: `setting` (CWorker::m_nDigestThreads), or
+// The digest threads a job uses: `setting` (WorkerOptions::m_nDigestThreads), or
 // one per processor the process may use when it is 0.
 unsigned DigestThreadCount(unsigned setting);

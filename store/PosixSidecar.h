@@ -20,7 +20,7 @@
 // snapshot without a sidecar, and the comparison leaves modes alone.
 
 #include "engine/Attributes.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 #include "engine/platform/CString.h"
 
 // "NAME.posix" beside `snapshotFile`.

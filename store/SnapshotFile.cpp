@@ -1,5 +1,4 @@
-// The load and save jobs of the snapshot file. The layout, and what a load
-// makes of a damaged file, are described in store/SnapshotFormat.h.
+#include "store/SnapshotFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +8,6 @@
 #include <utility>
 
 #include "engine/Pacing.h"
-#include "engine/Worker.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileMetadata.h"
 #include "engine/platform/FileSystem.h"
@@ -27,21 +25,21 @@ namespace {
 // record, as a record of the save may cost a whole file's digest.
 class CRecordReports {
 public:
-    CRecordReports(CWorker& worker, int reportKind) : m_worker(worker), m_nReportKind(reportKind)
+    CRecordReports(CJobControl& control, int reportKind) : m_control(control), m_nReportKind(reportKind)
     {
-        m_worker.Post(WM_WORKER_PROGRESS, 0, m_nReportKind);
+        m_control.Post(WM_WORKER_PROGRESS, 0, m_nReportKind);
     }
     void After(int i, int total)
     {
         if (!m_clock.Due(PACE_RECORDS_MS))
             return;
-        m_worker.Post(WM_WORKER_COUNT, i, m_nReportKind);
+        m_control.Post(WM_WORKER_COUNT, i, m_nReportKind);
         if (const auto value = m_progress.Next(i, total))
-            m_worker.Post(WM_WORKER_PROGRESS, *value, m_nReportKind);
+            m_control.Post(WM_WORKER_PROGRESS, *value, m_nReportKind);
     }
 
 private:
-    CWorker& m_worker;
+    CJobControl& m_control;
     const int m_nReportKind;
     CReportClock m_clock;
     CProgressValue m_progress;
@@ -56,9 +54,9 @@ void Recount(const CItemTable& table, FolderSummary& summary)
 
 class CSnapshotLoader {
 public:
-    CSnapshotLoader(CWorker& worker, CFile& file)
-        : m_worker(worker), m_file(file), m_table(worker.m_SnapshotItems), m_summary(worker.m_Snapshot),
-          m_result(worker.m_SnapshotFile), m_reports(worker, REPORT_LOAD)
+    CSnapshotLoader(const JobContext& job, CFile& file)
+        : m_control(job.control), m_file(file), m_table(job.state.m_SnapshotItems), m_summary(job.state.m_Snapshot),
+          m_result(job.state.m_SnapshotFile), m_reports(job.control, REPORT_LOAD)
     {
     }
 
@@ -128,12 +126,12 @@ private:
             }
             m_result.m_nRecordsRead = i + 1;
             m_reports.After(i, slots);
-            m_worker.HoldWhilePaused();
+            m_control.HoldWhilePaused();
         }
         return RecordEnd::Whole;
     }
 
-    CWorker& m_worker;
+    CJobControl& m_control;
     CFile& m_file;
     CItemTable& m_table;
     FolderSummary& m_summary;
@@ -161,7 +159,7 @@ void WriteHeader(CFile& file, const FolderSummary& summary)
 // The file system that a saved snapshot describes: the walked folder's, and
 // for the source saved as the next snapshot, the target's as its snapshot
 // recorded it.
-const CString& TargetFileSystem(const CWorker& worker, bool snapshot)
+const CString& TargetFileSystem(const WorkerState& worker, bool snapshot)
 {
     return snapshot || worker.m_Snapshot.m_bLoaded ? worker.m_Snapshot.m_strFileSystem : worker.m_Source.m_strFileSystem;
 }
@@ -183,65 +181,68 @@ int CreateTemporary(CFile& file, const CString& path, const CString& temporary)
 
 }  // namespace
 
-bool CWorker::LoadSnapshot()
+bool CSnapshotLoad::Run()
 {
-    m_SnapshotFile = {};
-    m_strSnapshotFile = m_strPath;
-    m_Kept = {};
+    WorkerState& state = m_job.state;
+    const CString& path = m_job.path;
+    state.m_SnapshotFile = {};
+    state.m_strSnapshotFile = path;
+    state.m_Kept = {};
     CFile file;
-    if (!file.Open(m_strPath, CFile::modeRead)) {
-        m_SnapshotFile.m_nError = GetLastError();
-        Post(WM_WORKER_COUNT, -1, REPORT_LOAD);
+    if (!file.Open(path, CFile::modeRead)) {
+        state.m_SnapshotFile.m_nError = GetLastError();
+        m_job.control.Post(WM_WORKER_COUNT, -1, REPORT_LOAD);
         return false;
     }
-    m_SnapshotFile.m_bOpened = true;
-    m_SnapshotItems.SetSize(0);
-    m_Snapshot = {};
-    m_Snapshot.m_bLoaded = true;
-    CSnapshotLoader loader(*this, file);
+    state.m_SnapshotFile.m_bOpened = true;
+    state.m_SnapshotItems.SetSize(0);
+    state.m_Snapshot = {};
+    state.m_Snapshot.m_bLoaded = true;
+    CSnapshotLoader loader(m_job, file);
     try {
         loader.Run();
         file.Close();
-        if (!m_SnapshotFile.m_bDamaged)
-            m_SnapshotFile.m_eSidecar = ReadPosixSidecar(m_strPath, m_SnapshotItems, &m_Snapshot.m_strFileSystem);
+        if (!state.m_SnapshotFile.m_bDamaged)
+            state.m_SnapshotFile.m_eSidecar = ReadPosixSidecar(path, state.m_SnapshotItems, &state.m_Snapshot.m_strFileSystem);
     } catch (const CFileException& error) {
         file.Abort();  // closed before the final report, so that the caller may replace it
-        m_SnapshotFile.m_nError = error.m_nError;
+        state.m_SnapshotFile.m_nError = error.m_nError;
         loader.KeepWholeRecords();
     }
-    Post(WM_WORKER_COUNT, -1, REPORT_LOAD);
-    return m_SnapshotFile.m_nError == 0 && !m_SnapshotFile.m_bDamaged;
+    m_job.control.Post(WM_WORKER_COUNT, -1, REPORT_LOAD);
+    return state.m_SnapshotFile.m_nError == 0 && !state.m_SnapshotFile.m_bDamaged;
 }
 
-bool CWorker::SaveTable(bool snapshot)
+bool CSnapshotSave::Run()
 {
-    m_SnapshotFile = {};
-    // The window may change the option while the job runs.
-    const bool checksums = m_bChecksums;
+    WorkerState& state = m_job.state;
+    const CString& path = m_job.path;
+    state.m_SnapshotFile = {};
+    const bool checksums = m_job.options.m_bChecksums;
     // Written under a temporary name and put in place when complete: a full
     // disk or a stop never leaves a half file where a good snapshot was.
-    const CString temporary = SnapshotTemporaryName(m_strPath);
+    const CString temporary = SnapshotTemporaryName(path);
     CFile file;
-    if (const int error = CreateTemporary(file, m_strPath, temporary)) {
-        m_SnapshotFile.m_nError = error;
-        Post(WM_WORKER_COUNT, -1, REPORT_SAVE);
+    if (const int error = CreateTemporary(file, path, temporary)) {
+        state.m_SnapshotFile.m_nError = error;
+        m_job.control.Post(WM_WORKER_COUNT, -1, REPORT_SAVE);
         return false;
     }
-    m_SnapshotFile.m_bOpened = true;
+    state.m_SnapshotFile.m_bOpened = true;
     // The source saved as the next snapshot keeps the target's excluded entries.
     std::optional<TableWithKept> withKept;
-    if (!snapshot && !m_Kept.tops.empty())
-        withKept = WithKeptEntries(m_SourceItems, m_Source, m_SnapshotItems, m_Kept);
-    CItemTable& table = withKept ? withKept->table : snapshot ? m_SnapshotItems : m_SourceItems;
-    const FolderSummary& summary = withKept ? withKept->summary : snapshot ? m_Snapshot : m_Source;
-    CRecordReports reports(*this, REPORT_SAVE);
+    if (!m_bSnapshot && !state.m_Kept.tops.empty())
+        withKept = WithKeptEntries(state.m_SourceItems, state.m_Source, state.m_SnapshotItems, state.m_Kept);
+    CItemTable& table = withKept ? withKept->table : m_bSnapshot ? state.m_SnapshotItems : state.m_SourceItems;
+    const FolderSummary& summary = withKept ? withKept->summary : m_bSnapshot ? state.m_Snapshot : state.m_Source;
+    CRecordReports reports(m_job.control, REPORT_SAVE);
     // The digests to fill in are read ahead of the records on the digest
     // threads; a record waits only for its own.
     std::optional<CParallelDigests> digests;
     if (checksums && std::any_of(table.begin(), table.end(), NeedsDigest)) {
         // The digest threads hold while paused and stop between blocks.
-        digests.emplace(table, summary.m_strPath, DigestThreadCount(m_nDigestThreads), NeedsDigest,
-                        [this] { return StopRequested(); }, nullptr);
+        digests.emplace(table, summary.m_strPath, DigestThreadCount(m_job.options.m_nDigestThreads), NeedsDigest,
+                        [this] { return m_job.control.StopRequested(); }, nullptr);
         digests->Start();
     }
     try {
@@ -250,30 +251,30 @@ bool CWorker::SaveTable(bool snapshot)
         // A stop between records leaves the file under its name as it was
         // (closing the window while a snapshot is saved).
         for (int i = 0; i < size; ++i) {
-            if ((digests && !digests->WaitFor(i)) || StopRequested()) {
-                m_SnapshotFile.m_bStopped = true;
+            if ((digests && !digests->WaitFor(i)) || m_job.control.StopRequested()) {
+                state.m_SnapshotFile.m_bStopped = true;
                 break;
             }
             table[i].Write(file);
             reports.After(i, size);
         }
-        if (m_SnapshotFile.m_bStopped) {
+        if (state.m_SnapshotFile.m_bStopped) {
             file.Abort();
-            m_SnapshotFile.m_nError = ECANCELED;
+            state.m_SnapshotFile.m_nError = ECANCELED;
         } else {
             file.Close();
-            if (!ReplaceEntry(temporary, m_strPath))
-                m_SnapshotFile.m_nError = GetLastError();
+            if (!ReplaceEntry(temporary, path))
+                state.m_SnapshotFile.m_nError = GetLastError();
             else
-                m_SnapshotFile.m_eSidecar =
-                    WritePosixSidecar(m_strPath, table, m_SnapshotFile.m_nSidecarError, TargetFileSystem(*this, snapshot));
+                state.m_SnapshotFile.m_eSidecar =
+                    WritePosixSidecar(path, table, state.m_SnapshotFile.m_nSidecarError, TargetFileSystem(state, m_bSnapshot));
         }
     } catch (const CFileException& error) {
-        m_SnapshotFile.m_nError = error.m_nError;
+        state.m_SnapshotFile.m_nError = error.m_nError;
         file.Abort();
     }
-    if (m_SnapshotFile.m_nError != 0)
+    if (state.m_SnapshotFile.m_nError != 0)
         RemoveFile(temporary);
-    Post(WM_WORKER_COUNT, -1, REPORT_SAVE);
-    return m_SnapshotFile.m_nError == 0;
+    m_job.control.Post(WM_WORKER_COUNT, -1, REPORT_SAVE);
+    return state.m_SnapshotFile.m_nError == 0;
 }

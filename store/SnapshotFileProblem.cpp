@@ -1,23 +1,23 @@
 #include "store/SnapshotFileProblem.h"
 
-SnapshotFileProblem FindLoadProblem(const CWorker& worker)
+SnapshotFileProblem FindLoadProblem(const WorkerState& state)
 {
-    const SnapshotFileResult& result = worker.m_SnapshotFile;
+    const SnapshotFileResult& result = state.m_SnapshotFile;
     if (!result.m_bOpened)
         return {SnapshotProblem::CannotOpen, result.m_nError};
     if (result.m_nError != 0)
         return {SnapshotProblem::CannotRead, result.m_nError};
     if (result.m_bDamaged)
         return {SnapshotProblem::Damaged, 0, result.m_nRecordsRead};
-    const int total = worker.m_SnapshotItems.GetSize();
+    const int total = state.m_SnapshotItems.GetSize();
     if (result.m_nRecordsRead < total)
         return {SnapshotProblem::Cut, 0, result.m_nRecordsRead, total};
     return {};
 }
 
-SnapshotFileProblem FindSaveProblem(const CWorker& worker)
+SnapshotFileProblem FindSaveProblem(const WorkerState& state)
 {
-    const SnapshotFileResult& result = worker.m_SnapshotFile;
+    const SnapshotFileResult& result = state.m_SnapshotFile;
     if (!result.m_bOpened)
         return {SnapshotProblem::CannotCreate, result.m_nError};
     if (result.m_bStopped)

@@ -1,9 +1,9 @@
 #pragma once
 // What went wrong with the load or save of a snapshot file that has just
-// ended (CWorker::m_SnapshotFile, see store/SnapshotFormat.h), decided once
+// ended (WorkerState::m_SnapshotFile, see store/SnapshotFormat.h), decided once
 // for both programs; each words it in its own language.
 
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 
 enum class SnapshotProblem {
     None,
@@ -23,5 +23,5 @@ struct SnapshotFileProblem {
     int m_nTotal = 0;
 };
 
-SnapshotFileProblem FindLoadProblem(const CWorker& worker);
-SnapshotFileProblem FindSaveProblem(const CWorker& worker);
+SnapshotFileProblem FindLoadProblem(const WorkerState& state);
+SnapshotFileProblem FindSaveProblem(const WorkerState& state);

@@ -5,7 +5,6 @@
 
 #include "engine/ReservedNames.h"
 #include "engine/RootPath.h"
-#include "engine/Worker.h"
 #include "engine/platform/BirthTime.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileSystem.h"
@@ -15,6 +14,7 @@
 #include "transfer/BlockHasher.h"
 #include "transfer/CopyJournal.h"
 #include "transfer/CopyLeftovers.h"
+#include "transfer/DeletionScript.h"
 #include "transfer/ManifestOfCopy.h"
 #include "transfer/MediumErrors.h"
 #include "transfer/NewFolders.h"
@@ -78,44 +78,44 @@ bool RecentlyChangedVersion(const FileVersion& version)
     return FileClockNow() - changed < kRecentChange;
 }
 
-const CAttributes* CopiedEntry(const CWorker& worker, int position)
+const CAttributes* CopiedEntry(const WorkerState& state, int position)
 {
-    const int index = worker.m_CopyList[position];
-    if (index < 0 || index >= worker.m_SourceItems.GetSize())
+    const int index = state.m_CopyList[position];
+    if (index < 0 || index >= state.m_SourceItems.GetSize())
         return nullptr;
-    const CAttributes& item = worker.m_SourceItems[index];
+    const CAttributes& item = state.m_SourceItems[index];
     const bool special = (item.m_dwAttributes & kSpecialBits) != 0 && (item.m_dwAttributes & kFolderOrLinkBits) == 0;
     return special ? nullptr : &item;
 }
 
 uint64_t CarriedBytes(const CAttributes& item) { return item.m_bChanged == CHANGED_MODE ? 0 : item.m_nSize; }
 
-CCopyJob::CCopyJob(CWorker& worker) : m_worker(worker) {}
+CCopyJob::CCopyJob(const JobContext& job) : m_job(job) {}
 
 CCopyJob::~CCopyJob() = default;
 
 int CCopyJob::Run()
 {
-    m_worker.m_Errors.RemoveAll();
-    m_worker.m_nCopied = 0;
-    m_worker.m_nKept = 0;
-    m_worker.m_bCopyRefused = false;
-    m_worker.m_bTransferComplete = false;
-    m_worker.m_nApplyOnly = 0;
-    m_worker.m_TransferNames.clear();
-    m_worker.m_EmptyFolders.clear();
-    m_worker.m_ArchiveParts.clear();
+    m_job.state.m_Errors.RemoveAll();
+    m_job.state.m_nCopied = 0;
+    m_job.state.m_nKept = 0;
+    m_job.state.m_bCopyRefused = false;
+    m_job.state.m_bTransferComplete = false;
+    m_job.state.m_nApplyOnly = 0;
+    m_job.state.m_TransferNames.clear();
+    m_job.state.m_EmptyFolders.clear();
+    m_job.state.m_ArchiveParts.clear();
     CDestinationHold hold;
-    if (const auto refusal = hold.Acquire(m_worker, m_worker.m_strPath)) {
+    if (const auto refusal = hold.Acquire(m_job.state, m_job.options, m_job.path)) {
         AddError(*refusal);
-        m_worker.m_bCopyRefused = true;
-        m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
+        m_job.state.m_bCopyRefused = true;
+        m_job.control.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
         return 0;
     }
     m_pHold = &hold;
-    RemoveTemporaryLeftovers(m_worker.m_strPath, m_worker.m_Errors);
-    m_traits = ProbeMedium(m_worker.m_strPath);
-    if (m_worker.m_bOneFile) {
+    RemoveTemporaryLeftovers(m_job.path, m_job.state.m_Errors);
+    m_traits = ProbeMedium(m_job.path);
+    if (m_job.options.m_bOneFile) {
         // The archive holds everything; only its own size meets the medium's limit.
         m_nArchiveLimit = m_traits.largestFile;
         MediumTraits archive;
@@ -123,7 +123,7 @@ int CCopyJob::Run()
         archive.sizeKnown = m_traits.sizeKnown;
         m_traits = archive;
     }
-    m_names.Assign(m_worker.m_SourceItems, m_traits);
+    m_names.Assign(m_job.state.m_SourceItems, m_traits);
     if (m_traits.largestFile != 0)
         m_nPartBlocks = std::max<uint64_t>(PartSize(m_traits.largestFile) / COPY_BLOCK, 1);
     // A second block lets the hasher work on one while the next is copied;
@@ -131,61 +131,61 @@ int CCopyJob::Run()
     m_pBuffers = std::make_unique<unsigned char[]>(2 * COPY_BLOCK);
     FindKeptFiles();
     const std::set<CString> kept = KeptPaths();
-    RemoveUnfinishedTransfer(m_worker.m_strPath, m_worker.m_Errors, kept);
-    RemovePreviousTransfer(m_worker.m_strPath, m_worker.m_Errors, kept);
-    m_newFolders = NewSourceFolders(m_worker);
+    RemoveUnfinishedTransfer(m_job.path, m_job.state.m_Errors, kept);
+    RemovePreviousTransfer(m_job.path, m_job.state.m_Errors, kept);
+    m_newFolders = NewSourceFolders(m_job.state);
     StartJournal();
     WritePlan();
     m_progressClock.Renew();
     m_nameClock.Renew();
-    m_bDigests = m_worker.m_bChecksums;
+    m_bDigests = m_job.options.m_bChecksums;
     m_pWriteBack = std::make_unique<CWriteBackQueue>();
-    m_folderReady.assign(static_cast<size_t>(m_worker.m_SourceItems.GetSize()), false);
+    m_folderReady.assign(static_cast<size_t>(m_job.state.m_SourceItems.GetSize()), false);
     m_folderTried.assign(m_folderReady.size(), false);
     PrepareTotals();
-    m_worker.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
+    m_job.control.Post(WM_WORKER_COUNT, 0, REPORT_COPY);
 
-    bool complete = OpenTransfer() && (!m_worker.m_bOneFile || OpenArchive()) && CopyAll();
+    bool complete = OpenTransfer() && (!m_job.options.m_bOneFile || OpenArchive()) && CopyAll();
     MakeNewFolders();
     ApplyFolderPermissions();
-    if (m_worker.m_bOneFile)
+    if (m_job.options.m_bOneFile)
         complete = FinishArchive() && complete;
     m_pWriteBack.reset();
     m_pHasher.reset();
     m_pBuffers.reset();
     // Set before the scripts: an incomplete transfer holds back their deletions.
-    m_worker.m_bTransferComplete = complete;
+    m_job.state.m_bTransferComplete = complete;
     NoteForScripts();
     // The plan's room is the manifest's, on a medium that filled up too.
-    const CString plan = m_worker.m_strPath + PATH_SEPARATOR + PLAN_NAME;
+    const CString plan = m_job.path + PATH_SEPARATOR + PLAN_NAME;
     if (PathFileExists(plan) && !RemoveFile(plan))
         AddError(plan + u" - " + FormatSystemError());
-    if (m_worker.m_bDeleteScript)
-        m_worker.WriteDeleteScript();
+    if (m_job.options.m_bDeleteScript)
+        CDeletionScripts(m_job).Write();
     // A copy with error lines is marked incomplete: the apply on the target then removes nothing.
-    const bool whole = complete && m_worker.m_Errors.IsEmpty();
-    if (!WriteCopyManifest(m_worker, m_arrived, m_newFolders, [this](int index) { return DestinationOf(index); },
+    const bool whole = complete && m_job.state.m_Errors.IsEmpty();
+    if (!WriteCopyManifest(m_job.Results(), m_arrived, m_newFolders, [this](int index) { return DestinationOf(index); },
                            whole, MANIFEST_NAME, m_archiveParts))
-        AddError(m_worker.m_strPath + PATH_SEPARATOR + MANIFEST_NAME + u" - " + FormatSystemError());
+        AddError(m_job.path + PATH_SEPARATOR + MANIFEST_NAME + u" - " + FormatSystemError());
     else if (whole && !m_journal.Remove())
-        AddError(m_worker.m_strPath + PATH_SEPARATOR + JOURNAL_NAME + u" - " + FormatSystemError());
+        AddError(m_job.path + PATH_SEPARATOR + JOURNAL_NAME + u" - " + FormatSystemError());
     if (!hold.Flush())
-        AddError(m_worker.m_strPath + u" - " + FormatSystemError());
+        AddError(m_job.path + u" - " + FormatSystemError());
     else
         m_journal.MarkSynced();
     hold.Release();
     m_pHold = nullptr;
-    m_worker.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
-    m_worker.Post(WM_WORKER_PROGRESS, -1, REPORT_COPY);
-    return m_worker.m_nCopied;
+    m_job.control.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
+    m_job.control.Post(WM_WORKER_PROGRESS, -1, REPORT_COPY);
+    return m_job.state.m_nCopied;
 }
 
 bool CCopyJob::OpenTransfer()
 {
     m_transferTree.KeepFoldersOpen();
     m_sourceTree.KeepFoldersOpen();
-    if (!m_transferTree.Open(m_worker.m_strPath)) {
-        AddError(m_worker.m_strPath + u" - " + FormatSystemError());
+    if (!m_transferTree.Open(m_job.path)) {
+        AddError(m_job.path + u" - " + FormatSystemError());
         return false;
     }
     return true;
@@ -193,14 +193,14 @@ bool CCopyJob::OpenTransfer()
 
 bool CCopyJob::CopyAll()
 {
-    const int count = m_worker.m_CopyList.GetSize();
+    const int count = m_job.state.m_CopyList.GetSize();
     bool arrived = true;
     int k = 0;
-    while (k < count && !m_worker.StopRequested()) {
+    while (k < count && !m_job.control.StopRequested()) {
         arrived = CopyListed(k) && arrived;
         SyncJournalWhenDue();
         ++k;
-        if (m_worker.StopRequested())
+        if (m_job.control.StopRequested())
             break;
     }
     return arrived && k == count;
@@ -211,22 +211,22 @@ void CCopyJob::PrepareTotals()
     m_nTotal = 0;
     m_nDone = 0;
     m_totalValue.Reset();
-    for (int k = 0; k < m_worker.m_CopyList.GetSize(); ++k) {
-        const CAttributes* item = CopiedEntry(m_worker, k);
-        if (item && !m_kept.contains(m_worker.m_CopyList[k]))
+    for (int k = 0; k < m_job.state.m_CopyList.GetSize(); ++k) {
+        const CAttributes* item = CopiedEntry(m_job.state, k);
+        if (item && !m_kept.contains(m_job.state.m_CopyList[k]))
             m_nTotal += CarriedBytes(*item);
     }
 }
 
 bool CCopyJob::CopyListed(int position)
 {
-    if (!CopiedEntry(m_worker, position))
+    if (!CopiedEntry(m_job.state, position))
         return true;  // nothing here to carry
-    const int index = m_worker.m_CopyList[position];
+    const int index = m_job.state.m_CopyList[position];
     if (TakeKept(index))
         return true;
     Place place;
-    place.source = m_worker.GetCopyPath(position);
+    place.source = m_job.state.m_SourceItems[index].GetPath();
     place.destination = DestinationOf(index);
     place.slash = place.destination.ReverseFind(PATH_SEPARATOR);
     if (place.slash <= 0) {
@@ -236,14 +236,14 @@ bool CCopyJob::CopyListed(int position)
     place.sourceRelative = PathBelowRoot(index);
     EntryStatus status;
     // The source root is opened with the first entry: a root that cannot be is named with each.
-    const bool rooted = m_sourceTree.IsOpen() || m_sourceTree.Open(m_worker.m_Source.m_strPath);
+    const bool rooted = m_sourceTree.IsOpen() || m_sourceTree.Open(m_job.state.m_Source.m_strPath);
     if (!rooted || !m_sourceTree.Describe(place.sourceRelative, status)) {
         AddError(place.source + u" " + FormatSystemError());
         return false;
     }
-    if (m_worker.m_SourceItems[index].m_bChanged == CHANGED_MODE)
+    if (m_job.state.m_SourceItems[index].m_bChanged == CHANGED_MODE)
         return CarryMode(index, place, status);
-    const bool link = m_worker.m_SourceItems[index].IsLink();
+    const bool link = m_job.state.m_SourceItems[index].IsLink();
     if (status.kind != (link ? EntryKind::Link : EntryKind::File)) {
         AddError(place.source + u" - " + kChangedKindText);
         return false;
@@ -258,7 +258,7 @@ bool CCopyJob::CarryMode(int index, const Place& place, const EntryStatus& statu
         AddError(place.source + u" - " + kChangedKindText);
         return false;
     }
-    ++m_worker.m_nCopied;
+    ++m_job.state.m_nCopied;
     ManifestEntry facts;
     facts.kind = ManifestKind::Mode;
     facts.size = status.size;
@@ -284,7 +284,7 @@ bool CCopyJob::CopyFile(int index, const Place& place)
 
 CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
 {
-    CAttributes& item = m_worker.m_SourceItems[index];
+    CAttributes& item = m_job.state.m_SourceItems[index];
     CFile input;
     FileVersion version;
     // Never through a link that took the file's place since it was described.
@@ -303,7 +303,7 @@ CCopyJob::BlockEnd CCopyJob::CarryVersion(int index, const Place& place)
                                     : WriteFileOrParts(input, place, version, item, digest ? &*digest : nullptr, parts);
     if (end != BlockEnd::Whole)
         return end;
-    ++m_worker.m_nCopied;
+    ++m_job.state.m_nCopied;
     // The table describes the version carried, whatever the walk saw.
     item.m_nSize = version.size;
     item.m_tModified = version.modifiedSeconds;
@@ -428,7 +428,7 @@ void CCopyJob::AddArrived(int index, ManifestEntry facts) { m_arrived.push_back(
 
 bool CCopyJob::CopyLink(int index, const Place& place, const EntryStatus& status)
 {
-    CAttributes& item = m_worker.m_SourceItems[index];
+    CAttributes& item = m_job.state.m_SourceItems[index];
     CString target;
     if (!m_sourceTree.ReadLink(place.sourceRelative, target)) {
         AddError(place.source + u" " + FormatSystemError());
@@ -452,7 +452,7 @@ bool CCopyJob::CopyLink(int index, const Place& place, const EntryStatus& status
         if (!PutInPlace(temporary, place.destination))
             return false;
     }
-    ++m_worker.m_nCopied;
+    ++m_job.state.m_nCopied;
     const std::string text = target.ToFileName();
     AddProgress(item, text.size());
     item.m_nSize = text.size();
@@ -478,7 +478,7 @@ bool CCopyJob::CopyLink(int index, const Place& place, const EntryStatus& status
 
 void CCopyJob::StartFileReports(const CString& source)
 {
-    m_worker.Post(WM_WORKER_PROGRESS, 0, REPORT_COPY);
+    m_job.control.Post(WM_WORKER_PROGRESS, 0, REPORT_COPY);
     m_fileValue.Reset();
     m_nFileDone = 0;
     m_pendingName = source.GetLength() <= REPORT_PATH_MAX ? source : CString();
@@ -496,18 +496,18 @@ void CCopyJob::PostPendingName()
 {
     if (m_pendingName.IsEmpty() || !m_nameClock.Due(PACE_RECORDS_MS))
         return;
-    m_worker.PostFile(m_pendingName);
+    m_job.control.PostFile(m_pendingName);
     m_pendingName = CString();
 }
 
 CString CCopyJob::BelowTransfer(const CString& destination) const
 {
-    return ::PathBelowRoot(destination, m_worker.m_strPath);
+    return ::PathBelowRoot(destination, m_job.path);
 }
 
 int CCopyJob::ParentOf(int index) const
 {
-    const int parent = m_worker.m_SourceItems[index].m_nParent;
+    const int parent = m_job.state.m_SourceItems[index].m_nParent;
     return parent < index ? parent : -1;  // a parent always stands before its entries
 }
 
@@ -610,7 +610,7 @@ CCopyJob::BlockEnd CCopyJob::CopyBlocks(CFile& source, CFile& target, const CAtt
         const bool atEnd = got < COPY_BLOCK;
         // A stop seen after the last block leaves a whole file; the file
         // loop sees the stop right after it.
-        if (m_worker.StopRequested() && !atEnd)
+        if (m_job.control.StopRequested() && !atEnd)
             return BlockEnd::Stopped;
         AddProgress(item, got);
         if (atEnd)
@@ -662,11 +662,10 @@ void CCopyJob::AddProgress(const CAttributes& item, uint64_t bytes)
         return;
     PostPendingName();
     if (const auto value = m_fileValue.Next(static_cast<double>(m_nFileDone), static_cast<double>(item.m_nSize)))
-        m_worker.Post(WM_WORKER_PROGRESS, *value, REPORT_COPY);
+        m_job.control.Post(WM_WORKER_PROGRESS, *value, REPORT_COPY);
     if (const auto value = m_totalValue.Next(static_cast<double>(m_nDone), static_cast<double>(m_nTotal)))
-        m_worker.Post(WM_WORKER_COUNT, *value, REPORT_COPY);
+        m_job.control.Post(WM_WORKER_COUNT, *value, REPORT_COPY);
 }
 
-void CCopyJob::AddError(CString line) { m_worker.m_Errors.Add(std::move(line)); }
+void CCopyJob::AddError(CString line) { m_job.state.m_Errors.Add(std::move(line)); }
 
-int CWorker::Copy() { return CCopyJob(*this).Run(); }

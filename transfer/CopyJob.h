@@ -1,8 +1,25 @@
 #pragma once
-// The copy job behind CWorker::Copy: each listed file of the source table is
-// copied to the destination under its path below the root, block by block,
-// and hashed from the same blocks when its entry has no digest yet. Every
-// problem becomes one line in m_Errors and the job goes on with the next file.
+// OP_COPY, the copy job: each listed file of the source table is copied to
+// the destination (the job's path) under its path below the root, block by
+// block, and hashed from the same blocks when its entry has no digest yet.
+// Every problem becomes one line in m_Errors and the job goes on with the
+// next file.
+//
+// Reads: the path, m_CopyList and m_DeleteList, both tables and summaries,
+//   m_strSnapshotFile, m_bChecksums, m_bDeleteScript, m_bOneFile,
+//   m_bCompress, m_bReplaceTransfer.
+// Writes: the transfer folder (the entries, the deletion scripts of
+//   transfer/DeletionScript.h with m_bDeleteScript, the manifest); m_Errors,
+//   m_nCopied, m_bCopyRefused, m_bTransferComplete, m_TransferNames,
+//   m_EmptyFolders, m_nApplyOnly, m_ArchiveParts (each emptied first); the
+//   digests, sizes and times of the copied entries in m_SourceItems.
+// Reports: WM_WORKER_COUNT 0, then paced WM_WORKER_PROGRESS (thousandths of
+//   the current file) and WM_WORKER_COUNT (thousandths of all bytes),
+//   WM_WORKER_FILE with the current file; at the end WM_WORKER_COUNT -1 and
+//   WM_WORKER_PROGRESS -1; all REPORT_COPY.
+// Control: holds while paused; a stop ends it between blocks, the file in
+//   progress does not arrive and the scripts hold back their deletions.
+// `job` must remain live while it runs.
 //
 // The job reads only below the source root and writes only below the
 // destination: each folder on either side is opened by itself, relative to
@@ -41,6 +58,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Job.h"
 #include "engine/Pacing.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/CString.h"
@@ -55,7 +73,6 @@ class CBlockHasher;
 class CDestinationHold;
 class CMd5;
 class CTransferArchive;
-class CWorker;
 class CWriteBackQueue;
 
 inline constexpr size_t COPY_BLOCK = 0x20000;  // 128 KiB
@@ -68,13 +85,13 @@ CString FolderCreationText(int code);
 // The source entry at position `position` of the copy list, or null when the
 // stored index names no entry of the source table (a list left from another
 // table) or the entry is never copied (a FIFO, socket or device).
-const CAttributes* CopiedEntry(const CWorker& worker, int position);
+const CAttributes* CopiedEntry(const WorkerState& state, int position);
 // The bytes the copy writes for a listed entry: none for a mode change.
 uint64_t CarriedBytes(const CAttributes& item);
 
 class CCopyJob {
 public:
-    explicit CCopyJob(CWorker& worker);
+    explicit CCopyJob(const JobContext& job);
     ~CCopyJob();
 
     // Runs the whole job, final reports included; returns m_nCopied.
@@ -188,7 +205,7 @@ private:
     void AddProgress(const CAttributes& item, uint64_t bytes);
     void AddError(CString line);
 
-    CWorker& m_worker;
+    const JobContext m_job;
     CDestinationHold* m_pHold = nullptr;  // while Run holds the destination
     bool m_bDigests = false;
     std::unique_ptr<unsigned char[]> m_pBuffers;

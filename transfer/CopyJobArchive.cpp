@@ -6,7 +6,6 @@
 // later member of the same name, which every tar reader takes over the
 // earlier one.
 
-#include "engine/Worker.h"
 #include "engine/platform/SystemError.h"
 #include "store/Md5.h"
 #include "transfer/TransferArchive.h"
@@ -14,7 +13,7 @@
 bool CCopyJob::OpenArchive()
 {
     m_pArchive = std::make_unique<CTransferArchive>();
-    if (m_pArchive->Open(m_transferTree, m_worker.m_strPath, m_worker.m_bCompress, m_nArchiveLimit))
+    if (m_pArchive->Open(m_transferTree, m_job.path, m_job.options.m_bCompress, m_nArchiveLimit))
         return true;
     AddError(m_pArchive->Problem());
     m_pArchive->Drop();
@@ -50,7 +49,7 @@ CCopyJob::BlockEnd CCopyJob::WriteMember(CFile& input, const Place& place, const
         }
         left -= got;
         AddProgress(item, got);
-        if (m_worker.StopRequested() && left > 0)
+        if (m_job.control.StopRequested() && left > 0)
             return BlockEnd::Stopped;
     }
     FileVersion now;
@@ -100,9 +99,9 @@ bool CCopyJob::FinishArchive()
 {
     if (!m_pArchive)
         return false;
-    if (!m_worker.StopRequested() && m_pArchive->Finish(m_archiveParts)) {
+    if (!m_job.control.StopRequested() && m_pArchive->Finish(m_archiveParts)) {
         for (const ArchivePart& part : m_archiveParts)
-            m_worker.m_ArchiveParts.push_back(part.name);
+            m_job.state.m_ArchiveParts.push_back(part.name);
         return true;
     }
     if (!m_pArchive->Problem().IsEmpty())
@@ -112,6 +111,6 @@ bool CCopyJob::FinishArchive()
     m_pArchive.reset();
     m_archiveParts.clear();
     m_arrived.clear();
-    m_worker.m_nCopied = 0;
+    m_job.state.m_nCopied = 0;
     return false;
 }

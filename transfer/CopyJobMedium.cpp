@@ -6,7 +6,6 @@
 
 #include "engine/ReservedNames.h"
 #include "engine/RootPath.h"
-#include "engine/Worker.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 
@@ -14,8 +13,8 @@
 // hold the entry's own, the staging name of an entry that changes kind.
 CString CCopyJob::DestinationOf(int index) const
 {
-    const CItemTable& items = m_worker.m_SourceItems;
-    if (!IsBelowRoot(items[index].PathView(), m_worker.m_Source.m_strPath.Str()))
+    const CItemTable& items = m_job.state.m_SourceItems;
+    if (!IsBelowRoot(items[index].PathView(), m_job.state.m_Source.m_strPath.Str()))
         return items[index].GetPath();  // a table of another root: refused by the caller
     std::vector<CString> names;
     for (int entry = index; entry >= 0; entry = ParentOf(entry)) {
@@ -26,7 +25,7 @@ CString CCopyJob::DestinationOf(int index) const
         else
             names.push_back(items[entry].GetName());
     }
-    CString path = m_worker.m_strPath;
+    CString path = m_job.path;
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
         path += PATH_SEPARATOR;
         path += *name;
@@ -39,31 +38,31 @@ CString CCopyJob::DestinationOf(int index) const
 void CCopyJob::WritePlan()
 {
     std::vector<ArrivedEntry> planned;
-    for (int k = 0; k < m_worker.m_CopyList.GetSize(); ++k) {
-        const CAttributes* item = CopiedEntry(m_worker, k);
+    for (int k = 0; k < m_job.state.m_CopyList.GetSize(); ++k) {
+        const CAttributes* item = CopiedEntry(m_job.state, k);
         if (!item || (item->IsLink() && !m_traits.holdsLinks))
             continue;
-        ArrivedEntry entry{m_worker.m_CopyList[k], {}};
+        ArrivedEntry entry{m_job.state.m_CopyList[k], {}};
         entry.facts.size = item->m_nSize;
         entry.facts.parts = static_cast<uint32_t>(PartCount(item->m_nSize, m_traits.largestFile));
         planned.push_back(std::move(entry));  // a file, for what removes it
     }
-    if (!WriteCopyManifest(m_worker, planned, m_newFolders, [this](int index) { return DestinationOf(index); }, false,
+    if (!WriteCopyManifest(m_job.Results(), planned, m_newFolders, [this](int index) { return DestinationOf(index); }, false,
                            PLAN_NAME))
-        AddError(m_worker.m_strPath + PATH_SEPARATOR + PLAN_NAME + u" - " + FormatSystemError());
+        AddError(m_job.path + PATH_SEPARATOR + PLAN_NAME + u" - " + FormatSystemError());
 }
 
 CString CCopyJob::PathBelowRoot(int index) const
 {
-    const CString& root = m_worker.m_Source.m_strPath;
-    return m_worker.m_SourceItems[index].GetPath().Mid(root.GetLength() + 1);
+    const CString& root = m_job.state.m_Source.m_strPath;
+    return m_job.state.m_SourceItems[index].GetPath().Mid(root.GetLength() + 1);
 }
 
 void CCopyJob::NoteForScripts()
 {
-    const CItemTable& items = m_worker.m_SourceItems;
-    m_worker.m_TransferNames.clear();
-    m_worker.m_EmptyFolders.clear();
+    const CItemTable& items = m_job.state.m_SourceItems;
+    m_job.state.m_TransferNames.clear();
+    m_job.state.m_EmptyFolders.clear();
     std::vector<int> renamed;
     for (int k = 0; k < items.GetSize(); ++k) {
         // A file in parts is joined by apply alone.
@@ -73,11 +72,11 @@ void CCopyJob::NoteForScripts()
     for (const int k : renamed) {
         const CString path = PathBelowRoot(k);
         const int slash = path.ReverseFind(PATH_SEPARATOR);
-        m_worker.m_TransferNames.emplace_back(path, path.Left(slash + 1) + *m_names.NameOf(k));
+        m_job.state.m_TransferNames.emplace_back(path, path.Left(slash + 1) + *m_names.NameOf(k));
     }
     for (const int k : m_newFolders) {
         if (!InGroup(items, items[k].m_nFirstChild, items.GetSize(), k))
-            m_worker.m_EmptyFolders.push_back(PathBelowRoot(k));
+            m_job.state.m_EmptyFolders.push_back(PathBelowRoot(k));
     }
     // Where the medium keeps no modes, every entry needs apply; else the
     // links it cannot hold and the files in parts.
@@ -85,7 +84,7 @@ void CCopyJob::NoteForScripts()
     for (const ArrivedEntry& entry : m_arrived)
         applyOnly += !m_traits.holdsModes || entry.facts.parts != 0 || (entry.facts.kind == ManifestKind::Link &&
                                                                           entry.facts.transferPath.IsEmpty());
-    m_worker.m_nApplyOnly = applyOnly + (m_traits.holdsModes ? 0 : static_cast<int>(m_newFolders.size()));
+    m_job.state.m_nApplyOnly = applyOnly + (m_traits.holdsModes ? 0 : static_cast<int>(m_newFolders.size()));
 }
 
 // After the files: what is left to make are the folders that hold no
@@ -93,7 +92,7 @@ void CCopyJob::NoteForScripts()
 void CCopyJob::MakeNewFolders()
 {
     for (const int k : m_newFolders) {
-        if (m_worker.StopRequested())
+        if (m_job.control.StopRequested())
             return;
         if (m_folderReady[k] || m_folderTried[k])
             continue;  // in place, or its failure named already

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "engine/Worker.h"
 #include "engine/platform/CFile.h"
 #include "store/FileDigest.h"
 #include "store/Md5.h"
@@ -23,30 +22,30 @@ constexpr uint32_t kJournalSyncMs = 5000;
 JournalHeader CCopyJob::CycleHeader() const
 {
     JournalHeader header;
-    header.source = m_worker.m_Source.m_strPath;
-    header.root = m_worker.m_Snapshot.m_strPath;
+    header.source = m_job.state.m_Source.m_strPath;
+    header.root = m_job.state.m_Snapshot.m_strPath;
     header.hasSnapshotFile =
-        FingerprintSnapshotFile(m_worker.m_strSnapshotFile, header.snapshotSize, header.snapshotDigest);
+        FingerprintSnapshotFile(m_job.state.m_strSnapshotFile, header.snapshotSize, header.snapshotDigest);
     return header;
 }
 
 void CCopyJob::FindKeptFiles()
 {
     m_kept.clear();
-    if (m_worker.m_bOneFile)
+    if (m_job.options.m_bOneFile)
         return;  // the archive is written whole or not at all
-    const JournalRecords records = ReadCopyJournal(m_worker.m_strPath, CycleHeader());
+    const JournalRecords records = ReadCopyJournal(m_job.path, CycleHeader());
     CRootedFolder source;
     CRootedFolder transfer;
     source.KeepFoldersOpen();
     transfer.KeepFoldersOpen();
-    if (records.empty() || !source.Open(m_worker.m_Source.m_strPath) || !transfer.Open(m_worker.m_strPath))
+    if (records.empty() || !source.Open(m_job.state.m_Source.m_strPath) || !transfer.Open(m_job.path))
         return;
-    for (int k = 0; k < m_worker.m_CopyList.GetSize() && !m_worker.StopRequested(); ++k) {
-        const CAttributes* item = CopiedEntry(m_worker, k);
+    for (int k = 0; k < m_job.state.m_CopyList.GetSize() && !m_job.control.StopRequested(); ++k) {
+        const CAttributes* item = CopiedEntry(m_job.state, k);
         if (!item || item->IsLink() || item->m_bChanged == CHANGED_MODE)
             continue;  // only file content is worth keeping
-        const int index = m_worker.m_CopyList[k];
+        const int index = m_job.state.m_CopyList[k];
         const auto record = records.find(PathBelowRoot(index).ToFileName());
         if (record != records.end() && StillWhole(index, record->second, source, transfer))
             m_kept.emplace(index, record->second.entry);
@@ -63,7 +62,7 @@ bool CCopyJob::StillWhole(int index, const JournalRecord& record, const CRootedF
     CFile input;
     FileVersion version;
     const CString relative = PathBelowRoot(index);
-    if (!input.Open(source, relative, m_worker.m_SourceItems[index].GetPath(), CFile::modeRead | CFile::modeNoFollow) ||
+    if (!input.Open(source, relative, m_job.state.m_SourceItems[index].GetPath(), CFile::modeRead | CFile::modeNoFollow) ||
         !input.Describe(version))
         return false;
     if (version.size != entry.size || version.modifiedSeconds != entry.modifiedSeconds ||
@@ -92,7 +91,7 @@ bool CCopyJob::MediumHoldsWhole(const ManifestEntry& entry, bool synced, const C
     CMd5 md5;
     for (const CString& held : HeldPaths(entry)) {
         CFile part;
-        const CString path = m_worker.m_strPath + PATH_SEPARATOR + held;
+        const CString path = m_job.path + PATH_SEPARATOR + held;
         if (!part.Open(transfer, held, path, CFile::modeRead | CFile::modeNoFollow))
             return false;
         size += part.GetLength();
@@ -104,7 +103,7 @@ bool CCopyJob::MediumHoldsWhole(const ManifestEntry& entry, bool synced, const C
         } catch (const CFileException&) {
             return false;
         }
-        if (m_worker.StopRequested())
+        if (m_job.control.StopRequested())
             return false;
     }
     if (size != entry.size)
@@ -128,7 +127,7 @@ std::set<CString> CCopyJob::KeptPaths() const
 
 void CCopyJob::StartJournal()
 {
-    if (!m_journal.Start(m_worker.m_strPath, CycleHeader()))
+    if (!m_journal.Start(m_job.path, CycleHeader()))
         return;  // the copy goes on; only a resume of it would have needed the journal
     for (const auto& [index, entry] : m_kept)
         m_journal.Add(entry);
@@ -161,7 +160,7 @@ bool CCopyJob::TakeKept(int index)
     if (kept == m_kept.end())
         return false;
     const ManifestEntry& entry = kept->second;
-    CAttributes& item = m_worker.m_SourceItems[index];
+    CAttributes& item = m_job.state.m_SourceItems[index];
     // The table describes the version carried, as for a file copied now.
     item.m_nSize = entry.size;
     item.m_tModified = entry.modifiedSeconds;
@@ -178,7 +177,7 @@ bool CCopyJob::TakeKept(int index)
     facts.path.Empty();
     facts.transferPath.Empty();
     AddArrived(index, std::move(facts));
-    ++m_worker.m_nCopied;
-    ++m_worker.m_nKept;
+    ++m_job.state.m_nCopied;
+    ++m_job.state.m_nKept;
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include "engine/CaseFold.h"
 #include "engine/ReservedNames.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 #include "transfer/MovePlan.h"
 
 namespace {
@@ -64,13 +64,13 @@ RelativePath StagedPath(RelativePath path)
     return path;
 }
 
-CDeletionPlanner::CDeletionPlanner(const CWorker& worker)
-    : m_snapshot(worker.m_SnapshotItems),
-      m_source(worker.m_SourceItems),
-      m_sourceRoot(worker.m_Source.m_strPath),
-      m_snapshotRoot(worker.m_Snapshot.m_strPath),
-      m_separator(RootSeparator(worker.m_Snapshot.m_strPath)),
-      m_movedAway(MovedAwayEntries(worker))
+CDeletionPlanner::CDeletionPlanner(const WorkerState& state)
+    : m_snapshot(state.m_SnapshotItems),
+      m_source(state.m_SourceItems),
+      m_sourceRoot(state.m_Source.m_strPath),
+      m_snapshotRoot(state.m_Snapshot.m_strPath),
+      m_separator(RootSeparator(state.m_Snapshot.m_strPath)),
+      m_movedAway(MovedAwayEntries(state))
 {
 }
 

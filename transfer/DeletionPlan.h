@@ -18,7 +18,7 @@
 #include "engine/Attributes.h"
 #include "engine/RootPath.h"
 
-class CWorker;
+struct WorkerState;
 
 enum class EntryKind { File, Folder, Link, FolderLink };
 
@@ -64,7 +64,7 @@ inline constexpr char16_t INSIDE_LINK[] = u" - путь проходит чер�
 
 class CDeletionPlanner {
 public:
-    explicit CDeletionPlanner(const CWorker& worker);
+    explicit CDeletionPlanner(const WorkerState& state);
 
     // The removal of the snapshot entry `index`; nullopt with `failure` set
     // to one of the texts above when it may have none.

@@ -1,10 +1,11 @@
+#include "transfer/DeletionScript.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/ReservedNames.h"
 #include "engine/RootPath.h"
-#include "engine/Worker.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
@@ -110,31 +111,31 @@ RelativePath NamesOf(const CString& path)
 
 // What travels under a transfer name is renamed where a script can name it;
 // where neither can, only apply restores it, as the outcome says: no error.
-void AddTransferNames(CScripts& scripts, const CWorker& worker)
+void AddTransferNames(CScripts& scripts, const WorkerState& state)
 {
-    for (const auto& [path, from] : worker.m_TransferNames)
+    for (const auto& [path, from] : state.m_TransferNames)
         scripts.Add(Placement{NamesOf(path), false, NamesOf(from)});
 }
 
-void AddEmptyFolders(CScripts& scripts, const CWorker& worker)
+void AddEmptyFolders(CScripts& scripts, const WorkerState& state)
 {
-    for (const CString& folder : worker.m_EmptyFolders)
+    for (const CString& folder : state.m_EmptyFolders)
         scripts.AddFolder(NamesOf(folder));
 }
 
 // The moves, before any deletion: a folder that moved whole goes file by
 // file into its new folders, and each of its old folders then goes when
 // it is empty, innermost first.
-void AddMoves(CScripts& scripts, CWorker& worker)
+void AddMoves(CScripts& scripts, WorkerState& state)
 {
     std::vector<RelativePath> oldFolders;
-    for (const PlannedMove& move : PlanMoves(worker)) {
-        const CAttributes& item = worker.m_SourceItems[move.source];
+    for (const PlannedMove& move : PlanMoves(state)) {
+        const CAttributes& item = state.m_SourceItems[move.source];
         if (move.folder) {
             scripts.AddFolder(move.to);
             oldFolders.push_back(move.from);
         } else if (!scripts.AddMove(move, item.m_nSize, (item.m_nMode & MODE_KNOWN) ? item.m_nMode & MODE_BITS : 0644)) {
-            worker.m_Errors.Add(item.GetPath() + UNNAMEABLE);
+            state.m_Errors.Add(item.GetPath() + UNNAMEABLE);
         }
     }
     std::vector<int> unnamed;
@@ -144,48 +145,49 @@ void AddMoves(CScripts& scripts, CWorker& worker)
 
 }  // namespace
 
-void CWorker::WriteDeleteScript()
+void CDeletionScripts::Write()
 {
-    CScripts scripts(IsPosixRoot(m_Snapshot.m_strPath));
-    const bool pending = !m_DeleteList.IsEmpty() || !m_Moves.empty() ||
-                         std::any_of(m_SourceItems.begin(), m_SourceItems.end(), ChangesKind);
-    if (!m_bTransferComplete && pending) {
+    WorkerState& state = m_job.state;
+    CScripts scripts(IsPosixRoot(state.m_Snapshot.m_strPath));
+    const bool pending = !state.m_DeleteList.IsEmpty() || !state.m_Moves.empty() ||
+                         std::any_of(state.m_SourceItems.begin(), state.m_SourceItems.end(), ChangesKind);
+    if (!state.m_bTransferComplete && pending) {
         // Deleting an entry whose replacement did not arrive would lose it.
-        m_Errors.Add(HELD_BACK);
+        state.m_Errors.Add(HELD_BACK);
     } else if (pending) {
-        AddMoves(scripts, *this);
-        CDeletionPlanner planner(*this);
-        for (const int index : m_DeleteList) {
-            if (index < 0 || index >= m_SnapshotItems.GetSize())
+        AddMoves(scripts, state);
+        CDeletionPlanner planner(state);
+        for (const int index : state.m_DeleteList) {
+            if (index < 0 || index >= state.m_SnapshotItems.GetSize())
                 continue;  // a list left from another table names nothing here
             const char16_t* failure = UNNAMEABLE;
             const auto removal = planner.Plan(index, failure);
             std::vector<int> unnamed;
             if (!removal || !scripts.Add(*removal, unnamed))
-                m_Errors.Add(m_SnapshotItems[index].GetPath() + failure);
+                state.m_Errors.Add(state.m_SnapshotItems[index].GetPath() + failure);
             for (const int inside : unnamed)
-                m_Errors.Add(m_SnapshotItems[inside].GetPath() + UNNAMEABLE);
+                state.m_Errors.Add(state.m_SnapshotItems[inside].GetPath() + UNNAMEABLE);
         }
         // After the deletions, which free the names.
-        for (int index = 0; index < m_SourceItems.GetSize(); ++index) {
-            if (!ChangesKind(m_SourceItems[index]))
+        for (int index = 0; index < state.m_SourceItems.GetSize(); ++index) {
+            if (!ChangesKind(state.m_SourceItems[index]))
                 continue;
             const auto placement = planner.PlanPlacement(index);
             if (!placement || !scripts.Add(*placement))
-                m_Errors.Add(m_SourceItems[index].GetPath() + UNNAMEABLE);
+                state.m_Errors.Add(state.m_SourceItems[index].GetPath() + UNNAMEABLE);
         }
     }
     // After the kind changes, which put the folders on the way in place.
-    AddTransferNames(scripts, *this);
-    AddEmptyFolders(scripts, *this);
+    AddTransferNames(scripts, state);
+    AddEmptyFolders(scripts, state);
     // A mode is set whatever else is held back: the content is the target's own.
-    for (int index = 0; index < m_SourceItems.GetSize(); ++index) {
-        const CAttributes& item = m_SourceItems[index];
+    for (int index = 0; index < state.m_SourceItems.GetSize(); ++index) {
+        const CAttributes& item = state.m_SourceItems[index];
         if (item.m_bChanged != CHANGED_MODE)
             continue;
-        const auto path = NamesBelowRoot(item.PathView(), m_Source.m_strPath, PATH_SEPARATOR);
+        const auto path = NamesBelowRoot(item.PathView(), state.m_Source.m_strPath, PATH_SEPARATOR);
         if (!path || !scripts.AddModeChange(*path, item.m_nMode & MODE_BITS))
-            m_Errors.Add(item.GetPath() + UNNAMEABLE);
+            state.m_Errors.Add(item.GetPath() + UNNAMEABLE);
     }
-    scripts.Write(m_Errors, m_strPath);
+    scripts.Write(state.m_Errors, m_job.path);
 }

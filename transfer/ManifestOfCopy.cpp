@@ -6,7 +6,7 @@
 
 #include "engine/ReservedNames.h"
 #include "engine/RootPath.h"
-#include "engine/Worker.h"
+#include "engine/Job.h"
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileMetadata.h"
 #include "store/FileDigest.h"
@@ -47,14 +47,14 @@ std::optional<CString> JoinedNames(std::u16string_view path, std::u16string_view
 
 class CManifestBuilder {
 public:
-    CManifestBuilder(const CWorker& worker, const std::function<CString(int)>& destinationOf)
-        : m_worker(worker), m_destinationOf(destinationOf)
+    CManifestBuilder(const JobResults& job, const std::function<CString(int)>& destinationOf)
+        : m_job(job), m_destinationOf(destinationOf)
     {
     }
 
     void AddArrived(const ArrivedEntry& arrived)
     {
-        const CAttributes& item = m_worker.m_SourceItems[arrived.index];
+        const CAttributes& item = m_job.state.m_SourceItems[arrived.index];
         ManifestEntry entry = arrived.facts;
         const bool held =
             !entry.transferPath.IsEmpty() || (entry.kind != ManifestKind::Link && entry.kind != ManifestKind::Mode);
@@ -80,7 +80,7 @@ public:
         ManifestEntry entry;
         if (!Locate(index, entry))
             return;
-        DescribeFolder(m_worker.m_SourceItems[index].GetPath(), entry);
+        DescribeFolder(m_job.state.m_SourceItems[index].GetPath(), entry);
         Replaces(entry.path);
         m_manifest.entries.push_back(std::move(entry));
     }
@@ -111,7 +111,7 @@ public:
     // found in one pass over the snapshot.
     void AddReplaced()
     {
-        const CItemTable& items = m_worker.m_SnapshotItems;
+        const CItemTable& items = m_job.state.m_SnapshotItems;
         for (int k = 0; k < items.GetSize() && !m_replaced.empty(); ++k) {
             if (m_replaced.contains(items[k].PathView()))
                 AddRecord(k);
@@ -122,7 +122,7 @@ public:
     void AddVanished(int index)
     {
         std::vector<int> pending{index};
-        const CItemTable& items = m_worker.m_SnapshotItems;
+        const CItemTable& items = m_job.state.m_SnapshotItems;
         while (!pending.empty()) {
             const int entry = pending.back();
             pending.pop_back();
@@ -140,7 +140,7 @@ public:
     void AddMoves(const std::vector<PlannedMove>& moves)
     {
         for (const PlannedMove& planned : moves) {
-            const CAttributes& item = m_worker.m_SourceItems[planned.source];
+            const CAttributes& item = m_job.state.m_SourceItems[planned.source];
             ManifestMove move;
             move.kind = planned.folder ? ManifestKind::Folder : ManifestKind::File;
             move.from = Joined(planned.from);
@@ -169,9 +169,9 @@ public:
         // An updated snapshot holds the source's folder, not the target's:
         // the transfer then names no folder, and apply checks the target by
         // its entries alone.
-        const CString& root = m_worker.m_Snapshot.m_strPath;
-        m_manifest.root = root == m_worker.m_Source.m_strPath ? CString() : root;
-        FingerprintSnapshot(m_worker.m_strSnapshotFile);
+        const CString& root = m_job.state.m_Snapshot.m_strPath;
+        m_manifest.root = root == m_job.state.m_Source.m_strPath ? CString() : root;
+        FingerprintSnapshot(m_job.state.m_strSnapshotFile);
         return std::move(m_manifest);
     }
 
@@ -201,7 +201,7 @@ private:
         ManifestEntry folder;
         folder.path = path;
         folder.transferPath = transferPath;
-        DescribeFolder(m_worker.m_Source.m_strPath + PATH_SEPARATOR + path, folder);
+        DescribeFolder(m_job.state.m_Source.m_strPath + PATH_SEPARATOR + path, folder);
         return folder;
     }
 
@@ -217,8 +217,8 @@ private:
 
     bool Locate(int index, ManifestEntry& entry) const
     {
-        const auto path = JoinedNames(m_worker.m_SourceItems[index].PathView(), m_worker.m_Source.m_strPath, u'/');
-        const auto transferPath = JoinedNames(m_destinationOf(index).Str(), m_worker.m_strPath, u'/');
+        const auto path = JoinedNames(m_job.state.m_SourceItems[index].PathView(), m_job.state.m_Source.m_strPath, u'/');
+        const auto transferPath = JoinedNames(m_destinationOf(index).Str(), m_job.path, u'/');
         if (!path || !transferPath)
             return false;
         entry.path = *path;
@@ -229,7 +229,7 @@ private:
     // The snapshot's spelling of the path of an incoming entry.
     void Replaces(const CString& path)
     {
-        const CString& root = m_worker.m_Snapshot.m_strPath;
+        const CString& root = m_job.state.m_Snapshot.m_strPath;
         const char16_t separator = RootSeparator(root);
         std::u16string full = root.Str() + separator + path.Str();
         std::replace(full.begin() + root.GetLength() + 1, full.end(), PATH_SEPARATOR, separator);
@@ -242,8 +242,8 @@ private:
             return;
         if (!m_recorded.insert(index).second)
             return;
-        const CAttributes& item = m_worker.m_SnapshotItems[index];
-        auto path = JoinedNames(item.PathView(), m_worker.m_Snapshot.m_strPath, RootSeparator(m_worker.m_Snapshot.m_strPath));
+        const CAttributes& item = m_job.state.m_SnapshotItems[index];
+        auto path = JoinedNames(item.PathView(), m_job.state.m_Snapshot.m_strPath, RootSeparator(m_job.state.m_Snapshot.m_strPath));
         if (!path)
             return;
         ManifestRecord record;
@@ -257,7 +257,7 @@ private:
         m_manifest.records.push_back(std::move(record));
     }
 
-    const CWorker& m_worker;
+    const JobResults m_job;
     const std::function<CString(int)>& m_destinationOf;
     std::map<CString, CString> m_carriedWay;  // links the manifest alone carries: their transfer folder
     std::set<std::u16string, std::less<>> m_replaced;
@@ -278,24 +278,24 @@ bool FingerprintSnapshotFile(const CString& file, uint64_t& size, unsigned char*
     return GetFileDigest(file, digest);
 }
 
-bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& arrived,
+bool WriteCopyManifest(const JobResults& job, const std::vector<ArrivedEntry>& arrived,
                        const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,
                        bool complete, const char16_t* name, const std::vector<ArchivePart>& archive)
 {
-    CManifestBuilder builder(worker, destinationOf);
+    CManifestBuilder builder(job, destinationOf);
     for (const ArrivedEntry& entry : arrived)
         builder.AddArrived(entry);
     for (const int folder : newFolders)
         builder.AddFolder(folder);
     builder.AddFoldersOnTheWay();
     builder.AddReplaced();
-    builder.LeaveOut(MovedAwayEntries(worker));
-    for (const int index : worker.m_DeleteList) {
-        if (index >= 0 && index < worker.m_SnapshotItems.GetSize())
+    builder.LeaveOut(MovedAwayEntries(job.state));
+    for (const int index : job.state.m_DeleteList) {
+        if (index >= 0 && index < job.state.m_SnapshotItems.GetSize())
             builder.AddVanished(index);
     }
-    builder.AddMoves(PlanMoves(worker));
+    builder.AddMoves(PlanMoves(job.state));
     Manifest manifest = builder.Take(complete);
     manifest.archive = archive;
-    return WriteManifestFile(worker.m_strPath + PATH_SEPARATOR + name, manifest);
+    return WriteManifestFile(job.path + PATH_SEPARATOR + name, manifest);
 }

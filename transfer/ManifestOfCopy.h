@@ -8,7 +8,7 @@
 #include "engine/platform/CString.h"
 #include "transfer/Manifest.h"
 
-class CWorker;
+struct JobResults;
 
 // An entry that arrived: its source index, and the source's values of the
 // version carried as the copy read them (everything but the paths; a
@@ -32,6 +32,6 @@ bool FingerprintSnapshotFile(const CString& file, uint64_t& size, unsigned char*
 // PLAN_NAME for the plan) into the destination; false, last error set,
 // when that fails. `archive`: the parts of the one-file archive that holds
 // the entries, if any.
-bool WriteCopyManifest(const CWorker& worker, const std::vector<ArrivedEntry>& arrived,
+bool WriteCopyManifest(const JobResults& job, const std::vector<ArrivedEntry>& arrived,
                        const std::vector<int>& newFolders, const std::function<CString(int)>& destinationOf,
                        bool complete, const char16_t* name, const std::vector<ArchivePart>& archive = {});

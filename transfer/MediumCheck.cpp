@@ -1,6 +1,6 @@
 #include "transfer/MediumCheck.h"
 
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 #include "engine/platform/RealPath.h"
 #include "transfer/CopyJob.h"
 #include "transfer/NewFolders.h"
@@ -12,23 +12,23 @@ std::string Count(int count, const char* what) { return std::to_string(count) + 
 
 }  // namespace
 
-MediumCheck CheckMedium(const CWorker& worker, const CString& destination)
+MediumCheck CheckMedium(const WorkerState& state, const CString& destination)
 {
     MediumCheck check;
     RealPathAsFarAsItExists(destination, &check.folder);
     check.traits = ProbeMedium(check.folder);
     CTransferNames names;
-    names.Assign(worker.m_SourceItems, check.traits);
-    for (int k = 0; k < worker.m_CopyList.GetSize(); ++k) {
-        const CAttributes* item = CopiedEntry(worker, k);
+    names.Assign(state.m_SourceItems, check.traits);
+    for (int k = 0; k < state.m_CopyList.GetSize(); ++k) {
+        const CAttributes* item = CopiedEntry(state, k);
         if (!item)
             continue;
         ++check.entries;
-        check.renamed += names.NameOf(worker.m_CopyList[k]) != nullptr;
+        check.renamed += names.NameOf(state.m_CopyList[k]) != nullptr;
         check.links += item->IsLink() && !check.traits.holdsLinks;
         check.parts += !item->IsLink() && PartCount(item->m_nSize, check.traits.largestFile) > 0;
     }
-    for (const int folder : NewSourceFolders(worker)) {
+    for (const int folder : NewSourceFolders(state)) {
         ++check.entries;
         check.renamed += names.NameOf(folder) != nullptr;
     }

@@ -8,7 +8,7 @@
 #include "engine/platform/CString.h"
 #include "transfer/MediumTraits.h"
 
-class CWorker;
+struct WorkerState;
 
 struct MediumCheck {
     CString folder;  // where the destination was tried (it, or the folder it will be made in)
@@ -21,7 +21,7 @@ struct MediumCheck {
 
 // Tries the destination (or the nearest folder of its path that exists)
 // with the entries of the worker's copy list and its new folders.
-MediumCheck CheckMedium(const CWorker& worker, const CString& destination);
+MediumCheck CheckMedium(const WorkerState& state, const CString& destination);
 
 // The check in lines for the user.
 std::vector<std::string> MediumCheckLines(const MediumCheck& check);

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/EntryTree.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 
 namespace {
 
@@ -12,14 +12,14 @@ bool InTable(const CItemTable& table, int index) { return index >= 0 && index < 
 
 }  // namespace
 
-std::vector<PlannedMove> PlanMoves(const CWorker& worker)
+std::vector<PlannedMove> PlanMoves(const WorkerState& state)
 {
-    const CItemTable& source = worker.m_SourceItems;
-    const CItemTable& snapshot = worker.m_SnapshotItems;
-    const CString& sourceRoot = worker.m_Source.m_strPath;
-    const CString& snapshotRoot = worker.m_Snapshot.m_strPath;
+    const CItemTable& source = state.m_SourceItems;
+    const CItemTable& snapshot = state.m_SnapshotItems;
+    const CString& sourceRoot = state.m_Source.m_strPath;
+    const CString& snapshotRoot = state.m_Snapshot.m_strPath;
     std::vector<PlannedMove> planned;
-    for (const EntryMove& move : worker.m_Moves) {
+    for (const EntryMove& move : state.m_Moves) {
         if (!InTable(source, move.source) || !InTable(snapshot, move.snapshot))
             continue;
         auto to = NamesBelowRoot(source[move.source].PathView(), sourceRoot.Str(), PATH_SEPARATOR);
@@ -43,11 +43,11 @@ std::vector<PlannedMove> PlanMoves(const CWorker& worker)
     return planned;
 }
 
-std::vector<bool> MovedAwayEntries(const CWorker& worker)
+std::vector<bool> MovedAwayEntries(const WorkerState& state)
 {
-    const CItemTable& snapshot = worker.m_SnapshotItems;
+    const CItemTable& snapshot = state.m_SnapshotItems;
     std::vector<bool> moved(static_cast<size_t>(snapshot.GetSize()), false);
-    for (const EntryMove& move : worker.m_Moves) {
+    for (const EntryMove& move : state.m_Moves) {
         if (!InTable(snapshot, move.snapshot))
             continue;
         moved[static_cast<size_t>(move.snapshot)] = true;
@@ -57,11 +57,11 @@ std::vector<bool> MovedAwayEntries(const CWorker& worker)
     return moved;
 }
 
-std::vector<bool> MovedInEntries(const CWorker& worker)
+std::vector<bool> MovedInEntries(const WorkerState& state)
 {
-    const CItemTable& source = worker.m_SourceItems;
+    const CItemTable& source = state.m_SourceItems;
     std::vector<bool> moved(static_cast<size_t>(source.GetSize()), false);
-    for (const EntryMove& move : worker.m_Moves) {
+    for (const EntryMove& move : state.m_Moves) {
         if (!InTable(source, move.source) || !source[move.source].IsFolder())
             continue;
         moved[static_cast<size_t>(move.source)] = true;

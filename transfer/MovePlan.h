@@ -7,7 +7,7 @@
 
 #include "engine/RootPath.h"
 
-class CWorker;
+struct WorkerState;
 
 struct PlannedMove {
     bool folder = false;
@@ -19,10 +19,10 @@ struct PlannedMove {
 
 // Moves whose paths could lead out of a root are left out (the comparison
 // lists such entries nowhere else either: they stay on the target).
-std::vector<PlannedMove> PlanMoves(const CWorker& worker);
+std::vector<PlannedMove> PlanMoves(const WorkerState& state);
 
 // The snapshot entries that moves take away: no record, no deletion names them.
-std::vector<bool> MovedAwayEntries(const CWorker& worker);
+std::vector<bool> MovedAwayEntries(const WorkerState& state);
 
 // The source entries that a folder move brings: the transfer makes none of them.
-std::vector<bool> MovedInEntries(const CWorker& worker);
+std::vector<bool> MovedInEntries(const WorkerState& state);

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "engine/RootPath.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 #include "transfer/MovePlan.h"
 
 namespace {
@@ -28,20 +28,20 @@ bool IsFolder(const CAttributes& item) { return item.IsFolder() && !item.IsLink(
 
 }  // namespace
 
-std::vector<int> NewSourceFolders(const CWorker& worker)
+std::vector<int> NewSourceFolders(const WorkerState& state)
 {
     std::unordered_set<size_t> known;
-    const CString& snapshotRoot = worker.m_Snapshot.m_strPath;
-    for (const CAttributes& item : worker.m_SnapshotItems) {
+    const CString& snapshotRoot = state.m_Snapshot.m_strPath;
+    for (const CAttributes& item : state.m_SnapshotItems) {
         if (IsFolder(item))
             known.insert(HashBelowRoot(item.PathView(), snapshotRoot.Str()));
     }
     std::vector<int> folders;
-    const CString& sourceRoot = worker.m_Source.m_strPath;
+    const CString& sourceRoot = state.m_Source.m_strPath;
     // A folder that moved whole is the target's own, under its new name.
-    const std::vector<bool> movedIn = MovedInEntries(worker);
-    for (int k = 0; k < worker.m_SourceItems.GetSize(); ++k) {
-        const CAttributes& item = worker.m_SourceItems[k];
+    const std::vector<bool> movedIn = MovedInEntries(state);
+    for (int k = 0; k < state.m_SourceItems.GetSize(); ++k) {
+        const CAttributes& item = state.m_SourceItems[k];
         if (IsFolder(item) && !movedIn[static_cast<size_t>(k)] &&
             !known.contains(HashBelowRoot(item.PathView(), sourceRoot.Str())))
             folders.push_back(k);

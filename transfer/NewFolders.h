@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class CWorker;
+struct WorkerState;
 
 // Source indices, parents before their folders.
-std::vector<int> NewSourceFolders(const CWorker& worker);
+std::vector<int> NewSourceFolders(const WorkerState& state);

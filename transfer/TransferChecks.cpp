@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "engine/ReservedNames.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/FreeSpace.h"
 #include "engine/platform/RealPath.h"
@@ -29,26 +29,26 @@ bool Holds(std::u16string_view outer, std::u16string_view inner)
     return inner.size() == outer.size() || outer.ends_with(PATH_SEPARATOR) || inner[outer.size()] == PATH_SEPARATOR;
 }
 
-Refusal CheckTexts(const CWorker& worker, const CString& destination)
+Refusal CheckTexts(const WorkerState& state, const CString& destination)
 {
     if (destination.IsEmpty())
         return CString(u"Не указан путь назначения");
-    if (destination == worker.m_Source.m_strPath)
+    if (destination == state.m_Source.m_strPath)
         return CString(u"Совпадают пути источника и назначения.");
     return std::nullopt;
 }
 
-Refusal CheckOverlap(const CWorker& worker, const CString& destination)
+Refusal CheckOverlap(const WorkerState& state, const CString& destination)
 {
-    const CString source = RealPathAsFarAsItExists(worker.m_Source.m_strPath);
+    const CString source = RealPathAsFarAsItExists(state.m_Source.m_strPath);
     const CString target = RealPathAsFarAsItExists(destination);
     if (source == target)
-        return destination + u" - папка назначения и папка источника " + worker.m_Source.m_strPath +
+        return destination + u" - папка назначения и папка источника " + state.m_Source.m_strPath +
                u" - одна и та же папка";
     if (Holds(source, target))
-        return destination + u" - папка назначения лежит внутри папки источника " + worker.m_Source.m_strPath;
+        return destination + u" - папка назначения лежит внутри папки источника " + state.m_Source.m_strPath;
     if (Holds(target, source))
-        return destination + u" - папка назначения содержит папку источника " + worker.m_Source.m_strPath;
+        return destination + u" - папка назначения содержит папку источника " + state.m_Source.m_strPath;
     return std::nullopt;
 }
 
@@ -66,22 +66,22 @@ Refusal CheckRootNames(const CItemTable& table)
     return std::nullopt;
 }
 
-Refusal CheckReservedNames(const CWorker& worker)
+Refusal CheckReservedNames(const WorkerState& state)
 {
-    if (Refusal refusal = CheckRootNames(worker.m_SourceItems))
+    if (Refusal refusal = CheckRootNames(state.m_SourceItems))
         return refusal;
-    if (Refusal refusal = CheckRootNames(worker.m_SnapshotItems))
+    if (Refusal refusal = CheckRootNames(state.m_SnapshotItems))
         return refusal;
-    for (const CAttributes& item : worker.m_SourceItems) {
+    for (const CAttributes& item : state.m_SourceItems) {
         if (IsPatternReservedName(item.NameView()))
             return ReservedNameLine(item);
     }
     return std::nullopt;
 }
 
-Refusal CheckPendingTransfer(const CWorker& worker, const CString& destination)
+Refusal CheckPendingTransfer(const WorkerOptions& options, const CString& destination)
 {
-    if (worker.m_bReplaceTransfer || FindTransferFolderState(destination) != TransferFolderState::Pending)
+    if (options.m_bReplaceTransfer || FindTransferFolderState(destination) != TransferFolderState::Pending)
         return std::nullopt;
     return destination + u" - в папке лежит передача, которая ещё не применена: сначала примените её на целевом "
                          u"компьютере или замените её этой (прежняя будет удалена)";
@@ -89,14 +89,14 @@ Refusal CheckPendingTransfer(const CWorker& worker, const CString& destination)
 
 // A file system that cannot tell its room (no size at all, as fusefat
 // reports) is not refused on a guess: a write that fails then tells.
-Refusal CheckFreeSpace(const CWorker& worker, const CString& destination)
+Refusal CheckFreeSpace(const WorkerState& state, const CString& destination)
 {
     CString existing;
     RealPathAsFarAsItExists(destination, &existing);
     VolumeSpace space;
     if (!GetVolumeSpace(existing, space) || !space.sizeKnown)
         return std::nullopt;
-    const uint64_t needed = RoomToCopy(worker, space.blockSize);
+    const uint64_t needed = RoomToCopy(state, space.blockSize);
     // A reused transfer folder gives back what the copy removes first.
     const uint64_t freed = IsFolder(destination) ? BytesOfEarlierTransfers(destination, space.blockSize) : 0;
     if (needed <= space.freeBytes + freed)
@@ -105,17 +105,17 @@ Refusal CheckFreeSpace(const CWorker& worker, const CString& destination)
            Number(space.freeBytes) + u" байт";
 }
 
-Refusal CheckBeforeLock(const CWorker& worker, const CString& destination)
+Refusal CheckBeforeLock(const WorkerState& state, const WorkerOptions& options, const CString& destination)
 {
-    if (Refusal refusal = CheckTexts(worker, destination))
+    if (Refusal refusal = CheckTexts(state, destination))
         return refusal;
-    if (Refusal refusal = CheckOverlap(worker, destination))
+    if (Refusal refusal = CheckOverlap(state, destination))
         return refusal;
-    if (Refusal refusal = CheckReservedNames(worker))
+    if (Refusal refusal = CheckReservedNames(state))
         return refusal;
-    if (Refusal refusal = CheckPendingTransfer(worker, destination))
+    if (Refusal refusal = CheckPendingTransfer(options, destination))
         return refusal;
-    return CheckFreeSpace(worker, destination);
+    return CheckFreeSpace(state, destination);
 }
 
 Refusal Lock(CFolderHandle& folder, const CString& destination)
@@ -131,11 +131,11 @@ Refusal Lock(CFolderHandle& folder, const CString& destination)
 
 }  // namespace
 
-uint64_t BytesToCopy(const CWorker& worker, uint64_t blockSize)
+uint64_t BytesToCopy(const WorkerState& state, uint64_t blockSize)
 {
     uint64_t bytes = 0;
-    for (int k = 0; k < worker.m_CopyList.GetSize(); ++k) {
-        if (const CAttributes* item = CopiedEntry(worker, k)) {
+    for (int k = 0; k < state.m_CopyList.GetSize(); ++k) {
+        if (const CAttributes* item = CopiedEntry(state, k)) {
             const uint64_t size = CarriedBytes(*item);
             bytes += (size + blockSize - 1) / blockSize * blockSize;
         }
@@ -143,28 +143,28 @@ uint64_t BytesToCopy(const CWorker& worker, uint64_t blockSize)
     return bytes;
 }
 
-uint64_t RoomToCopy(const CWorker& worker, uint64_t blockSize)
+uint64_t RoomToCopy(const WorkerState& state, uint64_t blockSize)
 {
     // Every folder the transfer makes takes a block, as a file does: those
     // on the way of the entries it carries, and the new ones.
     std::unordered_set<int> folders;
-    const CItemTable& items = worker.m_SourceItems;
-    for (int k = 0; k < worker.m_CopyList.GetSize(); ++k) {
-        if (!CopiedEntry(worker, k))
+    const CItemTable& items = state.m_SourceItems;
+    for (int k = 0; k < state.m_CopyList.GetSize(); ++k) {
+        if (!CopiedEntry(state, k))
             continue;
-        int parent = items[worker.m_CopyList[k]].m_nParent;
+        int parent = items[state.m_CopyList[k]].m_nParent;
         // A parent stands before its entries; a damaged value ends the way.
         while (parent >= 0 && parent < items.GetSize() && folders.insert(parent).second)
             parent = items[parent].m_nParent < parent ? items[parent].m_nParent : -1;
     }
-    for (const int folder : NewSourceFolders(worker))
+    for (const int folder : NewSourceFolders(state))
         folders.insert(folder);
-    return BytesToCopy(worker, blockSize) + folders.size() * blockSize;
+    return BytesToCopy(state, blockSize) + folders.size() * blockSize;
 }
 
-std::optional<CString> FindCopyRefusal(const CWorker& worker, const CString& destination)
+std::optional<CString> FindCopyRefusal(const WorkerState& state, const WorkerOptions& options, const CString& destination)
 {
-    if (Refusal refusal = CheckBeforeLock(worker, destination))
+    if (Refusal refusal = CheckBeforeLock(state, options, destination))
         return refusal;
     if (!IsFolder(destination))
         return std::nullopt;
@@ -172,9 +172,9 @@ std::optional<CString> FindCopyRefusal(const CWorker& worker, const CString& des
     return Lock(folder, destination);
 }
 
-std::optional<CString> CDestinationHold::Acquire(const CWorker& worker, const CString& destination)
+std::optional<CString> CDestinationHold::Acquire(const WorkerState& state, const WorkerOptions& options, const CString& destination)
 {
-    if (Refusal refusal = CheckBeforeLock(worker, destination))
+    if (Refusal refusal = CheckBeforeLock(state, options, destination))
         return refusal;
     if (!IsFolder(destination)) {
         const int code = CreateDirectoryWithParents(destination);

@@ -17,24 +17,25 @@
 #include "engine/platform/CString.h"
 #include "engine/platform/FolderHandle.h"
 
-class CWorker;
+struct WorkerOptions;
+struct WorkerState;
 
 // Bytes that the listed entries of the copy will take on a file system whose
 // files take whole blocks of `blockSize` bytes.
-uint64_t BytesToCopy(const CWorker& worker, uint64_t blockSize);
+uint64_t BytesToCopy(const WorkerState& state, uint64_t blockSize);
 // What the copy takes on such a file system, its folders counted.
-uint64_t RoomToCopy(const CWorker& worker, uint64_t blockSize);
+uint64_t RoomToCopy(const WorkerState& state, uint64_t blockSize);
 
 // Every check but the lock, and the lock tried and let go again when the
 // destination exists: for a caller that wants to know before it starts the
 // copy (which checks again). Nothing is created.
-std::optional<CString> FindCopyRefusal(const CWorker& worker, const CString& destination);
+std::optional<CString> FindCopyRefusal(const WorkerState& state, const WorkerOptions& options, const CString& destination);
 
 class CDestinationHold {
 public:
     // Runs every check; on success the destination folder exists (it is
     // created when missing) and is locked until Release.
-    std::optional<CString> Acquire(const CWorker& worker, const CString& destination);
+    std::optional<CString> Acquire(const WorkerState& state, const WorkerOptions& options, const CString& destination);
     // One flush of the destination's file system; false, last error set, on failure.
     bool Flush() { return m_folder.FlushFileSystem(); }
     void Release() { m_folder.Close(); }

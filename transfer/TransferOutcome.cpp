@@ -10,57 +10,57 @@ namespace {
 
 CString WithCount(const char16_t* text, int count) { return text + CString::FromUtf8(std::to_string(count)); }
 
-CopyEnd FindCopyEnd(const CWorker& worker, const TransferFacts& facts)
+CopyEnd FindCopyEnd(const WorkerState& state, const TransferFacts& facts)
 {
-    if (worker.m_bCopyRefused)
+    if (state.m_bCopyRefused)
         return CopyEnd::Refused;
     if (facts.stopped)
         return CopyEnd::Stopped;
-    if (!worker.m_Errors.IsEmpty() || !worker.m_bTransferComplete)
+    if (!state.m_Errors.IsEmpty() || !state.m_bTransferComplete)
         return CopyEnd::WithErrors;
-    if (worker.GetCount(9) > 0)
+    if (state.m_nCopied > 0)
         return CopyEnd::Copied;
-    return facts.deletions > 0 || !worker.m_Moves.empty() ? CopyEnd::OnlyDeletions : CopyEnd::NothingToDo;
+    return facts.deletions > 0 || !state.m_Moves.empty() ? CopyEnd::OnlyDeletions : CopyEnd::NothingToDo;
 }
 
-ApplyTarget FindApplyTarget(const CWorker& worker, CopyEnd end)
+ApplyTarget FindApplyTarget(const WorkerState& state, CopyEnd end)
 {
     if (end == CopyEnd::Refused || end == CopyEnd::NothingToDo)
         return ApplyTarget::None;
     // A stopped copy's manifest lists what arrived, marked incomplete: the
     // target can take that much, without deletions. Nothing arrived, nothing to apply.
-    if (end == CopyEnd::Stopped && worker.GetCount(9) == 0)
+    if (end == CopyEnd::Stopped && state.m_nCopied == 0)
         return ApplyTarget::None;
     // A snapshot updated by an earlier transfer holds the source's folder, not the target's.
-    const CString folder = worker.GetSnapshotPath();
-    if (folder.IsEmpty() || folder == worker.GetSourcePath())
+    const CString folder = state.m_Snapshot.m_strPath;
+    if (folder.IsEmpty() || folder == state.m_Source.m_strPath)
         return ApplyTarget::Unknown;
     return folder.StartsWith(u"/") ? ApplyTarget::Posix : ApplyTarget::Windows;
 }
 
-bool ReplacedWhatTheSnapshotCountsOn(const CWorker& worker, const TransferFacts& facts)
+bool ReplacedWhatTheSnapshotCountsOn(const WorkerState& state, const TransferFacts& facts)
 {
-    return facts.earlier == TransferFolderState::Pending && SnapshotFromUpdate(worker, facts.snapshotFile);
+    return facts.earlier == TransferFolderState::Pending && SnapshotFromUpdate(state, facts.snapshotFile);
 }
 
-EarlierTransfer FindEarlierTransfer(const CWorker& worker, const TransferFacts& facts, CopyEnd end)
+EarlierTransfer FindEarlierTransfer(const WorkerState& state, const TransferFacts& facts, CopyEnd end)
 {
     if (end == CopyEnd::Refused || facts.earlier == TransferFolderState::Applied ||
-        !SnapshotFromUpdate(worker, facts.snapshotFile))
+        !SnapshotFromUpdate(state, facts.snapshotFile))
         return EarlierTransfer::None;
     return facts.earlier == TransferFolderState::Pending ? EarlierTransfer::Replaced : EarlierTransfer::MaybePending;
 }
 
-bool MostDeleted(const CWorker& worker, const TransferFacts& facts)
+bool MostDeleted(const WorkerState& state, const TransferFacts& facts)
 {
-    return !facts.deletionsAccepted && DeletesMostOfTheSnapshot(worker, facts.deletions);
+    return !facts.deletionsAccepted && DeletesMostOfTheSnapshot(state, facts.deletions);
 }
 
 }  // namespace
 
-UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts)
+UpdateBlock FindUpdateBlock(const WorkerState& state, const TransferFacts& facts)
 {
-    switch (FindCopyEnd(worker, facts)) {
+    switch (FindCopyEnd(state, facts)) {
     case CopyEnd::Refused: return UpdateBlock::Refused;
     case CopyEnd::Stopped: return UpdateBlock::Stopped;
     case CopyEnd::WithErrors: return UpdateBlock::Errors;
@@ -68,38 +68,38 @@ UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts)
     case CopyEnd::OnlyDeletions:
     case CopyEnd::Copied: break;
     }
-    if (!worker.m_Warnings.IsEmpty())
+    if (!state.m_Warnings.IsEmpty())
         return UpdateBlock::Warnings;
     // Moves travel in the scripts as deletions do.
-    if ((facts.deletions > 0 || !worker.m_Moves.empty()) && !facts.deleteScript)
+    if ((facts.deletions > 0 || !state.m_Moves.empty()) && !facts.deleteScript)
         return UpdateBlock::NoDeletionScript;
     // The window's question is the user's acceptance; it warns first.
-    if (MostDeleted(worker, facts) && !facts.userConfirmsUpdate)
+    if (MostDeleted(state, facts) && !facts.userConfirmsUpdate)
         return UpdateBlock::MostDeleted;
-    if (ReplacedWhatTheSnapshotCountsOn(worker, facts))
+    if (ReplacedWhatTheSnapshotCountsOn(state, facts))
         return UpdateBlock::EarlierReplaced;
-    if (worker.GetCount(9) == 0 && facts.deletions == 0 && worker.m_Moves.empty())
+    if (state.m_nCopied == 0 && facts.deletions == 0 && state.m_Moves.empty())
         return UpdateBlock::NothingChanged;
     return UpdateBlock::None;
 }
 
-bool SnapshotFromUpdate(const CWorker& worker, const CString& snapshotFile)
+bool SnapshotFromUpdate(const WorkerState& state, const CString& snapshotFile)
 {
-    return !snapshotFile.IsEmpty() && worker.GetSnapshotPath() == worker.GetSourcePath() &&
+    return !snapshotFile.IsEmpty() && state.m_Snapshot.m_strPath == state.m_Source.m_strPath &&
            PathFileExists(SnapshotBackupName(snapshotFile));
 }
 
-int CountDeletedEntries(const CWorker& worker)
+int CountDeletedEntries(const WorkerState& state)
 {
-    const CItemTable& table = worker.m_SnapshotItems;
+    const CItemTable& table = state.m_SnapshotItems;
     const int size = table.GetSize();
     std::vector<bool> deleted(static_cast<size_t>(size), false);
-    for (const int index : worker.m_DeleteList) {
+    for (const int index : state.m_DeleteList) {
         if (index >= 0 && index < size)
             deleted[static_cast<size_t>(index)] = true;
     }
     // A file moved out of a vanished folder goes before the folder does: not deleted.
-    const std::vector<bool> moved = MovedAwayEntries(worker);
+    const std::vector<bool> moved = MovedAwayEntries(state);
     // Parents come before their children in a table, breadth first.
     int count = 0;
     for (int i = 0; i < size; ++i) {
@@ -111,37 +111,38 @@ int CountDeletedEntries(const CWorker& worker)
     return count;
 }
 
-bool DeletesMostOfTheSnapshot(const CWorker& worker, int deletions)
+bool DeletesMostOfTheSnapshot(const WorkerState& state, int deletions)
 {
-    return deletions > 0 && int64_t{deletions} * 2 > worker.m_SnapshotItems.GetSize();
+    return deletions > 0 && int64_t{deletions} * 2 > state.m_SnapshotItems.GetSize();
 }
 
-TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts& facts)
+TransferOutcome DecideTransferOutcome(const JobResults& copy, const TransferFacts& facts)
 {
+    const WorkerState& state = copy.state;
     TransferOutcome outcome;
-    outcome.end = FindCopyEnd(worker, facts);
-    outcome.copied = worker.GetCount(9);
-    outcome.kept = worker.m_nKept;
-    outcome.errors = worker.m_Errors.GetSize();
+    outcome.end = FindCopyEnd(state, facts);
+    outcome.copied = state.m_nCopied;
+    outcome.kept = state.m_nKept;
+    outcome.errors = state.m_Errors.GetSize();
     outcome.deletions = facts.deletions;
-    outcome.moves = static_cast<int>(worker.m_Moves.size());
+    outcome.moves = static_cast<int>(state.m_Moves.size());
     outcome.deleteScript = facts.deleteScript;
     // An incomplete copy writes its scripts without their deletions.
-    const bool scriptDeletes = facts.deleteScript && worker.m_bTransferComplete && outcome.end != CopyEnd::Refused;
+    const bool scriptDeletes = facts.deleteScript && state.m_bTransferComplete && outcome.end != CopyEnd::Refused;
     outcome.scriptDeletions = scriptDeletes ? facts.deletions : 0;
-    outcome.mostDeleted = outcome.end != CopyEnd::Refused && MostDeleted(worker, facts);
-    outcome.update = FindUpdateBlock(worker, facts);
-    outcome.apply = FindApplyTarget(worker, outcome.end);
+    outcome.mostDeleted = outcome.end != CopyEnd::Refused && MostDeleted(state, facts);
+    outcome.update = FindUpdateBlock(state, facts);
+    outcome.apply = FindApplyTarget(state, outcome.end);
     outcome.mayBeIncomplete =
-        outcome.apply != ApplyTarget::None && (outcome.end == CopyEnd::WithErrors || !worker.m_Warnings.IsEmpty());
-    outcome.transfer = worker.m_strPath;
-    outcome.archive = worker.m_ArchiveParts;
-    outcome.compressed = worker.m_bCompress;
+        outcome.apply != ApplyTarget::None && (outcome.end == CopyEnd::WithErrors || !state.m_Warnings.IsEmpty());
+    outcome.transfer = copy.path;
+    outcome.archive = state.m_ArchiveParts;
+    outcome.compressed = copy.options.m_bCompress;
     if (outcome.apply == ApplyTarget::Posix || outcome.apply == ApplyTarget::Windows)
-        outcome.target = worker.GetSnapshotPath();
-    outcome.earlier = FindEarlierTransfer(worker, facts, outcome.end);
+        outcome.target = state.m_Snapshot.m_strPath;
+    outcome.earlier = FindEarlierTransfer(state, facts, outcome.end);
     outcome.snapshotFile = facts.snapshotFile;
-    outcome.applyOnly = outcome.apply == ApplyTarget::None ? 0 : worker.m_nApplyOnly;
+    outcome.applyOnly = outcome.apply == ApplyTarget::None ? 0 : state.m_nApplyOnly;
     return outcome;
 }
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "engine/Worker.h"
+#include "engine/Job.h"
 #include "transfer/AppliedMark.h"
 
-// What the caller knows of a copy beyond the worker's fields.
+// What the caller knows of a copy beyond the job's results.
 struct TransferFacts {
     bool stopped = false;            // the user stopped the copy
     bool deleteScript = true;        // the scripts were asked for
@@ -42,14 +42,14 @@ enum class UpdateBlock {
     EarlierReplaced,
     NothingChanged
 };
-UpdateBlock FindUpdateBlock(const CWorker& worker, const TransferFacts& facts);
+UpdateBlock FindUpdateBlock(const WorkerState& state, const TransferFacts& facts);
 
 // How many snapshot entries the deletion script removes: each listed entry
 // and, for a folder, everything below it, but for what moves away.
-int CountDeletedEntries(const CWorker& worker);
+int CountDeletedEntries(const WorkerState& state);
 // More than half of the snapshot's entries: mostly a wrong or empty source
 // folder (an unmounted drive) rather than what the user meant.
-bool DeletesMostOfTheSnapshot(const CWorker& worker, int deletions);
+bool DeletesMostOfTheSnapshot(const WorkerState& state, int deletions);
 
 // How the copy ended; the first that applies.
 enum class CopyEnd {
@@ -78,7 +78,7 @@ enum class EarlierTransfer {
 
 // True when `snapshotFile` was written by an update after a copy: its
 // backup is beside it and it holds the source's folder.
-bool SnapshotFromUpdate(const CWorker& worker, const CString& snapshotFile);
+bool SnapshotFromUpdate(const WorkerState& state, const CString& snapshotFile);
 
 struct TransferOutcome {
     CopyEnd end = CopyEnd::NothingToDo;
@@ -106,7 +106,7 @@ struct TransferOutcome {
     bool compressed = false;
 };
 
-TransferOutcome DecideTransferOutcome(const CWorker& worker, const TransferFacts& facts);
+TransferOutcome DecideTransferOutcome(const JobResults& copy, const TransferFacts& facts);
 
 // The copy's own lines, as the window logs them and the command line repeats
 // them: success, or the problems with their count and the error lines, or

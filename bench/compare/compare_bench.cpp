@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/compare/SyntheticTables.h"
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -67,45 +67,49 @@ std::pair<CItemTable, CItemTable> FlatPair(int files, Random& random)
     return {std::move(source), std::move(snapshot)};
 }
 
-// Best of `runs` compare jobs over copies of the tables, in milliseconds.
-double TimeCompare(const CItemTable& source, const CItemTable& snapshot, int runs, CWorker& worker)
+// Best of `runs` compare jobs, each on a worker given fresh copies of the
+// tables, in milliseconds; `counts` gets the last run's list sizes.
+double TimeCompare(const CItemTable& source, const CItemTable& snapshot, int runs, std::pair<int, int>& counts)
 {
     double best = 1e18;
     for (int run = 0; run < runs; ++run) {
-        worker.m_SourceItems = source;
-        worker.m_SnapshotItems = snapshot;
+        WorkerState tables;
+        tables.m_SourceItems = source;
+        tables.m_SnapshotItems = snapshot;
+        CWorker worker(std::move(tables));
         CFinalReport target;
         const auto start = Clock::now();
         worker.Start(OP_COMPARE, &target, CString());
         worker.WaitForEnd();
         best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        counts = {worker.GetCount(6), worker.GetCount(7)};
     }
     return best;
 }
 
 void Report(const char* what, const CItemTable& source, const CItemTable& snapshot, int runs)
 {
-    CWorker worker;
-    const double ms = TimeCompare(source, snapshot, runs, worker);
+    std::pair<int, int> counts;
+    const double ms = TimeCompare(source, snapshot, runs, counts);
     std::printf("%-34s %8d / %8d entries  compare %8.1f ms  (copy %d, delete %d)  target 1000 ms: %s\n", what,
-                source.GetSize(), snapshot.GetSize(), ms, worker.GetCount(6), worker.GetCount(7),
+                source.GetSize(), snapshot.GetSize(), ms, counts.first, counts.second,
                 ms <= 1000 ? "met" : "MISSED");
 }
 
 int SaveSnapshot(const char* folder, const char* file)
 {
     CWorker worker;
-    worker.m_bChecksums = false;
+    worker.Options().m_bChecksums = false;
     CFinalReport target;
     worker.Start(OP_SCAN_SNAPSHOT, &target, CString::FromFileName(folder));
     worker.WaitForEnd();
     worker.Start(OP_SAVE_SNAPSHOT, &target, CString::FromFileName(file));
     worker.WaitForEnd();
-    if (!worker.m_SnapshotFile.m_bOpened || worker.m_SnapshotFile.m_nError != 0) {
-        std::fprintf(stderr, "cannot write %s: %s\n", file, std::strerror(worker.m_SnapshotFile.m_nError));
+    if (!worker.State().m_SnapshotFile.m_bOpened || worker.State().m_SnapshotFile.m_nError != 0) {
+        std::fprintf(stderr, "cannot write %s: %s\n", file, std::strerror(worker.State().m_SnapshotFile.m_nError));
         return 1;
     }
-    std::printf("%d entries\n", worker.m_SnapshotItems.GetSize());
+    std::printf("%d entries\n", worker.State().m_SnapshotItems.GetSize());
     return 0;
 }
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -40,18 +40,21 @@ int main(int argc, char** argv)
         std::fputs("usage: tarvik-bench-copy [--checksums] [--one-file] SOURCE DEST\n", stderr);
         return 2;
     }
-    CWorker worker;
-    worker.m_bChecksums = checksums;
-    worker.m_bOneFile = oneFile;
-    worker.m_bDeleteScript = false;
-    RunToEnd(worker, OP_SCAN_SOURCE, CString::FromFileName(argv[first]));
-    for (int i = 0; i < worker.m_SourceItems.GetSize(); ++i) {
-        if (!worker.m_SourceItems[i].IsFolder())
-            worker.m_CopyList.Add(i);
+    // Every file of the source listed, as a comparison with an empty target would.
+    CWorker scanner;
+    RunToEnd(scanner, OP_SCAN_SOURCE, CString::FromFileName(argv[first]));
+    WorkerState listed = scanner.State();
+    for (int i = 0; i < listed.m_SourceItems.GetSize(); ++i) {
+        if (!listed.m_SourceItems[i].IsFolder())
+            listed.m_CopyList.Add(i);
     }
+    CWorker worker(std::move(listed));
+    worker.Options().m_bChecksums = checksums;
+    worker.Options().m_bOneFile = oneFile;
+    worker.Options().m_bDeleteScript = false;
     RunToEnd(worker, OP_COPY, CString::FromFileName(argv[first + 1]));
-    std::printf("copied %d files\n", worker.m_nCopied);
-    for (const CString& line : worker.m_Errors)
+    std::printf("copied %d files\n", worker.State().m_nCopied);
+    for (const CString& line : worker.State().m_Errors)
         std::fprintf(stderr, "%s\n", line.ToFileName().c_str());
-    return worker.m_Errors.IsEmpty() ? 0 : 1;
+    return worker.State().m_Errors.IsEmpty() ? 0 : 1;
 }

@@ -20,8 +20,8 @@
 
 #include "bench/BenchMemory.h"
 #include "bench/compare/SyntheticTables.h"
-#include "engine/Worker.h"
 #include "ui/views/ChangesListModel.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -88,23 +88,32 @@ int main(int argc, char** argv)
     }
 
     Random random(1);
-    CWorker worker;
-    const double build = Seconds([&] {
-        worker.m_SnapshotItems = SnapshotTree(entries, kRoot, random);
-        Summarize(worker.m_SnapshotItems, worker.m_Snapshot);
-    });
-    if (worker.m_SnapshotItems.GetSize() != entries) {
-        std::fprintf(stderr, "tarvik-bench-scale: the tree ended at %d entries\n", worker.m_SnapshotItems.GetSize());
-        return 1;
+    // The snapshot table built in memory and saved; the source made from it.
+    // The worker that saved it ends before the load, as its table would be
+    // emptied.
+    WorkerState next;
+    double build = 0;
+    double save = 0;
+    {
+        WorkerState built;
+        build = Seconds([&] {
+            built.m_SnapshotItems = SnapshotTree(entries, kRoot, random);
+            Summarize(built.m_SnapshotItems, built.m_Snapshot);
+        });
+        if (built.m_SnapshotItems.GetSize() != entries) {
+            std::fprintf(stderr, "tarvik-bench-scale: the tree ended at %d entries\n", built.m_SnapshotItems.GetSize());
+            return 1;
+        }
+        CWorker saver(std::move(built));
+        save = RunJob(saver, OP_SAVE_SNAPSHOT, file);
+        next.m_SourceItems = MutatedSource(saver.State().m_SnapshotItems, random);
+        Summarize(next.m_SourceItems, next.m_Source);
     }
-    const double save = RunJob(worker, OP_SAVE_SNAPSHOT, file);
-    worker.m_SourceItems = MutatedSource(worker.m_SnapshotItems, random);
-    Summarize(worker.m_SourceItems, worker.m_Source);
-    worker.m_SnapshotItems.SetSize(0);
+    CWorker worker(std::move(next));
     const double load = RunJob(worker, OP_LOAD_SNAPSHOT, file);
-    if (worker.m_SnapshotFile.m_nError != 0 || worker.m_SnapshotItems.GetSize() != entries) {
+    if (worker.State().m_SnapshotFile.m_nError != 0 || worker.State().m_SnapshotItems.GetSize() != entries) {
         std::fprintf(stderr, "tarvik-bench-scale: the snapshot did not load back whole (%d of %d entries, error %d)\n",
-                     worker.m_SnapshotItems.GetSize(), entries, worker.m_SnapshotFile.m_nError);
+                     worker.State().m_SnapshotItems.GetSize(), entries, worker.State().m_SnapshotFile.m_nError);
         return 1;
     }
     const double compare = RunJob(worker, OP_COMPARE, CString());
@@ -112,14 +121,14 @@ int main(int argc, char** argv)
     const double list = Seconds([&] { changes.Fill(worker); });
     const long long peak = StatusBytes("VmHWM:");
 
-    const double snapshotBytes = static_cast<double>(TableBytes(worker.m_SnapshotItems)) / entries;
-    const double sourceBytes = static_cast<double>(TableBytes(worker.m_SourceItems)) / worker.m_SourceItems.GetSize();
-    const double peakPerEntry = static_cast<double>(peak) / (entries + worker.m_SourceItems.GetSize());
+    const double snapshotBytes = static_cast<double>(TableBytes(worker.State().m_SnapshotItems)) / entries;
+    const double sourceBytes = static_cast<double>(TableBytes(worker.State().m_SourceItems)) / worker.State().m_SourceItems.GetSize();
+    const double peakPerEntry = static_cast<double>(peak) / (entries + worker.State().m_SourceItems.GetSize());
     double pathUnits = 0;
-    for (const CAttributes& item : worker.m_SnapshotItems)
+    for (const CAttributes& item : worker.State().m_SnapshotItems)
         pathUnits += item.m_nPathLen;
     std::printf("  average path %.0f code units; source %d entries; %d to copy, %d to delete\n", pathUnits / entries,
-                worker.m_SourceItems.GetSize(), worker.m_CopyList.GetSize(), worker.m_DeleteList.GetSize());
+                worker.State().m_SourceItems.GetSize(), worker.State().m_CopyList.GetSize(), worker.State().m_DeleteList.GetSize());
     Row("build of the snapshot table in memory", build, "s", "");
     Row("save as .fsi (job)", save, "s", "");
     Row("load of the .fsi (job)", load, "s", "");

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "bench/BenchMemory.h"
-#include "engine/Worker.h"
 #include "engine/platform/ReportTarget.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -101,10 +101,11 @@ double RunJobSeconds(CWorker& worker, int op, const CString& path)
 
 int Save(const CString& file, int runs)
 {
-    CWorker worker;
-    BuildTable(worker.m_SourceItems, worker.m_Source);
+    WorkerState built;
+    BuildTable(built.m_SourceItems, built.m_Source);
+    CWorker worker(std::move(built));
     long long pathUnits = 0;
-    for (const CAttributes& item : worker.m_SourceItems)
+    for (const CAttributes& item : worker.State().m_SourceItems)
         pathUnits += item.m_nPathLen;
     // A new file each time (the usual case: an update moves the old file
     // away first), then once over the file of the last run, which the job
@@ -117,13 +118,13 @@ int Save(const CString& file, int runs)
         const double taken = RunJobSeconds(worker, OP_SAVE_SOURCE, file);
         (i < runs ? seconds.push_back(taken) : void(overwrite = taken));
         WriteBack(file);
-        if (worker.m_SnapshotFile.m_nError != 0) {
-            std::fprintf(stderr, "snapshot_bench: save failed, error %d\n", worker.m_SnapshotFile.m_nError);
+        if (worker.State().m_SnapshotFile.m_nError != 0) {
+            std::fprintf(stderr, "snapshot_bench: save failed, error %d\n", worker.State().m_SnapshotFile.m_nError);
             return 1;
         }
     }
     std::sort(seconds.begin(), seconds.end());
-    const int size = worker.m_SourceItems.GetSize();
+    const int size = worker.State().m_SourceItems.GetSize();
     std::printf("entries %d\n", size);
     std::printf("average_path_units %.1f\n", static_cast<double>(pathUnits) / size);
     std::printf("save_ns_per_record %.1f\n", seconds[seconds.size() / 2] * 1e9 / size);
@@ -137,14 +138,14 @@ int Load(const CString& file)
     const long long before = StatusBytes("VmRSS:");
     const double seconds = RunJobSeconds(worker, OP_LOAD_SNAPSHOT, file);
     const long long peak = StatusBytes("VmHWM:");
-    const int size = worker.m_SnapshotItems.GetSize();
-    if (!worker.m_SnapshotFile.m_bOpened || size == 0) {
+    const int size = worker.State().m_SnapshotItems.GetSize();
+    if (!worker.State().m_SnapshotFile.m_bOpened || size == 0) {
         std::fprintf(stderr, "snapshot_bench: nothing loaded\n");
         return 1;
     }
     std::printf("load_ns_per_record %.1f\n", seconds * 1e9 / size);
     std::printf("load_peak_growth_bytes %lld\n", peak - before);
-    std::printf("table_bytes %lld\n", TableBytes(worker.m_SnapshotItems));
+    std::printf("table_bytes %lld\n", TableBytes(worker.State().m_SnapshotItems));
     return 0;
 }
 

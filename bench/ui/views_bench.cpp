@@ -26,9 +26,9 @@
 #include <limits>
 #include <string>
 
-#include "engine/Worker.h"
 #include "ui/views/ChangesListModel.h"
 #include "ui/views/ItemTreeModel.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -144,18 +144,21 @@ CItemTable OneBigFolder(int files)
     return table;
 }
 
-void FillResultLists(CWorker& worker, int rows)
+// What a comparison of `rows` changes leaves: a tenth deleted, the rest to copy.
+WorkerState ResultLists(int rows)
 {
+    WorkerState state;
     const int deleted = rows / 10;
-    worker.m_SourceItems = FlatTable(rows - deleted);
-    worker.m_SnapshotItems = FlatTable(deleted);
-    worker.m_Source.m_strPath = worker.m_Snapshot.m_strPath = ROOT;
-    worker.m_Source.m_nFiles = rows - deleted;
-    worker.m_Snapshot.m_nFiles = deleted;
+    state.m_SourceItems = FlatTable(rows - deleted);
+    state.m_SnapshotItems = FlatTable(deleted);
+    state.m_Source.m_strPath = state.m_Snapshot.m_strPath = ROOT;
+    state.m_Source.m_nFiles = rows - deleted;
+    state.m_Snapshot.m_nFiles = deleted;
     for (int k = 0; k < rows - deleted; ++k)
-        worker.m_CopyList.Add(k);
+        state.m_CopyList.Add(k);
     for (int k = 0; k < deleted; ++k)
-        worker.m_DeleteList.Add(k);
+        state.m_DeleteList.Add(k);
+    return state;
 }
 
 double Best(int runs, const std::function<double()>& run)
@@ -252,8 +255,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const Options options = ParseOptions(argc, argv);
 
-    CWorker worker;
-    FillResultLists(worker, options.rows);
+    const CWorker worker(ResultLists(options.rows));
     const std::string rows = std::to_string(options.rows + 3);
     TimeChangesList<QListView>(("changes list: " + rows + " rows, list view").c_str(), worker, options);
     TimeChangesList<QTreeView>(("changes list: " + rows + " rows, tree view").c_str(), worker, options);

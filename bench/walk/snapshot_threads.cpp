@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/Worker.h"
 #include "engine/platform/ReportTarget.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -27,13 +27,13 @@ int main(int argc, char** argv)
     }
     NoTarget target;
     CWorker worker;
-    worker.m_bChecksums = true;
-    worker.m_nDigestThreads = static_cast<unsigned>(std::atoi(argv[3]));
+    worker.Options().m_bChecksums = true;
+    worker.Options().m_nDigestThreads = static_cast<unsigned>(std::atoi(argv[3]));
     worker.Start(OP_SCAN_SNAPSHOT, &target, CString::FromFileName(argv[1]));
     worker.WaitForEnd();
     worker.Start(OP_SAVE_SNAPSHOT, &target, CString::FromFileName(argv[2]));
     worker.WaitForEnd();
     const int missing = worker.GetCount(8);
     std::printf("entries %d, files without a digest %d\n", worker.GetCount(0), missing);
-    return worker.m_SnapshotFile.m_nError == 0 ? 0 : 1;
+    return worker.State().m_SnapshotFile.m_nError == 0 ? 0 : 1;
 }

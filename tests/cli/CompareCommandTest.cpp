@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Worker.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
+#include "worker/Worker.h"
 
 using Lines = std::vector<std::string>;
 
@@ -20,9 +20,9 @@ void WriteSnapshot(const std::string& folder, const std::string& file)
 {
     CWorker worker;
     RunJob(worker, OP_SCAN_SNAPSHOT, CString::FromFileName(folder));
-    ASSERT_GT(worker.m_SnapshotItems.GetSize(), 0);
+    ASSERT_GT(worker.State().m_SnapshotItems.GetSize(), 0);
     RunJob(worker, OP_SAVE_SNAPSHOT, CString::FromFileName(file));
-    ASSERT_TRUE(worker.m_SnapshotFile.m_bOpened);
+    ASSERT_TRUE(worker.State().m_SnapshotFile.m_bOpened);
 }
 
 Lines Expected(const Lines& copies, const Lines& deletions)

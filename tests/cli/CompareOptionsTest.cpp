@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Worker.h"
 #include "tests/cli/CliRunner.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
 
@@ -28,14 +28,14 @@ protected:
             tree.SetModified(std::string("T/") + name, kOldTime);
         }
         // The snapshot as a copy tool leaves it: born.txt came into being later.
-        CWorker worker;
+        JobFixture worker;
         RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("T"));
-        for (CAttributes& item : worker.m_SnapshotItems) {
+        for (CAttributes& item : worker.state.m_SnapshotItems) {
             if (item.GetName() == CString(u"born.txt"))
                 item.m_tCreated += 1000;
         }
         RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("snap.fsi"));
-        ASSERT_EQ(worker.m_SnapshotFile.m_nError, 0);
+        ASSERT_EQ(worker.state.m_SnapshotFile.m_nError, 0);
 
         tree.SetModified("T/touched.txt", kOldTime + 60);
         tree.File("T/same-size.txt", "CONTENT OF same-size.txt");

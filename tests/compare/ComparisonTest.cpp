@@ -6,19 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "compare/Comparison.h"
 #include "compare/WalkWarnings.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/support/DigestText.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
 
 using Paths = std::vector<std::string>;
 
 namespace {
 
-std::vector<WorkerReport> CompareTables(CWorker& worker, CItemTable source, CItemTable snapshot)
+std::vector<WorkerReport> CompareTables(JobFixture& worker, CItemTable source, CItemTable snapshot)
 {
-    SetTables(worker, std::move(source), std::move(snapshot));
-    return RunJob(worker, OP_COMPARE, CString());
+    SetTables(worker.state, std::move(source), std::move(snapshot));
+    return worker.Run<CComparison>();
 }
 
 // docs/{a.txt, sub/{b.txt}}, top.txt
@@ -42,67 +44,63 @@ TEST(ComparisonTest, AnEmptyTableListsEverythingNewOrNothingToDelete)
 {
     for (const bool sourceEmpty : {true, false}) {
         SCOPED_TRACE(sourceEmpty ? "empty source" : "empty snapshot");
-        CWorker worker;
+        JobFixture worker;
         CTableBuilder tree;
         tree.File("x");
         const int folder = tree.Folder("d");
         tree.File("y", folder);
         CItemTable full = tree.Build();
-        worker.m_CopyList.Add(7);
-        worker.m_DeleteList.Add(9);
+        worker.state.m_CopyList.Add(7);
+        worker.state.m_DeleteList.Add(9);
         const auto reports = sourceEmpty ? CompareTables(worker, CItemTable(), full) : CompareTables(worker, full, CItemTable());
         EXPECT_EQ(Values(reports, WM_WORKER_COUNT), (std::vector<std::pair<intptr_t, intptr_t>>{{-1, REPORT_COMPARE}}));
         EXPECT_EQ(reports.size(), 1u);
-        EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
-        EXPECT_EQ(worker.m_pMarks, nullptr);
+        EXPECT_TRUE(worker.state.m_DeleteList.IsEmpty());
         if (sourceEmpty) {
-            EXPECT_TRUE(worker.m_CopyList.IsEmpty());
-            ASSERT_EQ(worker.m_Warnings.GetSize(), 1);
-            EXPECT_EQ(worker.m_Warnings[0], EmptySourceLine(worker.m_Source.m_strPath));
-            EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, 0);
+            EXPECT_TRUE(worker.state.m_CopyList.IsEmpty());
+            ASSERT_EQ(worker.state.m_Warnings.GetSize(), 1);
+            EXPECT_EQ(worker.state.m_Warnings[0], EmptySourceLine(worker.state.m_Source.m_strPath));
+            EXPECT_EQ(worker.state.m_SnapshotItems[0].m_bVanished, 0);
         } else {
-            EXPECT_EQ(std::vector<int>(worker.m_CopyList.begin(), worker.m_CopyList.end()), (std::vector<int>{0, 2}));
-            EXPECT_TRUE(worker.m_Warnings.IsEmpty());
-            EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, 1);
+            EXPECT_EQ(std::vector<int>(worker.state.m_CopyList.begin(), worker.state.m_CopyList.end()), (std::vector<int>{0, 2}));
+            EXPECT_TRUE(worker.state.m_Warnings.IsEmpty());
+            EXPECT_EQ(worker.state.m_SourceItems[0].m_bChanged, 1);
         }
     }
 }
 
 TEST(ComparisonTest, IdenticalTreesListNothingAndCarryTheSnapshotDigestsOver)
 {
-    CWorker worker;
+    JobFixture worker;
     CTableBuilder source = SampleTree();
     CItemTable sourceTable = source.Build();
     for (CAttributes& item : sourceTable)
         item.ClearDigest();
     const auto reports = CompareTables(worker, std::move(sourceTable), SampleTree().Build());
     EXPECT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(worker.m_CopyList.IsEmpty());
-    EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
-    EXPECT_EQ(worker.m_pMarks, nullptr);
-    EXPECT_EQ(worker.m_nSourceCount, 5);
-    EXPECT_EQ(worker.m_nSnapshotCount, 5);
-    for (int i = 0; i < worker.m_SourceItems.GetSize(); ++i) {
-        EXPECT_EQ(DigestText(worker.m_SourceItems[i].m_Digest), DigestText(worker.m_SnapshotItems[i].m_Digest));
-        EXPECT_EQ(worker.m_SourceItems[i].m_bChanged, 0);
-        EXPECT_EQ(worker.m_SnapshotItems[i].m_bChanged, 0);
-        EXPECT_EQ(worker.m_SnapshotItems[i].m_bVanished, 0);
+    EXPECT_TRUE(worker.state.m_CopyList.IsEmpty());
+    EXPECT_TRUE(worker.state.m_DeleteList.IsEmpty());
+    for (int i = 0; i < worker.state.m_SourceItems.GetSize(); ++i) {
+        EXPECT_EQ(DigestText(worker.state.m_SourceItems[i].m_Digest), DigestText(worker.state.m_SnapshotItems[i].m_Digest));
+        EXPECT_EQ(worker.state.m_SourceItems[i].m_bChanged, 0);
+        EXPECT_EQ(worker.state.m_SnapshotItems[i].m_bChanged, 0);
+        EXPECT_EQ(worker.state.m_SnapshotItems[i].m_bVanished, 0);
     }
 }
 
 TEST(ComparisonTest, NamesDifferingInLetterCaseAreNoPartners)
 {
-    CWorker worker;
+    JobFixture worker;
     CTableBuilder source;
     source.File("README.TXT");
     CTableBuilder snapshot;
     snapshot.File("readme.txt");
     CompareTables(worker, source.Build(), snapshot.Build());
-    EXPECT_EQ(CopyPaths(worker), (Paths{"/r/README.TXT"}));
-    EXPECT_EQ(DeletePaths(worker), (Paths{"/r/readme.txt"}));
-    EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, 1);
-    EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 0);
-    EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, 1);
+    EXPECT_EQ(CopyPaths(worker.state), (Paths{"/r/README.TXT"}));
+    EXPECT_EQ(DeletePaths(worker.state), (Paths{"/r/readme.txt"}));
+    EXPECT_EQ(worker.state.m_SourceItems[0].m_bChanged, 1);
+    EXPECT_EQ(worker.state.m_SnapshotItems[0].m_bChanged, 0);
+    EXPECT_EQ(worker.state.m_SnapshotItems[0].m_bVanished, 1);
 }
 
 TEST(ComparisonTest, RenamedFolderIsDeletedOnceAndEveryFileBelowTheNewOneCopiedDepthFirst)
@@ -119,11 +117,11 @@ TEST(ComparisonTest, RenamedFolderIsDeletedOnceAndEveryFileBelowTheNewOneCopiedD
         builder.File("two", folder, {.size = 3});
         return builder.Build();
     };
-    CWorker worker;
+    JobFixture worker;
     CompareTables(worker, tree("new name"), tree("old name"));
-    EXPECT_EQ(CopyPaths(worker), (Paths{"/r/new name/inner/deep", "/r/new name/one", "/r/new name/two"}));
-    EXPECT_EQ(DeletePaths(worker), (Paths{"/r/old name"}));
-    for (const CAttributes& item : worker.m_SnapshotItems)
+    EXPECT_EQ(CopyPaths(worker.state), (Paths{"/r/new name/inner/deep", "/r/new name/one", "/r/new name/two"}));
+    EXPECT_EQ(DeletePaths(worker.state), (Paths{"/r/old name"}));
+    for (const CAttributes& item : worker.state.m_SnapshotItems)
         EXPECT_EQ(item.m_bVanished, item.GetName() == u"old name" ? 1 : 0) << item.GetPath().ToFileName();
 }
 
@@ -143,10 +141,10 @@ TEST(ComparisonTest, ResultsComeInDepthFirstOrder)
     snapshot.File("x", oldA, {.size = 1});
     snapshot.File("gone2", oldA);
     snapshot.File("gone3", oldB);
-    CWorker worker;
+    JobFixture worker;
     CompareTables(worker, source.Build(), snapshot.Build());
-    EXPECT_EQ(CopyPaths(worker), (Paths{"/r/a/x", "/r/a/new3", "/r/new1", "/r/b/new2"}));
-    EXPECT_EQ(DeletePaths(worker), (Paths{"/r/a/gone2", "/r/gone1", "/r/b/gone3"}));
+    EXPECT_EQ(CopyPaths(worker.state), (Paths{"/r/a/x", "/r/a/new3", "/r/new1", "/r/b/new2"}));
+    EXPECT_EQ(DeletePaths(worker.state), (Paths{"/r/a/gone2", "/r/gone1", "/r/b/gone3"}));
 }
 
 TEST(ComparisonTest, NewEmptyFoldersAnywhereListNothing)
@@ -155,10 +153,10 @@ TEST(ComparisonTest, NewEmptyFoldersAnywhereListNothing)
     const int extra = source.Folder("extra");       // top level, its group empty
     source.Folder("nested", extra);                 // the last folder of the table
     source.Folder("also empty", 0);                 // inside a folder present on both sides
-    CWorker worker;
+    JobFixture worker;
     CompareTables(worker, source.Build(), SampleTree().Build());
-    EXPECT_TRUE(worker.m_CopyList.IsEmpty());
-    EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+    EXPECT_TRUE(worker.state.m_CopyList.IsEmpty());
+    EXPECT_TRUE(worker.state.m_DeleteList.IsEmpty());
 }
 
 TEST(ComparisonTest, ChangedFileIsMarkedOnBothSidesNewFileOnlyInTheSource)
@@ -168,15 +166,15 @@ TEST(ComparisonTest, ChangedFileIsMarkedOnBothSidesNewFileOnlyInTheSource)
     source.File("new", -1, {.size = 1, .digestFill = 0x44});
     CTableBuilder snapshot;
     snapshot.File("changed", -1, {.size = 1, .digestFill = 0x55});
-    CWorker worker;
+    JobFixture worker;
     CompareTables(worker, source.Build(), snapshot.Build());
-    EXPECT_EQ(CopyPaths(worker), (Paths{"/r/changed", "/r/new"}));
-    EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, 1);
-    EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 1);
-    EXPECT_EQ(worker.m_SourceItems[1].m_bChanged, 1);
+    EXPECT_EQ(CopyPaths(worker.state), (Paths{"/r/changed", "/r/new"}));
+    EXPECT_EQ(worker.state.m_SourceItems[0].m_bChanged, 1);
+    EXPECT_EQ(worker.state.m_SnapshotItems[0].m_bChanged, 1);
+    EXPECT_EQ(worker.state.m_SourceItems[1].m_bChanged, 1);
     // A size change and a new file leave no digest behind.
-    EXPECT_FALSE(worker.m_SourceItems[0].HasDigest());
-    EXPECT_FALSE(worker.m_SourceItems[1].HasDigest());
+    EXPECT_FALSE(worker.state.m_SourceItems[0].HasDigest());
+    EXPECT_FALSE(worker.state.m_SourceItems[1].HasDigest());
 }
 
 namespace {
@@ -237,18 +235,18 @@ TEST(ComparisonTest, EntriesOfOneNameAndDifferentKinds)
         AddKind(source, row.source);
         CTableBuilder snapshot;
         AddKind(snapshot, row.snapshot);
-        CWorker worker;
+        JobFixture worker;
         CompareTables(worker, source.Build(), snapshot.Build());
-        EXPECT_EQ(CopyPaths(worker), row.copied);
-        EXPECT_EQ(DeletePaths(worker), row.deleted);
+        EXPECT_EQ(CopyPaths(worker.state), row.copied);
+        EXPECT_EQ(DeletePaths(worker.state), row.deleted);
         if (row.source != Kind::None) {
-            EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, row.sourceMark);
+            EXPECT_EQ(worker.state.m_SourceItems[0].m_bChanged, row.sourceMark);
         }
         if (row.snapshot != Kind::None) {
-            EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, row.deleted.empty() ? 0 : 1);
-            EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 0);  // vanished, not changed
+            EXPECT_EQ(worker.state.m_SnapshotItems[0].m_bVanished, row.deleted.empty() ? 0 : 1);
+            EXPECT_EQ(worker.state.m_SnapshotItems[0].m_bChanged, 0);  // vanished, not changed
         }
-        for (const CAttributes& item : worker.m_SnapshotItems) {
+        for (const CAttributes& item : worker.state.m_SnapshotItems) {
             if (item.GetName() == u"inside") {
                 EXPECT_EQ(item.m_bVanished, 0);  // the folder stands for its contents
             }
@@ -268,13 +266,13 @@ TEST(ComparisonTest, SpecialBitDependsOnTheRoot)
     snapshot.File("system file", -1, {.size = 2, .attributes = 0x04});
     for (const bool windows : {false, true}) {
         SCOPED_TRACE(windows ? "Windows root" : "POSIX root");
-        CWorker worker;
-        SetTables(worker, source.Build(), snapshot.Build());
+        JobFixture worker;
+        SetTables(worker.state, source.Build(), snapshot.Build());
         if (windows)
-            worker.m_Snapshot.m_strPath = u"C:\\Data";
-        RunJob(worker, OP_COMPARE, CString());
-        EXPECT_EQ(CopyPaths(worker), (Paths{"/r/fresh/data"}));
-        EXPECT_EQ(DeletePaths(worker), windows ? Paths{"/r/system file"} : Paths{});
+            worker.state.m_Snapshot.m_strPath = u"C:\\Data";
+        worker.Run<CComparison>();
+        EXPECT_EQ(CopyPaths(worker.state), (Paths{"/r/fresh/data"}));
+        EXPECT_EQ(DeletePaths(worker.state), windows ? Paths{"/r/system file"} : Paths{});
     }
 }
 
@@ -295,10 +293,10 @@ TEST(ComparisonTest, EmptyGroupWhateverTheFirstChildHolds)
         source.Add(Raw("n1", false, 0, -1, {.path = "/r/f/n1"}));
         source.Add(Raw("n2", false, 0, -1, {.path = "/r/f/n2"}));
         source.Add(Raw("g1", false, 1, -1, {.path = "/r/g/g1"}));
-        CWorker worker;
+        JobFixture worker;
         CompareTables(worker, std::move(source), std::move(snapshot));
-        EXPECT_EQ(CopyPaths(worker), (Paths{"/r/f/n1", "/r/f/n2"}));
-        EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+        EXPECT_EQ(CopyPaths(worker.state), (Paths{"/r/f/n1", "/r/f/n2"}));
+        EXPECT_TRUE(worker.state.m_DeleteList.IsEmpty());
     }
     for (const int firstChild : {-1, -7, 1, 2, 3, 0, 1000}) {
         SCOPED_TRACE("source first child " + std::to_string(firstChild));
@@ -308,10 +306,10 @@ TEST(ComparisonTest, EmptyGroupWhateverTheFirstChildHolds)
         snapshot.Add(Raw("f", true, -1, 1));
         snapshot.Add(Raw("s1", false, 0, -1, {.path = "/r/f/s1"}));
         snapshot.Add(Raw("s2", true, 0, 3, {.path = "/r/f/s2"}));
-        CWorker worker;
+        JobFixture worker;
         CompareTables(worker, std::move(source), std::move(snapshot));
-        EXPECT_TRUE(worker.m_CopyList.IsEmpty());
-        EXPECT_EQ(DeletePaths(worker), (Paths{"/r/f/s1", "/r/f/s2"}));
+        EXPECT_TRUE(worker.state.m_CopyList.IsEmpty());
+        EXPECT_EQ(DeletePaths(worker.state), (Paths{"/r/f/s1", "/r/f/s2"}));
     }
 }
 
@@ -326,15 +324,15 @@ TEST(ComparisonTest, RepeatedNamesPairInTableOrderOneToOne)
     snapshot.Add(Raw("x", false, -1, -1, {.size = 1}));
     snapshot.Add(Raw("y", false, -1, -1));
     snapshot.Add(Raw("x", false, -1, -1, {.size = 9}));
-    CWorker worker;
+    JobFixture worker;
     CompareTables(worker, std::move(source), std::move(snapshot));
-    EXPECT_EQ(worker.m_CopyList.GetSize(), 2);
-    EXPECT_EQ(worker.m_CopyList[0], 1);  // paired with snapshot 2, size differs
-    EXPECT_EQ(worker.m_CopyList[1], 2);  // no partner left: new
-    EXPECT_EQ(worker.m_SnapshotItems[2].m_bChanged, 1);
-    EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 0);
-    ASSERT_EQ(worker.m_DeleteList.GetSize(), 1);
-    EXPECT_EQ(worker.m_DeleteList[0], 1);
+    EXPECT_EQ(worker.state.m_CopyList.GetSize(), 2);
+    EXPECT_EQ(worker.state.m_CopyList[0], 1);  // paired with snapshot 2, size differs
+    EXPECT_EQ(worker.state.m_CopyList[1], 2);  // no partner left: new
+    EXPECT_EQ(worker.state.m_SnapshotItems[2].m_bChanged, 1);
+    EXPECT_EQ(worker.state.m_SnapshotItems[0].m_bChanged, 0);
+    ASSERT_EQ(worker.state.m_DeleteList.GetSize(), 1);
+    EXPECT_EQ(worker.state.m_DeleteList[0], 1);
 }
 
 TEST(ComparisonTest, RepeatedComparisonsKeepEarlierMarks)
@@ -346,22 +344,22 @@ TEST(ComparisonTest, RepeatedComparisonsKeepEarlierMarks)
     snapshot.File("a", -1, {.size = 2});
     snapshot.File("b", -1, {.size = 1});
     snapshot.File("c");
-    CWorker worker;
+    JobFixture worker;
     CompareTables(worker, first.Build(), snapshot.Build());
-    ASSERT_EQ(worker.m_SnapshotItems[0].m_bChanged, 1);
-    ASSERT_EQ(worker.m_SnapshotItems[2].m_bVanished, 1);
+    ASSERT_EQ(worker.state.m_SnapshotItems[0].m_bChanged, 1);
+    ASSERT_EQ(worker.state.m_SnapshotItems[2].m_bVanished, 1);
 
     // Now the source agrees with the snapshot: nothing is listed, but the marks stay.
     CTableBuilder second;
     second.File("a", -1, {.size = 2});
     second.File("b", -1, {.size = 1});
     second.File("c");
-    worker.m_SourceItems = second.Build();
-    RunJob(worker, OP_COMPARE, CString());
-    EXPECT_TRUE(worker.m_CopyList.IsEmpty());
-    EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
-    EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, 1);
-    EXPECT_EQ(worker.m_SnapshotItems[2].m_bVanished, 1);
+    worker.state.m_SourceItems = second.Build();
+    worker.Run<CComparison>();
+    EXPECT_TRUE(worker.state.m_CopyList.IsEmpty());
+    EXPECT_TRUE(worker.state.m_DeleteList.IsEmpty());
+    EXPECT_EQ(worker.state.m_SnapshotItems[0].m_bChanged, 1);
+    EXPECT_EQ(worker.state.m_SnapshotItems[2].m_bVanished, 1);
 }
 
 // First-child values from a hostile snapshot file: pointing at the entry
@@ -377,11 +375,11 @@ TEST(ComparisonTest, HostileFirstChildValuesEndWithBoundedResults)
     snapshot.Add(Raw("f", false, 2, 2));        // a file with a first child
     CItemTable source = snapshot;
     source.Add(Raw("new", false, 0, -1));
-    CWorker worker;
+    JobFixture worker;
     CompareTables(worker, source, snapshot);
     // "new" has parent 0 but stands outside the run of top's group (1..2), so it is never reached.
-    EXPECT_TRUE(worker.m_CopyList.IsEmpty());
-    EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+    EXPECT_TRUE(worker.state.m_CopyList.IsEmpty());
+    EXPECT_TRUE(worker.state.m_DeleteList.IsEmpty());
 }
 
 // A chain of nested folders far deeper than a thread's stack would allow
@@ -398,17 +396,17 @@ TEST(ComparisonTest, DeepChainOfFoldersNeedsNoDeepStack)
         table.Add(Raw("leaf", false, kDepth - 1, -1, {.size = 1}));
         return table;
     };
-    CWorker worker;
+    JobFixture worker;
     CItemTable source = chain("top");
     source[kDepth].m_nSize = 2;
     CompareTables(worker, std::move(source), chain("top"));
-    ASSERT_EQ(worker.m_CopyList.GetSize(), 1);
-    EXPECT_EQ(worker.m_CopyList[0], kDepth);
+    ASSERT_EQ(worker.state.m_CopyList.GetSize(), 1);
+    EXPECT_EQ(worker.state.m_CopyList[0], kDepth);
 
     CompareTables(worker, chain("renamed"), chain("top"));
-    ASSERT_EQ(worker.m_CopyList.GetSize(), 1);  // the leaf, found below the new folder
-    EXPECT_EQ(worker.m_CopyList[0], kDepth);
-    EXPECT_EQ(DeletePaths(worker), (Paths{"/r/top"}));
+    ASSERT_EQ(worker.state.m_CopyList.GetSize(), 1);  // the leaf, found below the new folder
+    EXPECT_EQ(worker.state.m_CopyList[0], kDepth);
+    EXPECT_EQ(DeletePaths(worker.state), (Paths{"/r/top"}));
 }
 
 // Called on their own, the walks must end even on a cycle of folders that
@@ -419,17 +417,16 @@ TEST(ComparisonTest, WalksStartedInsideACycleEnd)
     table.Add(Raw("a", true, 1, 1));
     table.Add(Raw("b", true, 0, 0));
     table.Add(Raw("f", false, 0, -1));
-    CWorker worker;
-    SetTables(worker, table, table);
-    worker.m_nSourceCount = worker.m_nSnapshotCount = table.GetSize();
-    worker.AddNewFolder(0);  // a holds b and f; b holds a again, which is not entered twice
-    ASSERT_EQ(worker.m_CopyList.GetSize(), 1);
-    EXPECT_EQ(worker.m_CopyList[0], 2);
-    worker.m_pMarks = std::make_unique<uint8_t[]>(3);
-    worker.FindChanges(1, 1, 0, 0);
-    worker.m_pMarks = std::make_unique<uint8_t[]>(3);
-    worker.FindVanished(1, 1, 0, 0);
-    worker.m_pMarks.reset();
-    EXPECT_LE(worker.m_CopyList.GetSize(), 3);
-    EXPECT_LE(worker.m_DeleteList.GetSize(), 3);
+    JobFixture worker;
+    SetTables(worker.state, table, table);
+    CComparison comparison(worker.Context());
+    comparison.BeginWalk(true);
+    comparison.AddNewFolder(0);  // a holds b and f; b holds a again, which is not entered twice
+    ASSERT_EQ(worker.state.m_CopyList.GetSize(), 1);
+    EXPECT_EQ(worker.state.m_CopyList[0], 2);
+    comparison.FindChanges(1, 1, 0, 0);
+    comparison.BeginWalk(false);
+    comparison.FindVanished(1, 1, 0, 0);
+    EXPECT_LE(worker.state.m_CopyList.GetSize(), 3);
+    EXPECT_LE(worker.state.m_DeleteList.GetSize(), 3);
 }

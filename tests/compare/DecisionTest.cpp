@@ -9,12 +9,16 @@
 #include <cstring>
 #include <string>
 
+#include "compare/Comparison.h"
 #include "compare/DigestBatch.h"
+#include "compare/FolderScanner.h"
 #include "engine/platform/FaultSeam.h"
 #include "store/FileDigest.h"
+#include "store/SnapshotFile.h"
 #include "tests/compare/LinearOracle.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/support/DigestText.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
 
@@ -86,22 +90,22 @@ TEST(DecisionTest, EveryRowOfTheFileDecision)
         Fill(snapshotTable[0].m_Digest, row.snapshot);
         const std::string snapshotDigest = DigestText(snapshotTable[0].m_Digest);
 
-        CWorker worker;
-        SetTables(worker, std::move(sourceTable), std::move(snapshotTable));
+        JobFixture worker;
+        SetTables(worker.state, std::move(sourceTable), std::move(snapshotTable));
         if (row.unreadable)
             faults::Inject(faults::Op::Open, tree.Text("f"), EACCES);
-        RunJob(worker, OP_COMPARE, CString());
+        worker.Run<CComparison>();
         faults::ClearAll();
 
-        EXPECT_EQ(worker.m_CopyList.GetSize(), row.changed ? 1 : 0);
-        EXPECT_EQ(worker.m_SourceItems[0].m_bChanged, row.changed ? 1 : 0);
-        EXPECT_EQ(worker.m_SnapshotItems[0].m_bChanged, row.changed ? 1 : 0);
-        EXPECT_EQ(DigestText(worker.m_SourceItems[0].m_Digest), row.sourceDigestAfter);
-        EXPECT_EQ(DigestText(worker.m_SnapshotItems[0].m_Digest), snapshotDigest);
-        EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
+        EXPECT_EQ(worker.state.m_CopyList.GetSize(), row.changed ? 1 : 0);
+        EXPECT_EQ(worker.state.m_SourceItems[0].m_bChanged, row.changed ? 1 : 0);
+        EXPECT_EQ(worker.state.m_SnapshotItems[0].m_bChanged, row.changed ? 1 : 0);
+        EXPECT_EQ(DigestText(worker.state.m_SourceItems[0].m_Digest), row.sourceDigestAfter);
+        EXPECT_EQ(DigestText(worker.state.m_SnapshotItems[0].m_Digest), snapshotDigest);
+        EXPECT_TRUE(worker.state.m_DeleteList.IsEmpty());
         const std::vector<std::string> warning{tree.Path("f") + " - не удалось прочитать файл, он считается неизменным: "
                                                                 "Ошибка 13: Permission denied"};
-        EXPECT_EQ(Lines(worker.m_Warnings), row.warned ? warning : std::vector<std::string>{});
+        EXPECT_EQ(Lines(worker.state.m_Warnings), row.warned ? warning : std::vector<std::string>{});
     }
 }
 
@@ -116,18 +120,20 @@ protected:
     }
     void ScanSnapshot(bool checksums)
     {
-        m_worker.m_bChecksums = checksums;
-        RunJob(m_worker, OP_SCAN_SNAPSHOT, m_tree.RootText());
+        m_worker.options.m_bChecksums = checksums;
+        m_worker.path = m_tree.RootText();
+        m_worker.Run<CFolderScan>(true);
     }
     void ScanSourceAndCompare()
     {
-        RunJob(m_worker, OP_SCAN_SOURCE, m_tree.RootText());
-        const auto reports = RunJob(m_worker, OP_COMPARE, CString());
+        m_worker.path = m_tree.RootText();
+        m_worker.Run<CFolderScan>(false);
+        const auto reports = m_worker.Run<CComparison>();
         ASSERT_EQ(reports.size(), 1u);
     }
     const CAttributes& SourceEntry(const char* relative) const
     {
-        for (const CAttributes& item : m_worker.m_SourceItems) {
+        for (const CAttributes& item : m_worker.state.m_SourceItems) {
             if (item.GetPath() == m_tree.Text(relative))
                 return item;
         }
@@ -135,16 +141,16 @@ protected:
     }
 
     TempTree m_tree;
-    CWorker m_worker;
+    JobFixture m_worker;
 };
 
 TEST_F(ScannedTreeTest, IdenticalTreesComputeNoDigest)
 {
     ScanSnapshot(false);
     ScanSourceAndCompare();
-    EXPECT_TRUE(m_worker.m_CopyList.IsEmpty());
-    EXPECT_TRUE(m_worker.m_DeleteList.IsEmpty());
-    for (const CAttributes& item : m_worker.m_SourceItems)
+    EXPECT_TRUE(m_worker.state.m_CopyList.IsEmpty());
+    EXPECT_TRUE(m_worker.state.m_DeleteList.IsEmpty());
+    for (const CAttributes& item : m_worker.state.m_SourceItems)
         EXPECT_FALSE(item.HasDigest()) << item.GetPath().ToFileName();
 }
 
@@ -152,7 +158,7 @@ TEST_F(ScannedTreeTest, IdenticalTreesTakeTheScannedDigests)
 {
     ScanSnapshot(true);
     ScanSourceAndCompare();
-    EXPECT_TRUE(m_worker.m_CopyList.IsEmpty());
+    EXPECT_TRUE(m_worker.state.m_CopyList.IsEmpty());
     EXPECT_EQ(DigestText(SourceEntry("docs/a.txt").m_Digest), kAbc);
 }
 
@@ -161,7 +167,7 @@ TEST_F(ScannedTreeTest, NewTimeSameContentAgainstAScannedSnapshotIsUnchanged)
     ScanSnapshot(true);
     m_tree.SetModified("docs/a.txt", 1000000000);
     ScanSourceAndCompare();
-    EXPECT_TRUE(m_worker.m_CopyList.IsEmpty());
+    EXPECT_TRUE(m_worker.state.m_CopyList.IsEmpty());
     EXPECT_EQ(DigestText(SourceEntry("docs/a.txt").m_Digest), kAbc);
     EXPECT_EQ(SourceEntry("docs/a.txt").m_bChanged, 0);
 }
@@ -170,13 +176,15 @@ TEST_F(ScannedTreeTest, NewTimeSameContentAgainstASnapshotFileIsChanged)
 {
     ScanSnapshot(true);
     const std::string file = m_tree.Path("snapshot.fsi");
-    RunJob(m_worker, OP_SAVE_SNAPSHOT, CString::FromFileName(file));
-    RunJob(m_worker, OP_LOAD_SNAPSHOT, CString::FromFileName(file));
+    m_worker.path = CString::FromFileName(file);
+    m_worker.Run<CSnapshotSave>(true);
+    m_worker.path = CString::FromFileName(file);
+    m_worker.Run<CSnapshotLoad>();
     m_tree.Remove("snapshot.fsi");
     m_tree.Remove("snapshot.fsi.posix");
     m_tree.SetModified("docs/a.txt", 1000000000);
     ScanSourceAndCompare();
-    EXPECT_EQ(CopyPaths(m_worker), (std::vector<std::string>{m_tree.Path("docs/a.txt")}));
+    EXPECT_EQ(CopyPaths(m_worker.state), (std::vector<std::string>{m_tree.Path("docs/a.txt")}));
     EXPECT_EQ(DigestText(SourceEntry("docs/a.txt").m_Digest), kAbc);  // the digest computed for the decision
     // Unchanged files take the snapshot's four significant bytes.
     EXPECT_EQ(DigestText(SourceEntry("docs/b.txt").m_Digest).substr(8), std::string(24, '0'));
@@ -222,28 +230,28 @@ TEST(DecisionTest, ManyDigestsReadTogetherDecideAsOneAfterTheOther)
 
     CLinearOracle oracle(sourceTable, snapshotTable);
     oracle.Compare();
-    CWorker worker;
-    SetTables(worker, std::move(sourceTable), std::move(snapshotTable));
-    RunJob(worker, OP_COMPARE, CString());
+    JobFixture worker;
+    SetTables(worker.state, std::move(sourceTable), std::move(snapshotTable));
+    worker.Run<CComparison>();
     faults::ClearAll();
 
-    ASSERT_EQ(worker.m_CopyList.GetSize(), oracle.m_copy.GetSize());
+    ASSERT_EQ(worker.state.m_CopyList.GetSize(), oracle.m_copy.GetSize());
     for (int k = 0; k < oracle.m_copy.GetSize(); ++k)
-        EXPECT_EQ(worker.m_CopyList[k], oracle.m_copy[k]) << k;
-    for (int i = 0; i < worker.m_SourceItems.GetSize(); ++i) {
-        EXPECT_EQ(DigestText(worker.m_SourceItems[i].m_Digest), DigestText(oracle.m_source[i].m_Digest)) << i;
-        EXPECT_EQ(worker.m_SourceItems[i].m_bChanged, oracle.m_source[i].m_bChanged) << i;
-        EXPECT_EQ(worker.m_SnapshotItems[i].m_bChanged, oracle.m_snapshot[i].m_bChanged) << i;
+        EXPECT_EQ(worker.state.m_CopyList[k], oracle.m_copy[k]) << k;
+    for (int i = 0; i < worker.state.m_SourceItems.GetSize(); ++i) {
+        EXPECT_EQ(DigestText(worker.state.m_SourceItems[i].m_Digest), DigestText(oracle.m_source[i].m_Digest)) << i;
+        EXPECT_EQ(worker.state.m_SourceItems[i].m_bChanged, oracle.m_source[i].m_bChanged) << i;
+        EXPECT_EQ(worker.state.m_SnapshotItems[i].m_bChanged, oracle.m_snapshot[i].m_bChanged) << i;
     }
-    EXPECT_EQ(Lines(worker.m_Warnings), Lines(oracle.m_warnings));
-    EXPECT_EQ(worker.m_Warnings.GetSize(), 29 + 6);  // the even multiples of 7, six of them listed twice
+    EXPECT_EQ(Lines(worker.state.m_Warnings), Lines(oracle.m_warnings));
+    EXPECT_EQ(worker.state.m_Warnings.GetSize(), 29 + 6);  // the even multiples of 7, six of them listed twice
     // Odd files are all listed; even ones only when rewritten and readable.
     int expected = 0;
     for (int i = 0; i < kFiles; ++i) {
         const int listed = i % 2 == 1 || (i % 3 == 0 && i % 7 != 0) ? 1 : 0;
         expected += listed * (i % 10 == 0 ? 2 : 1);
     }
-    EXPECT_EQ(worker.m_CopyList.GetSize(), expected);
+    EXPECT_EQ(worker.state.m_CopyList.GetSize(), expected);
 }
 
 // The system's reason for an unread digest reaches the warning, whether the
@@ -260,17 +268,17 @@ TEST(DecisionTest, UnreadDigestWarningsCarryTheSystemsReason)
         source.File(name, -1, {.size = size, .modified = 999, .path = tree.Path(name)});
         snapshot.File(name, -1, {.size = size, .digestFill = 9});
     }
-    CWorker worker;
-    SetTables(worker, source.Build(), snapshot.Build());
+    JobFixture worker;
+    SetTables(worker.state, source.Build(), snapshot.Build());
     faults::Inject(faults::Op::Open, tree.Text("closed"), EACCES);
     faults::Inject(faults::Op::Read, tree.Text("damaged"), ESTALE, DIGEST_BLOCK + 1);
-    RunJob(worker, OP_COMPARE, CString());
+    worker.Run<CComparison>();
     faults::ClearAll();
     const std::string unread = " - не удалось прочитать файл, он считается неизменным: ";
-    EXPECT_EQ(Lines(worker.m_Warnings),
+    EXPECT_EQ(Lines(worker.state.m_Warnings),
               (std::vector<std::string>{tree.Path("closed") + unread + "Ошибка 13: Permission denied",
                                         tree.Path("damaged") + unread + "Ошибка 116: Stale file handle"}));
-    EXPECT_TRUE(worker.m_CopyList.IsEmpty());
+    EXPECT_TRUE(worker.state.m_CopyList.IsEmpty());
 }
 
 // A link is compared like a file whose content is its target text: the link
@@ -289,13 +297,13 @@ TEST(DecisionTest, LinksAreDecidedByTheirTargetText)
         source.File(name, -1, {.size = 2, .modified = 999, .attributes = 0x400, .path = tree.Path(name)});
         snapshot.File(name, -1, {.size = 2, .attributes = 0x400, .digestHex = kV1});
     }
-    CWorker worker;
-    SetTables(worker, source.Build(), snapshot.Build());
-    RunJob(worker, OP_COMPARE, CString());
-    EXPECT_EQ(CopyPaths(worker), (std::vector<std::string>{tree.Path("repointed")}));
-    EXPECT_EQ(DigestText(worker.m_SourceItems[0].m_Digest), kV1);
-    EXPECT_EQ(DigestText(worker.m_SourceItems[1].m_Digest), "1b267619c4812cc46ee281747884ca50");  // MD5 of "v2"
-    EXPECT_TRUE(worker.m_Warnings.IsEmpty());
+    JobFixture worker;
+    SetTables(worker.state, source.Build(), snapshot.Build());
+    worker.Run<CComparison>();
+    EXPECT_EQ(CopyPaths(worker.state), (std::vector<std::string>{tree.Path("repointed")}));
+    EXPECT_EQ(DigestText(worker.state.m_SourceItems[0].m_Digest), kV1);
+    EXPECT_EQ(DigestText(worker.state.m_SourceItems[1].m_Digest), "1b267619c4812cc46ee281747884ca50");  // MD5 of "v2"
+    EXPECT_TRUE(worker.state.m_Warnings.IsEmpty());
 }
 
 // The pause check point runs before each file and between the blocks of a

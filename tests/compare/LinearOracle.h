@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/Attributes.h"
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
 class CLinearOracle {
 public:

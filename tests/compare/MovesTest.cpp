@@ -72,14 +72,14 @@ protected:
     {
         tree.Remove("t");
         MakeTree(tree);
-        worker.m_bChecksums = kind != Snapshot::NoDigests;
+        worker.Options().m_bChecksums = kind != Snapshot::NoDigests;
         RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("t"));
         if (kind == Snapshot::FromFile) {
             RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("t.fsi"));
             RunJob(worker, OP_LOAD_SNAPSHOT, tree.Text("t.fsi"));
-            ASSERT_TRUE(worker.m_Snapshot.m_bLoaded);
+            ASSERT_TRUE(worker.State().m_Snapshot.m_bLoaded);
         }
-        worker.m_CompareOptions.m_bMoves = kind != Snapshot::MovesOff;
+        worker.Options().m_CompareOptions.m_bMoves = kind != Snapshot::MovesOff;
     }
     void Compare()
     {
@@ -93,9 +93,9 @@ protected:
     Strings Moves() const
     {
         Strings moves;
-        for (const EntryMove& move : worker.m_Moves)
-            moves.push_back(Relative(worker.m_SnapshotItems[move.snapshot]) + " -> " +
-                            Relative(worker.m_SourceItems[move.source]));
+        for (const EntryMove& move : worker.State().m_Moves)
+            moves.push_back(Relative(worker.State().m_SnapshotItems[move.snapshot]) + " -> " +
+                            Relative(worker.State().m_SourceItems[move.source]));
         std::ranges::sort(moves);  // the walk lists a folder in the order the file system gives
         return moves;
     }
@@ -109,7 +109,7 @@ protected:
     }
     const CAttributes& SourceEntry(const std::string& relative) const
     {
-        for (const CAttributes& item : worker.m_SourceItems) {
+        for (const CAttributes& item : worker.State().m_SourceItems) {
             if (Relative(item) == relative)
                 return item;
         }
@@ -220,9 +220,9 @@ TEST_F(MovesTest, DecisionTable)
         row.change(tree);
         Compare();
         EXPECT_EQ(Moves(), row.moves);
-        EXPECT_EQ(Listed(worker.m_SourceItems, worker.m_CopyList), row.copies);
-        EXPECT_EQ(Listed(worker.m_SnapshotItems, worker.m_DeleteList), row.deletions);
-        EXPECT_TRUE(worker.m_Warnings.IsEmpty());
+        EXPECT_EQ(Listed(worker.State().m_SourceItems, worker.State().m_CopyList), row.copies);
+        EXPECT_EQ(Listed(worker.State().m_SnapshotItems, worker.State().m_DeleteList), row.deletions);
+        EXPECT_TRUE(worker.State().m_Warnings.IsEmpty());
     }
 }
 
@@ -234,18 +234,18 @@ TEST_F(MovesTest, MovesAreNoDeletionsAndKeepTheirDigest)
     kRenamePhotosEditB(tree);
     Compare();
     // photos, b.jpg, raw: a.jpg and raw/c.raw moved out before the folder goes.
-    EXPECT_EQ(CountDeletedEntries(worker), 3);
-    ASSERT_EQ(worker.m_Moves.size(), 2u);
-    for (const EntryMove& move : worker.m_Moves)
-        EXPECT_EQ(DigestText(worker.m_SourceItems[move.source].m_Digest),
-                  DigestText(worker.m_SnapshotItems[move.snapshot].m_Digest));
+    EXPECT_EQ(CountDeletedEntries(worker.State()), 3);
+    ASSERT_EQ(worker.State().m_Moves.size(), 2u);
+    for (const EntryMove& move : worker.State().m_Moves)
+        EXPECT_EQ(DigestText(worker.State().m_SourceItems[move.source].m_Digest),
+                  DigestText(worker.State().m_SnapshotItems[move.snapshot].m_Digest));
     EXPECT_FALSE(SourceEntry("pictures/b.jpg").HasDigest());
 
     TakeSnapshot(Snapshot::Scanned);
     kRenamePhotos(tree);
     Compare();
-    EXPECT_EQ(CountDeletedEntries(worker), 0);
-    for (const CAttributes& item : worker.m_SnapshotItems)
+    EXPECT_EQ(CountDeletedEntries(worker.State()), 0);
+    for (const CAttributes& item : worker.State().m_SnapshotItems)
         EXPECT_EQ(item.m_bVanished, 0) << item.GetPath().ToFileName();
     EXPECT_TRUE(SourceEntry("pictures/raw/c.raw").HasDigest());
 }

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "compare/Comparison.h"
 #include "store/FileDigest.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/support/DigestText.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
 
@@ -97,19 +99,19 @@ TEST(OptionsTest, EachOptionAloneAndTogether)
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string("options \"") + row.options + "\", snapshot " +
                      std::to_string(static_cast<int>(row.snapshot)));
-        CWorker worker;
+        JobFixture worker;
         CTableBuilder& snapshot = row.snapshot == Snapshot::Scanned    ? scanned
                                   : row.snapshot == Snapshot::FromFile ? fromFile
                                                                        : noDigests;
-        SetTables(worker, source.Build(), snapshot.Build());
-        worker.m_Snapshot.m_bLoaded = row.snapshot != Snapshot::Scanned;
-        worker.m_CompareOptions = OptionsOf(row.options);
-        RunJob(worker, OP_COMPARE, CString());
+        SetTables(worker.state, source.Build(), snapshot.Build());
+        worker.state.m_Snapshot.m_bLoaded = row.snapshot != Snapshot::Scanned;
+        worker.options.m_CompareOptions = OptionsOf(row.options);
+        worker.Run<CComparison>();
         Names listed;
-        for (const int index : worker.m_CopyList)
-            listed.push_back(worker.m_SourceItems[index].GetName().ToFileName());
+        for (const int index : worker.state.m_CopyList)
+            listed.push_back(worker.state.m_SourceItems[index].GetName().ToFileName());
         EXPECT_EQ(listed, row.listed);
-        EXPECT_TRUE(worker.m_Warnings.IsEmpty());
+        EXPECT_TRUE(worker.state.m_Warnings.IsEmpty());
     }
 }
 
@@ -126,12 +128,12 @@ TEST(OptionsTest, SizesAgainstASnapshotFileCompareTheirLow32Bits)
         CTableBuilder snapshot;
         snapshot.File("big", -1, {.size = 7});
         snapshot.File("bigger", -1, {.size = 8});
-        CWorker worker;
-        SetTables(worker, source.Build(), snapshot.Build());
-        worker.m_Snapshot.m_bLoaded = loaded;
-        RunJob(worker, OP_COMPARE, CString());
+        JobFixture worker;
+        SetTables(worker.state, source.Build(), snapshot.Build());
+        worker.state.m_Snapshot.m_bLoaded = loaded;
+        worker.Run<CComparison>();
         const std::vector<std::string> cut{"/r/bigger"};
         const std::vector<std::string> whole{"/r/big", "/r/bigger"};
-        EXPECT_EQ(CopyPaths(worker), loaded ? cut : whole);
+        EXPECT_EQ(CopyPaths(worker.state), loaded ? cut : whole);
     }
 }

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "compare/Comparison.h"
 #include "compare/PartnerGroup.h"
 #include "tests/compare/LinearOracle.h"
 #include "tests/compare/TableBuilder.h"
 #include "tests/support/DigestText.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -188,22 +190,22 @@ void CompareWithOracle(CItemTable source, CItemTable snapshot, const Sides& side
     oracle.m_snapshotSummary.m_bLoaded = sides.loaded;
     oracle.m_options = sides.options;
     oracle.Compare();
-    CWorker worker;
-    SetTables(worker, std::move(source), std::move(snapshot));
-    worker.m_Snapshot.m_strPath = sides.snapshotRoot;
-    worker.m_Source.m_Failures = sides.failures;
-    worker.m_Snapshot.m_bLoaded = sides.loaded;
-    worker.m_CompareOptions = sides.options;
-    worker.Compare();
-    EXPECT_EQ(Lines(worker.m_Warnings), Lines(oracle.m_warnings));
-    ASSERT_EQ(worker.m_CopyList.GetSize(), oracle.m_copy.GetSize());
+    JobFixture worker;
+    SetTables(worker.state, std::move(source), std::move(snapshot));
+    worker.state.m_Snapshot.m_strPath = sides.snapshotRoot;
+    worker.state.m_Source.m_Failures = sides.failures;
+    worker.state.m_Snapshot.m_bLoaded = sides.loaded;
+    worker.options.m_CompareOptions = sides.options;
+    worker.Run<CComparison>();
+    EXPECT_EQ(Lines(worker.state.m_Warnings), Lines(oracle.m_warnings));
+    ASSERT_EQ(worker.state.m_CopyList.GetSize(), oracle.m_copy.GetSize());
     for (int k = 0; k < oracle.m_copy.GetSize(); ++k)
-        EXPECT_EQ(worker.m_CopyList[k], oracle.m_copy[k]) << "copy list position " << k;
-    ASSERT_EQ(worker.m_DeleteList.GetSize(), oracle.m_delete.GetSize());
+        EXPECT_EQ(worker.state.m_CopyList[k], oracle.m_copy[k]) << "copy list position " << k;
+    ASSERT_EQ(worker.state.m_DeleteList.GetSize(), oracle.m_delete.GetSize());
     for (int k = 0; k < oracle.m_delete.GetSize(); ++k)
-        EXPECT_EQ(worker.m_DeleteList[k], oracle.m_delete[k]) << "delete list position " << k;
-    ExpectSameEntries(worker.m_SourceItems, oracle.m_source, "source");
-    ExpectSameEntries(worker.m_SnapshotItems, oracle.m_snapshot, "snapshot");
+        EXPECT_EQ(worker.state.m_DeleteList[k], oracle.m_delete[k]) << "delete list position " << k;
+    ExpectSameEntries(worker.state.m_SourceItems, oracle.m_source, "source");
+    ExpectSameEntries(worker.state.m_SnapshotItems, oracle.m_snapshot, "snapshot");
 }
 
 class OracleTest : public ::testing::Test {

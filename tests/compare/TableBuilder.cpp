@@ -94,18 +94,18 @@ CAttributes Raw(std::string_view name, bool folder, int parent, int firstChild, 
     return item;
 }
 
-void SetTables(CWorker& worker, CItemTable source, CItemTable snapshot)
+void SetTables(WorkerState& state, CItemTable source, CItemTable snapshot)
 {
     // The system's root: the digests of entries that stand for real files are read below it.
-    worker.m_Source = Summarize(source, u"");
-    worker.m_Snapshot = Summarize(snapshot, u"/r");
-    worker.m_SourceItems = std::move(source);
-    worker.m_SnapshotItems = std::move(snapshot);
+    state.m_Source = Summarize(source, u"");
+    state.m_Snapshot = Summarize(snapshot, u"/r");
+    state.m_SourceItems = std::move(source);
+    state.m_SnapshotItems = std::move(snapshot);
 }
 
-std::vector<std::string> CopyPaths(const CWorker& worker) { return PathsOf(worker.m_SourceItems, worker.m_CopyList); }
+std::vector<std::string> CopyPaths(const WorkerState& state) { return PathsOf(state.m_SourceItems, state.m_CopyList); }
 
-std::vector<std::string> DeletePaths(const CWorker& worker) { return PathsOf(worker.m_SnapshotItems, worker.m_DeleteList); }
+std::vector<std::string> DeletePaths(const WorkerState& state) { return PathsOf(state.m_SnapshotItems, state.m_DeleteList); }
 
 std::vector<std::string> Lines(const CStringList& lines)
 {

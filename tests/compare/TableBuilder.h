@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/Attributes.h"
-#include "engine/Worker.h"
+#include "engine/WorkerState.h"
 
 struct EntryMeta {
     uint64_t size = 0;  // cut to the record's size type
@@ -54,12 +54,12 @@ private:
 // One raw record: a crafted table can hold any parent and first-child value.
 CAttributes Raw(std::string_view name, bool folder, int parent, int firstChild, EntryMeta meta = {});
 
-// Puts both tables into the worker with their summaries; the source's root
+// Puts both tables into the state with their summaries; the source's root
 // is the system's root, below which every real file lies.
-void SetTables(CWorker& worker, CItemTable source, CItemTable snapshot);
+void SetTables(WorkerState& state, CItemTable source, CItemTable snapshot);
 
 // The paths of m_CopyList and m_DeleteList, as UTF-8.
-std::vector<std::string> CopyPaths(const CWorker& worker);
-std::vector<std::string> DeletePaths(const CWorker& worker);
+std::vector<std::string> CopyPaths(const WorkerState& state);
+std::vector<std::string> DeletePaths(const WorkerState& state);
 // A list of lines (m_Warnings), as UTF-8.
 std::vector<std::string> Lines(const CStringList& lines);

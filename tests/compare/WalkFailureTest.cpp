@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "compare/Comparison.h"
+#include "compare/FolderScanner.h"
 #include "compare/WalkWarnings.h"
 #include "engine/platform/FaultSeam.h"
 #include "tests/compare/TableBuilder.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
 
@@ -74,19 +77,19 @@ TEST(WalkFailureTest, NothingTheSourceWalkCouldNotSeeIsDeleted)
     snapshot.File("o1", snapshot.Folder("old"), {.size = 5});
     for (const FailureRow& row : kRows) {
         SCOPED_TRACE(row.what);
-        CWorker worker;
-        SetTables(worker, source.Build(), snapshot.Build());
+        JobFixture worker;
+        SetTables(worker.state, source.Build(), snapshot.Build());
         std::vector<std::string> warnings;
         for (WalkFailure failure : row.failures) {
             failure.m_nIndex = failure.m_nIndex < 0 ? -1 : source.IndexOf(failure.m_nIndex);
-            worker.m_Source.m_Failures.push_back(failure);
+            worker.state.m_Source.m_Failures.push_back(failure);
             warnings.push_back(WarningLine(failure).ToFileName());
         }
-        RunJob(worker, OP_COMPARE, CString());
-        EXPECT_EQ(DeletePaths(worker), row.deleted);
-        EXPECT_TRUE(worker.m_CopyList.IsEmpty());
-        EXPECT_EQ(Lines(worker.m_Warnings), warnings);
-        for (const CAttributes& item : worker.m_SnapshotItems) {
+        worker.Run<CComparison>();
+        EXPECT_EQ(DeletePaths(worker.state), row.deleted);
+        EXPECT_TRUE(worker.state.m_CopyList.IsEmpty());
+        EXPECT_EQ(Lines(worker.state.m_Warnings), warnings);
+        for (const CAttributes& item : worker.state.m_SnapshotItems) {
             const bool listed = std::find(row.deleted.begin(), row.deleted.end(), item.GetPath().ToFileName()) != row.deleted.end();
             EXPECT_EQ(item.m_bVanished, listed ? 1 : 0) << item.GetPath().ToFileName();
         }
@@ -110,21 +113,21 @@ TEST(WalkFailureTest, WarningsOfAnEmptySourceAndOfEveryRunAfresh)
 {
     CTableBuilder snapshot;
     snapshot.File("kept");
-    CWorker worker;
-    SetTables(worker, CItemTable(), snapshot.Build());
-    worker.m_DeleteList.Add(0);  // left by an earlier comparison
-    worker.m_Warnings.Add(u"an earlier warning");
-    worker.m_Source.m_Failures = {{u"/r", EACCES, -1, true}};
-    RunJob(worker, OP_COMPARE, CString());
-    const std::string empty = EmptySourceLine(worker.m_Source.m_strPath).ToFileName();
-    EXPECT_EQ(Lines(worker.m_Warnings),
+    JobFixture worker;
+    SetTables(worker.state, CItemTable(), snapshot.Build());
+    worker.state.m_DeleteList.Add(0);  // left by an earlier comparison
+    worker.state.m_Warnings.Add(u"an earlier warning");
+    worker.state.m_Source.m_Failures = {{u"/r", EACCES, -1, true}};
+    worker.Run<CComparison>();
+    const std::string empty = EmptySourceLine(worker.state.m_Source.m_strPath).ToFileName();
+    EXPECT_EQ(Lines(worker.state.m_Warnings),
               (std::vector<std::string>{"/r - папку не удалось прочитать: Ошибка 13: Permission denied", empty}));
-    EXPECT_TRUE(worker.m_DeleteList.IsEmpty());
-    EXPECT_EQ(worker.m_SnapshotItems[0].m_bVanished, 0);
+    EXPECT_TRUE(worker.state.m_DeleteList.IsEmpty());
+    EXPECT_EQ(worker.state.m_SnapshotItems[0].m_bVanished, 0);
 
-    worker.m_Source.m_Failures.clear();
-    RunJob(worker, OP_COMPARE, CString());
-    EXPECT_EQ(Lines(worker.m_Warnings), (std::vector<std::string>{empty}));
+    worker.state.m_Source.m_Failures.clear();
+    worker.Run<CComparison>();
+    EXPECT_EQ(Lines(worker.state.m_Warnings), (std::vector<std::string>{empty}));
 }
 
 // The same through a real walk: a folder that cannot be listed on the
@@ -135,16 +138,18 @@ TEST(WalkFailureTest, AFolderTheScanCouldNotListKeepsItsSnapshotContents)
     tree.File("private/a.txt", "a");
     tree.File("private/deeper/b.txt", "b");
     tree.File("open/c.txt", "c");
-    CWorker worker;
-    worker.m_bChecksums = false;
-    RunJob(worker, OP_SCAN_SNAPSHOT, tree.RootText());
+    JobFixture worker;
+    worker.options.m_bChecksums = false;
+    worker.path = tree.RootText();
+    worker.Run<CFolderScan>(true);
     tree.Remove("open/c.txt");
     {
         const faults::ScopedFault unlistable(faults::Op::List, tree.Text("private"), EACCES);
-        RunJob(worker, OP_SCAN_SOURCE, tree.RootText());
+        worker.path = tree.RootText();
+        worker.Run<CFolderScan>(false);
     }
-    RunJob(worker, OP_COMPARE, CString());
-    EXPECT_EQ(DeletePaths(worker), (Paths{tree.Path("open/c.txt")}));
-    EXPECT_EQ(Lines(worker.m_Warnings),
+    worker.Run<CComparison>();
+    EXPECT_EQ(DeletePaths(worker.state), (Paths{tree.Path("open/c.txt")}));
+    EXPECT_EQ(Lines(worker.state.m_Warnings),
               (std::vector<std::string>{tree.Path("private") + " - папку не удалось прочитать: Ошибка 13: Permission denied"}));
 }

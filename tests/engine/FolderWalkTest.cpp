@@ -5,13 +5,14 @@
 #include <map>
 
 #include "compare/FolderScanner.h"
-#include "engine/Worker.h"
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/Ticks.h"
 #include "tests/engine/WalkTestSupport.h"
 #include "tests/support/DigestText.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(FolderWalkTest, TheTableIsBreadthFirstWithParentsAndFirstChildren)
     tree.Folder("a/b/c");
     CWorker worker;
     RunJob(worker, OP_SCAN_SOURCE, tree.RootText());
-    const CItemTable& table = worker.m_SourceItems;
+    const CItemTable& table = worker.State().m_SourceItems;
     ASSERT_EQ(table.GetSize(), 3);
     const char* names[] = {"a", "b", "c"};
     for (int i = 0; i < 3; ++i) {
@@ -36,8 +37,8 @@ TEST(FolderWalkTest, TheTableIsBreadthFirstWithParentsAndFirstChildren)
         EXPECT_EQ(table[i].m_nFirstChild, i + 1);  // c's is the table's size at its turn
     }
     EXPECT_EQ(table[2].GetPath().ToFileName(), tree.Path("a/b/c"));
-    EXPECT_EQ(worker.m_Source.m_nFolders, 3);
-    EXPECT_EQ(worker.m_Source.m_nFiles, 0);
+    EXPECT_EQ(worker.State().m_Source.m_nFolders, 3);
+    EXPECT_EQ(worker.State().m_Source.m_nFiles, 0);
 }
 
 TEST(FolderWalkTest, SiblingFoldersComeBeforeTheirChildren)
@@ -48,7 +49,7 @@ TEST(FolderWalkTest, SiblingFoldersComeBeforeTheirChildren)
     tree.File("top", "333");
     CWorker worker;
     RunJob(worker, OP_SCAN_SOURCE, tree.RootText());
-    const CItemTable& table = worker.m_SourceItems;
+    const CItemTable& table = worker.State().m_SourceItems;
     ASSERT_EQ(table.GetSize(), 5);
     // The root's entries come in the listing's order, then each folder's run in the order of the folders.
     std::map<std::string, int> index;
@@ -63,8 +64,8 @@ TEST(FolderWalkTest, SiblingFoldersComeBeforeTheirChildren)
     EXPECT_EQ(table[index["fy"]].m_nParent, y);
     EXPECT_EQ(table[index["top"]].m_nFirstChild, -1);
     EXPECT_EQ(table[index["top"]].m_nSize, 3u);
-    EXPECT_EQ(worker.m_Source.m_nFolders, 2);
-    EXPECT_EQ(worker.m_Source.m_nFiles, 3);
+    EXPECT_EQ(worker.State().m_Source.m_nFolders, 2);
+    EXPECT_EQ(worker.State().m_Source.m_nFiles, 3);
     for (const CAttributes& item : table)
         EXPECT_FALSE(item.HasDigest()) << "a source walk computes no digests";
 }
@@ -78,7 +79,7 @@ TEST(FolderWalkTest, ASnapshotWalkHashesEveryFileAndReportsItsPhases)
     tree.File("big", PatternContent(3 * 131072 + 5));
     CWorker worker;
     const auto reports = RunJob(worker, OP_SCAN_SNAPSHOT, tree.RootText());
-    const auto entries = ByPath(tree, worker.m_SnapshotItems);
+    const auto entries = ByPath(tree, worker.State().m_SnapshotItems);
     EXPECT_EQ(DigestText(entries.at("abc")->m_Digest), kAbc);
     EXPECT_EQ(DigestText(entries.at("sub/empty")->m_Digest), kEmpty);
     EXPECT_EQ(DigestText(entries.at("sub/bad\xff")->m_Digest), kAbc) << "hashed by its real name";
@@ -100,9 +101,9 @@ TEST(FolderWalkTest, WithoutChecksumsASnapshotWalkHashesNothing)
     TempTree tree;
     tree.File("abc", "abc");
     CWorker worker;
-    worker.m_bChecksums = false;
+    worker.Options().m_bChecksums = false;
     const auto reports = RunJob(worker, OP_SCAN_SNAPSHOT, tree.RootText());
-    EXPECT_FALSE(worker.m_SnapshotItems[0].HasDigest());
+    EXPECT_FALSE(worker.State().m_SnapshotItems[0].HasDigest());
     EXPECT_EQ(reports.size(), 1u);
 }
 
@@ -110,11 +111,12 @@ TEST(FolderWalkTest, AnEmptyOrMissingRootGivesAnEmptyTableAndOneReport)
 {
     TempTree tree;
     for (const CString& root : {tree.RootText(), tree.Text("missing")}) {
-        CWorker worker;
-        worker.m_SourceItems.SetSize(4);
+        JobFixture worker;
+        worker.state.m_SourceItems.SetSize(4);
+        worker.state.m_Source.m_nFiles = 4;
         const auto reports = RunJob(worker, OP_SCAN_SOURCE, root);
-        EXPECT_EQ(worker.m_SourceItems.GetSize(), 0);
-        EXPECT_EQ(worker.GetCount(3), 0);
+        EXPECT_EQ(worker.state.m_SourceItems.GetSize(), 0);
+        EXPECT_EQ(worker.state.m_Source.m_nFolders + worker.state.m_Source.m_nFiles, 0);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].message, WM_WORKER_COUNT);
         EXPECT_EQ(reports[0].wParam, -1);
@@ -144,7 +146,7 @@ TEST(FolderWalkTest, FaultsCostOnlyWhatTheyTouch)
     CWorker worker;
     RunJob(worker, OP_SCAN_SNAPSHOT, tree.RootText());
     faults::ClearAll();
-    const auto entries = ByPath(tree, worker.m_SnapshotItems);
+    const auto entries = ByPath(tree, worker.State().m_SnapshotItems);
     EXPECT_EQ(entries.count("locked/inner"), 0u);
     ASSERT_EQ(entries.count("locked"), 1u);
     EXPECT_EQ(entries.at("locked")->m_nFirstChild >= 0, true);
@@ -190,8 +192,8 @@ TEST(FolderWalkTest, AStopDuringTheListingKeepsWhatWasFound)
     worker.Start(OP_SCAN_SNAPSHOT, &target, tree.RootText());
     worker.WaitForEnd();
     // Stopped right after the second entry was listed: what was listed is kept.
-    EXPECT_EQ(worker.m_SnapshotItems.GetSize(), 2);
-    for (const CAttributes& item : worker.m_SnapshotItems) {
+    EXPECT_EQ(worker.State().m_SnapshotItems.GetSize(), 2);
+    for (const CAttributes& item : worker.State().m_SnapshotItems) {
         EXPECT_EQ(item.m_nFirstChild, -1) << "no folder was reached";
         EXPECT_FALSE(item.HasDigest());
     }
@@ -214,8 +216,8 @@ TEST(FolderWalkTest, PauseHoldsTheDigestPhaseAndStopReleasesIt)
     worker.RequestStop();  // lifts the pause; the job then sees the stop
     ASSERT_TRUE(target.m_recorder.WaitForFinal());
     worker.WaitForEnd();
-    EXPECT_FALSE(worker.m_bPaused);
-    for (const CAttributes& item : worker.m_SnapshotItems)
+    EXPECT_FALSE(worker.IsPaused());
+    for (const CAttributes& item : worker.State().m_SnapshotItems)
         EXPECT_FALSE(item.HasDigest()) << "stopped before any file was hashed";
 }
 
@@ -230,7 +232,7 @@ TEST(FolderWalkTest, ContinuingAfterAPauseFinishesTheJob)
     worker.SetPaused(false);
     ASSERT_TRUE(target.m_recorder.WaitForFinal());
     worker.WaitForEnd();
-    EXPECT_EQ(DigestText(worker.m_SnapshotItems[0].m_Digest), kAbc);
+    EXPECT_EQ(DigestText(worker.State().m_SnapshotItems[0].m_Digest), kAbc);
 }
 
 TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
@@ -250,18 +252,19 @@ TEST(FolderWalkTest, HelpersListingAheadGiveTheSameTable)
     faults::Inject(faults::Op::Describe, tree.Text("d3/e3/g7"), EIO);
     std::vector<std::vector<std::string>> tables;
     for (const unsigned helpers : {0u, 1u, 3u, 15u}) {
-        CWorker worker;
-        worker.m_strPath = tree.RootText();
-        CFolderScanner(worker, worker.m_SourceItems, worker.m_Source, REPORT_SCAN_SOURCE, helpers).Run(false);
+        JobFixture worker;
+        CFolderScanner(worker.control, tree.RootText(), worker.state.m_SourceItems, worker.state.m_Source,
+                       REPORT_SCAN_SOURCE, helpers)
+            .Run(false);
         std::vector<std::string> rows;
-        for (const CAttributes& item : worker.m_SourceItems)
+        for (const CAttributes& item : worker.state.m_SourceItems)
             rows.push_back(item.GetPath().ToFileName() + " " + std::to_string(item.m_nParent) + " " +
                            std::to_string(item.m_nFirstChild) + " " + std::to_string(item.m_dwAttributes));
-        for (const WalkFailure& failure : worker.m_Source.m_Failures)
+        for (const WalkFailure& failure : worker.state.m_Source.m_Failures)
             rows.push_back(failure.m_strPath.ToFileName() + " " + std::to_string(failure.m_nError) + " " +
                            std::to_string(failure.m_nIndex));
-        EXPECT_EQ(worker.m_Source.m_nFolders + worker.m_Source.m_nFiles, worker.m_SourceItems.GetSize());
-        EXPECT_EQ(worker.m_Source.m_Failures.size(), 2u);
+        EXPECT_EQ(worker.state.m_Source.m_nFolders + worker.state.m_Source.m_nFiles, worker.state.m_SourceItems.GetSize());
+        EXPECT_EQ(worker.state.m_Source.m_Failures.size(), 2u);
         tables.push_back(rows);
     }
     EXPECT_GT(tables[0].size(), 6000u);

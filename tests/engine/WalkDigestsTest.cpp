@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Worker.h"
 #include "engine/platform/FaultSeam.h"
 #include "tests/engine/WalkTestSupport.h"
 #include "tests/support/DigestText.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -80,13 +80,13 @@ TEST(WalkDigestsTest, AnyNumberOfThreadsGivesTheTableOfOne)
     for (const unsigned threads : {1u, 2u, 8u, 0u}) {
         tree.File("vanishes", "here while listed");
         CWorker worker;
-        worker.m_nDigestThreads = threads;
+        worker.Options().m_nDigestThreads = threads;
         // Removed once the listing is done, before any file is hashed.
         ActingTarget target(WM_WORKER_PROGRESS, 0, [&] { tree.Remove("vanishes"); });
         worker.Start(OP_SCAN_SNAPSHOT, &target, tree.RootText());
         worker.WaitForEnd();
-        tables.push_back(TableRows(worker.m_SnapshotItems));
-        const auto entries = ByPath(tree, worker.m_SnapshotItems);
+        tables.push_back(TableRows(worker.State().m_SnapshotItems));
+        const auto entries = ByPath(tree, worker.State().m_SnapshotItems);
         EXPECT_FALSE(entries.at("unreadable")->HasDigest()) << threads;
         EXPECT_FALSE(entries.at("broken")->HasDigest()) << threads;
         EXPECT_FALSE(entries.at("vanishes")->HasDigest()) << threads;
@@ -110,10 +110,10 @@ TEST(WalkDigestsTest, OneThreadPostsTheProgressOfEveryBlockInTableOrder)
     tree.File("b", PatternContent(kBlock - 1));      // one short block
     const FastClock clock;
     CWorker worker;
-    worker.m_nDigestThreads = 1;
+    worker.Options().m_nDigestThreads = 1;
     const auto reports = RunJob(worker, OP_SCAN_SNAPSHOT, tree.RootText());
     // Whichever the listing's order, the blocks come in table order.
-    const CItemTable& table = worker.m_SnapshotItems;
+    const CItemTable& table = worker.State().m_SnapshotItems;
     ASSERT_EQ(table.GetSize(), 2);
     const double total = 3.0 * kBlock;
     std::vector<intptr_t> expected = {0};
@@ -146,7 +146,7 @@ TEST(WalkDigestsTest, APausedJobReadsNothingOnAnyThread)
     for (int i = 0; i < 16; ++i)
         tree.File("f" + std::to_string(i), PatternContent(4 * kBlock, i));
     CWorker worker;
-    worker.m_nDigestThreads = 4;
+    worker.Options().m_nDigestThreads = 4;
     const faults::ScopedCounter reads(faults::Op::Read);
     ActingTarget target(worker, WM_WORKER_PROGRESS, 0, true);  // paused before the first file
     worker.Start(OP_SCAN_SNAPSHOT, &target, tree.RootText());
@@ -157,7 +157,7 @@ TEST(WalkDigestsTest, APausedJobReadsNothingOnAnyThread)
     ASSERT_TRUE(target.m_recorder.WaitForFinal());
     worker.WaitForEnd();
     EXPECT_EQ(reads.Count(), 0u) << "the stop came before any block";
-    for (const CAttributes& item : worker.m_SnapshotItems)
+    for (const CAttributes& item : worker.State().m_SnapshotItems)
         EXPECT_FALSE(item.HasDigest());
 }
 
@@ -169,7 +169,7 @@ TEST(WalkDigestsTest, AStopEndsEveryThreadAtItsNextBlock)
     const FastClock clock;
     constexpr unsigned kThreads = 4;
     CWorker worker;
-    worker.m_nDigestThreads = kThreads;
+    worker.Options().m_nDigestThreads = kThreads;
     const faults::ScopedCounter reads(faults::Op::Read);
     uint64_t readsAtStop = 0;
     // Asked from inside a progress report, with blocks being read on other threads.
@@ -184,7 +184,7 @@ TEST(WalkDigestsTest, AStopEndsEveryThreadAtItsNextBlock)
     EXPECT_LE(reads.Count(), readsAtStop + kThreads) << "at most one more block per thread";
     EXPECT_LT(reads.Count(), 24u * 9u) << "the phase ended early";
     int hashed = 0;
-    for (const CAttributes& item : worker.m_SnapshotItems)
+    for (const CAttributes& item : worker.State().m_SnapshotItems)
         hashed += item.HasDigest();
     EXPECT_LT(hashed, 24);
     EXPECT_EQ(target.m_recorder.Reports().back().wParam, -1);

@@ -16,14 +16,15 @@
 
 #include "compare/FolderScanner.h"
 #include "compare/ParallelListing.h"
-#include "engine/Worker.h"
 #include "engine/platform/FaultSeam.h"
 #include "store/Md5.h"
 #include "tests/engine/WalkTestSupport.h"
 #include "tests/support/DeepChain.h"
 #include "tests/support/DigestText.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(WalkEntriesTest, LinksAreEntriesOfTheirOwnAndSpecialFilesAreNeverOpened)
     tree.Fifo("pipe");
     CWorker worker;
     RunJob(worker, OP_SCAN_SNAPSHOT, tree.RootText());
-    const auto entries = ByPath(tree, worker.m_SnapshotItems);
+    const auto entries = ByPath(tree, worker.State().m_SnapshotItems);
 
     const struct {
         const char* path;
@@ -104,9 +105,9 @@ TEST(WalkEntriesTest, LinksAreEntriesOfTheirOwnAndSpecialFilesAreNeverOpened)
         EXPECT_EQ(item.HasDigest() ? DigestText(item.m_Digest) : "", e.digest) << e.path;
         EXPECT_EQ(item.IsFolder() ? item.m_nFirstChild >= 0 : item.m_nFirstChild == -1, true) << e.path;
     }
-    EXPECT_EQ(worker.m_Snapshot.m_nFolders, 1);
-    EXPECT_EQ(worker.m_Snapshot.m_nFiles, 8);
-    EXPECT_TRUE(worker.m_Snapshot.m_Failures.empty());
+    EXPECT_EQ(worker.State().m_Snapshot.m_nFolders, 1);
+    EXPECT_EQ(worker.State().m_Snapshot.m_nFiles, 8);
+    EXPECT_TRUE(worker.State().m_Snapshot.m_Failures.empty());
 }
 
 TEST(WalkEntriesTest, SizesAreKeptWhole)
@@ -116,8 +117,8 @@ TEST(WalkEntriesTest, SizesAreKeptWhole)
     ASSERT_EQ(::truncate(tree.Path("huge").c_str(), (int64_t{5} << 30) + 7), 0);  // sparse: costs no space
     CWorker worker;
     RunJob(worker, OP_SCAN_SOURCE, tree.RootText());
-    ASSERT_EQ(worker.m_SourceItems.GetSize(), 1);
-    EXPECT_EQ(worker.m_SourceItems[0].m_nSize, (uint64_t{5} << 30) + 7);
+    ASSERT_EQ(worker.State().m_SourceItems.GetSize(), 1);
+    EXPECT_EQ(worker.State().m_SourceItems[0].m_nSize, (uint64_t{5} << 30) + 7);
 }
 
 TEST(WalkEntriesTest, WhatCannotBeListedOrDescribedIsRecordedAndNothingElse)
@@ -135,10 +136,11 @@ TEST(WalkEntriesTest, WhatCannotBeListedOrDescribedIsRecordedAndNothingElse)
 
     std::vector<std::string> first;
     for (const unsigned helpers : {0u, 3u}) {
-        CWorker worker;
-        worker.m_strPath = tree.RootText();
-        CFolderScanner(worker, worker.m_SourceItems, worker.m_Source, REPORT_SCAN_SOURCE, helpers).Run(false);
-        const CItemTable& table = worker.m_SourceItems;
+        JobFixture worker;
+        CFolderScanner(worker.control, tree.RootText(), worker.state.m_SourceItems, worker.state.m_Source,
+                       REPORT_SCAN_SOURCE, helpers)
+            .Run(false);
+        const CItemTable& table = worker.state.m_SourceItems;
         const auto entries = ByPath(tree, table);
         EXPECT_EQ(entries.count("odd"), 0u) << "an entry that could not be described is not in the table";
         EXPECT_EQ(entries.count("sub/strange"), 0u);
@@ -151,14 +153,14 @@ TEST(WalkEntriesTest, WhatCannotBeListedOrDescribedIsRecordedAndNothingElse)
             "sub/strange 75 " + std::to_string(IndexOf(table, tree.Text("sub"))) + " describing",
             "sub/deeper/locked too 5 " + std::to_string(IndexOf(table, tree.Text("sub/deeper/locked too"))) + " listing",
         };
-        auto lines = Lines(tree, worker.m_Source);
+        auto lines = Lines(tree, worker.state.m_Source);
         EXPECT_EQ(lines.size(), expected.size());
         for (const std::string& line : expected)
             EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " helpers " << helpers;
         if (first.empty())
             first = lines;
         EXPECT_EQ(lines, first) << "the same failures in the same order with helpers";
-        EXPECT_EQ(worker.m_Source.m_nFolders + worker.m_Source.m_nFiles, table.GetSize());
+        EXPECT_EQ(worker.state.m_Source.m_nFolders + worker.state.m_Source.m_nFiles, table.GetSize());
     }
 
     faults::ClearAll();
@@ -166,10 +168,10 @@ TEST(WalkEntriesTest, WhatCannotBeListedOrDescribedIsRecordedAndNothingElse)
         const faults::ScopedFault rootLocked(faults::Op::List, tree.RootText(), EACCES);
         CWorker worker;
         const auto reports = RunJob(worker, OP_SCAN_SOURCE, root);
-        EXPECT_EQ(worker.m_SourceItems.GetSize(), 0);
+        EXPECT_EQ(worker.State().m_SourceItems.GetSize(), 0);
         EXPECT_EQ(reports.size(), 1u) << "the job still ends normally";
-        ASSERT_EQ(worker.m_Source.m_Failures.size(), 1u);
-        const WalkFailure& failure = worker.m_Source.m_Failures[0];
+        ASSERT_EQ(worker.State().m_Source.m_Failures.size(), 1u);
+        const WalkFailure& failure = worker.State().m_Source.m_Failures[0];
         EXPECT_EQ(failure.m_strPath, root);
         EXPECT_EQ(failure.m_nError, root == tree.RootText() ? EACCES : ENOENT);
         EXPECT_EQ(failure.m_nIndex, -1);
@@ -185,10 +187,10 @@ TEST(WalkEntriesTest, ATreeFarDeeperThanAnyPathIsWalkedCompletely)
     chain.File(3000, "bottom", "abc");
     CWorker worker;
     RunJob(worker, OP_SCAN_SNAPSHOT, tree.RootText());
-    const CItemTable& table = worker.m_SnapshotItems;
-    EXPECT_TRUE(worker.m_Snapshot.m_Failures.empty()) << Line(tree, worker.m_Snapshot.m_Failures.front());
-    EXPECT_EQ(worker.m_Snapshot.m_nFolders, 3000);
-    EXPECT_EQ(worker.m_Snapshot.m_nFiles, 2);
+    const CItemTable& table = worker.State().m_SnapshotItems;
+    EXPECT_TRUE(worker.State().m_Snapshot.m_Failures.empty()) << Line(tree, worker.State().m_Snapshot.m_Failures.front());
+    EXPECT_EQ(worker.State().m_Snapshot.m_nFolders, 3000);
+    EXPECT_EQ(worker.State().m_Snapshot.m_nFiles, 2);
     ASSERT_EQ(table.GetSize(), 3002);
     const CAttributes& bottom = table[table.GetSize() - 1];
     EXPECT_EQ(bottom.GetPath().ToFileName(), chain.Bottom() + "/bottom");

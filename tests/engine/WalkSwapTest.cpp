@@ -13,9 +13,9 @@
 
 #include "compare/FolderScanner.h"
 #include "compare/ParallelListing.h"
-#include "engine/Worker.h"
 #include "tests/engine/WalkTestSupport.h"
 #include "tests/support/TempTree.h"
+#include "worker/Worker.h"
 
 namespace fs = std::filesystem;
 
@@ -104,13 +104,13 @@ TEST(WalkSwapTest, AFolderSwappedAfterItWasListedIsAListingFailure)
         ActingTarget target(WM_WORKER_COUNT, 2, [&] { c.link ? tree.SwapForLink("a") : tree.SwapForFolder("a"); });
         worker.Start(OP_SCAN_SOURCE, &target, tree.SourceText());
         worker.WaitForEnd();
-        const CItemTable& table = worker.m_SourceItems;
+        const CItemTable& table = worker.State().m_SourceItems;
         ExpectOnlySource(table, tree.Source());
         std::vector<std::string> rows = RowsBelow(table, tree.Source());
         std::sort(rows.begin(), rows.end());
         EXPECT_EQ(rows, (std::vector<std::string>{"a", "b", "b/other"}));
-        ASSERT_EQ(worker.m_Source.m_Failures.size(), 1u);
-        const WalkFailure& failure = worker.m_Source.m_Failures[0];
+        ASSERT_EQ(worker.State().m_Source.m_Failures.size(), 1u);
+        const WalkFailure& failure = worker.State().m_Source.m_Failures[0];
         EXPECT_EQ(failure.m_strPath.ToFileName(), tree.Path("a"));
         EXPECT_EQ(failure.m_nError, c.error);
         EXPECT_EQ(failure.m_nIndex, IndexOf(table, tree.Path("a")));
@@ -188,7 +188,7 @@ TEST(WalkSwapTest, ARacingSwapNeverBringsWhatTheLinkPointsToIntoTheTable)
     for (int walk = 0; walk < 60; ++walk) {
         CWorker worker;
         RunJob(worker, OP_SCAN_SOURCE, tree.SourceText());
-        ExpectOnlySource(worker.m_SourceItems, tree.Source());
+        ExpectOnlySource(worker.State().m_SourceItems, tree.Source());
         if (::testing::Test::HasFailure())
             break;
     }

@@ -8,10 +8,10 @@
 #include <map>
 #include <string>
 
-#include "engine/Worker.h"
 #include "engine/platform/Ticks.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
+#include "worker/Worker.h"
 
 inline std::map<std::string, const CAttributes*> ByPath(const TempTree& tree, const CItemTable& table)
 {

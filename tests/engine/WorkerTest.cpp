@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "engine/Worker.h"
+#include <utility>
+
+#include "engine/RootPath.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
+#include "worker/Worker.h"
 
 TEST(WorkerTest, TrailingSeparatorsAreTrimmed)
 {
@@ -16,15 +19,16 @@ TEST(WorkerTest, TrailingSeparatorsAreTrimmed)
 TEST(WorkerTest, StartTrimsThePathAndClearsStopAndPause)
 {
     TempTree tree;
+    tree.File("a/b");
     CWorker worker;
-    worker.m_bStop = true;
-    worker.m_bPaused = true;
+    worker.RequestStop();
+    worker.SetPaused(true);
     const auto reports = RunJob(worker, OP_SCAN_SOURCE, tree.RootText() + u"//");
-    EXPECT_EQ(worker.m_strPath, tree.RootText());
+    EXPECT_EQ(worker.GetPath(), tree.RootText());
     EXPECT_EQ(worker.GetSourcePath(), tree.RootText());
-    EXPECT_FALSE(worker.m_bStop);
-    EXPECT_FALSE(worker.m_bPaused);
-    EXPECT_EQ(worker.m_nOp, OP_SCAN_SOURCE);
+    EXPECT_EQ(worker.State().m_SourceItems.GetSize(), 2) << "a stop asked before the start stopped the walk";
+    EXPECT_FALSE(worker.IsPaused());
+    EXPECT_EQ(worker.GetOp(), OP_SCAN_SOURCE);
     EXPECT_FALSE(worker.IsRunning());
     ASSERT_EQ(reports.size(), 1u);
 }
@@ -40,17 +44,18 @@ TEST(WorkerTest, AJobCodeWithoutAJobPostsNothing)
 
 TEST(WorkerTest, CountsComeFromSummariesListsAndTables)
 {
-    CWorker worker;
-    worker.m_Snapshot = {CString(u"/s"), 2, 3};
-    worker.m_Source = {CString(u"/q"), 4, 6};
-    worker.m_CopyList.Add(0);
-    worker.m_DeleteList.SetSize(5);
-    worker.m_nCopied = 11;
+    WorkerState state;
+    state.m_Snapshot = {CString(u"/s"), 2, 3};
+    state.m_Source = {CString(u"/q"), 4, 6};
+    state.m_CopyList.Add(0);
+    state.m_DeleteList.SetSize(5);
+    state.m_nCopied = 11;
     CAttributes file, hashed, folder;
     hashed.m_Digest[3] = 1;
     folder.m_dwAttributes = 0x10;
     for (const CAttributes* item : {&file, &hashed, &folder, &file})
-        worker.m_SnapshotItems.Add(*item);
+        state.m_SnapshotItems.Add(*item);
+    const CWorker worker(std::move(state));
     const int expected[] = {5, 2, 3, 10, 4, 6, 1, 5, 2, 11};
     for (int selector = 0; selector < 10; ++selector)
         EXPECT_EQ(worker.GetCount(selector), expected[selector]) << selector;
@@ -58,15 +63,16 @@ TEST(WorkerTest, CountsComeFromSummariesListsAndTables)
 
 TEST(WorkerTest, ListPositionsGiveTheirEntriesPaths)
 {
-    CWorker worker;
+    WorkerState state;
     CAttributes item;
     item.SetPath(u"/src/a");
-    worker.m_SourceItems.Add(item);
+    state.m_SourceItems.Add(item);
     item.SetPath(u"/snap/b");
-    worker.m_SnapshotItems.Add(CAttributes());
-    worker.m_SnapshotItems.Add(item);
-    worker.m_CopyList.Add(0);
-    worker.m_DeleteList.Add(1);
+    state.m_SnapshotItems.Add(CAttributes());
+    state.m_SnapshotItems.Add(item);
+    state.m_CopyList.Add(0);
+    state.m_DeleteList.Add(1);
+    const CWorker worker(std::move(state));
     EXPECT_EQ(worker.GetCopyPath(0), CString(u"/src/a"));
     EXPECT_EQ(worker.GetDeletePath(0), CString(u"/snap/b"));
     EXPECT_THROW(worker.GetCopyPath(1), CInvalidArgException);

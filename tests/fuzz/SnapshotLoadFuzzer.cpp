@@ -1,5 +1,5 @@
 // libFuzzer target for the snapshot reader: every input is written to a
-// file and loaded by the load job's own code (CWorker::LoadSnapshot). The
+// file and loaded by the load job's own code (CSnapshotLoad). The
 // load must keep its guarantees (store/SnapshotFormat.h), and what it loaded
 // must save and load back unchanged.
 
@@ -9,7 +9,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/Worker.h"
+#include "store/SnapshotFile.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -30,12 +31,12 @@ void RequireSoundTexts(const CAttributes& item)
     }
 }
 
-void RequireGuarantees(const CWorker& worker)
+void RequireGuarantees(const JobFixture& worker)
 {
-    const FolderSummary& summary = worker.m_Snapshot;
+    const FolderSummary& summary = worker.state.m_Snapshot;
     Require(summary.m_nFolders >= 0 && summary.m_nFiles >= 0, "a negative count");
-    Require(summary.m_nFolders + summary.m_nFiles == worker.m_SnapshotItems.GetSize(), "the count rule is broken");
-    for (const CAttributes& item : worker.m_SnapshotItems) {
+    Require(summary.m_nFolders + summary.m_nFiles == worker.state.m_SnapshotItems.GetSize(), "the count rule is broken");
+    for (const CAttributes& item : worker.state.m_SnapshotItems) {
         RequireSoundTexts(item);
         for (int b = 4; b < DIGEST_SIZE; ++b)
             Require(item.m_Digest[b] == 0, "digest bytes 4..15 are not zero");
@@ -63,24 +64,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TempTree& tree = Folder();
     tree.File("input.fsi", std::string_view(reinterpret_cast<const char*>(data), size));
 
-    CWorker loaded;
-    loaded.m_strPath = tree.Text("input.fsi");
-    loaded.LoadSnapshot();
-    Require(loaded.m_SnapshotFile.m_bOpened && loaded.m_SnapshotFile.m_nError == 0, "the input could not be read");
+    JobFixture loaded;
+    loaded.path = tree.Text("input.fsi");
+    CSnapshotLoad(loaded.Context()).Run();
+    Require(loaded.state.m_SnapshotFile.m_bOpened && loaded.state.m_SnapshotFile.m_nError == 0, "the input could not be read");
     RequireGuarantees(loaded);
 
-    loaded.m_bChecksums = false;
-    loaded.m_strPath = tree.Text("again.fsi");
-    loaded.SaveTable(true);
-    CWorker again;
-    again.m_strPath = loaded.m_strPath;
-    again.LoadSnapshot();
-    Require(!again.m_SnapshotFile.m_bDamaged, "a saved table loads as damaged");
-    Require(again.m_Snapshot.m_strPath == loaded.m_Snapshot.m_strPath, "the root changed in a round trip");
-    Require(again.m_Snapshot.m_nFolders == loaded.m_Snapshot.m_nFolders &&
-                again.m_Snapshot.m_nFiles == loaded.m_Snapshot.m_nFiles,
+    loaded.options.m_bChecksums = false;
+    loaded.path = tree.Text("again.fsi");
+    CSnapshotSave(loaded.Context(), true).Run();
+    JobFixture again;
+    again.path = loaded.path;
+    CSnapshotLoad(again.Context()).Run();
+    Require(!again.state.m_SnapshotFile.m_bDamaged, "a saved table loads as damaged");
+    Require(again.state.m_Snapshot.m_strPath == loaded.state.m_Snapshot.m_strPath, "the root changed in a round trip");
+    Require(again.state.m_Snapshot.m_nFolders == loaded.state.m_Snapshot.m_nFolders &&
+                again.state.m_Snapshot.m_nFiles == loaded.state.m_Snapshot.m_nFiles,
             "the counts changed in a round trip");
-    for (int i = 0; i < loaded.m_SnapshotItems.GetSize(); ++i)
-        Require(SameRecord(loaded.m_SnapshotItems[i], again.m_SnapshotItems[i]), "a record changed in a round trip");
+    for (int i = 0; i < loaded.state.m_SnapshotItems.GetSize(); ++i)
+        Require(SameRecord(loaded.state.m_SnapshotItems[i], again.state.m_SnapshotItems[i]), "a record changed in a round trip");
     return 0;
 }

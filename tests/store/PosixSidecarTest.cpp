@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/Worker.h"
 #include "engine/platform/FreeSpace.h"
 #include "store/Md5.h"
 #include "store/PosixSidecar.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
 
@@ -20,9 +20,9 @@ namespace {
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 // The mode of the entry named `name` in the snapshot table.
-uint16_t ModeOf(const CWorker& worker, std::u16string_view name)
+uint16_t ModeOf(const JobFixture& worker, std::u16string_view name)
 {
-    for (const CAttributes& item : worker.m_SnapshotItems) {
+    for (const CAttributes& item : worker.state.m_SnapshotItems) {
         if (item.NameView() == name)
             return item.m_nMode;
     }
@@ -60,14 +60,14 @@ TEST(PosixSidecarTest, ModesTravelWithTheSnapshotUnlessTheSidecarIsNotItsOwn)
         tree.File("tree/run.sh", "#!/bin/sh\n");
         tree.File("tree/data.txt", "data");
         ASSERT_EQ(Shell("chmod 4751 '" + tree.Path("tree/run.sh") + "' && chmod 600 '" + tree.Path("tree/data.txt") + "'"), 0);
-        CWorker worker;
+        JobFixture worker;
         RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("tree"));
         RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("snap.fsi"));
-        ASSERT_EQ(worker.m_SnapshotFile.m_eSidecar, SidecarState::Written);
+        ASSERT_EQ(worker.state.m_SnapshotFile.m_eSidecar, SidecarState::Written);
         c.afterSave(tree);
-        CWorker loaded;
+        JobFixture loaded;
         RunJob(loaded, OP_LOAD_SNAPSHOT, tree.Text("snap.fsi"));
-        EXPECT_EQ(loaded.m_SnapshotFile.m_eSidecar, c.state);
+        EXPECT_EQ(loaded.state.m_SnapshotFile.m_eSidecar, c.state);
         const bool read = c.state == SidecarState::Read;
         EXPECT_EQ(ModeOf(loaded, u"run.sh"), read ? MODE_KNOWN | 04751 : 0);
         EXPECT_EQ(ModeOf(loaded, u"data.txt"), read ? MODE_KNOWN | 0600 : 0);
@@ -80,15 +80,15 @@ TEST(PosixSidecarTest, ATableWithoutModesLeavesNoSidecar)
 {
     TempTree tree;
     tree.File("tree/a.txt", "a");
-    CWorker worker;
+    JobFixture worker;
     RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("tree"));
     RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("snap.fsi"));
     ASSERT_TRUE(tree.Exists("snap.fsi.posix"));
-    for (CAttributes& item : worker.m_SnapshotItems)
+    for (CAttributes& item : worker.state.m_SnapshotItems)
         item.m_nMode = 0;
-    worker.m_Snapshot.m_strFileSystem.Empty();  // as an older snapshot knows none
+    worker.state.m_Snapshot.m_strFileSystem.Empty();  // as an older snapshot knows none
     RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("snap.fsi"));
-    EXPECT_EQ(worker.m_SnapshotFile.m_eSidecar, SidecarState::None);
+    EXPECT_EQ(worker.state.m_SnapshotFile.m_eSidecar, SidecarState::None);
     EXPECT_FALSE(tree.Exists("snap.fsi.posix"));
 }
 
@@ -99,17 +99,17 @@ TEST(PosixSidecarTest, TheRootsFileSystemTravelsAndTheFirstVersionStillReads)
 {
     TempTree tree;
     tree.File("tree/a.txt", "a");
-    CWorker worker;
+    JobFixture worker;
     RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("tree"));
     VolumeType type;
     ASSERT_TRUE(GetVolumeType(tree.Text("tree"), type));
     ASSERT_FALSE(type.format.IsEmpty());
-    EXPECT_EQ(worker.m_Snapshot.m_strFileSystem, type.format);
+    EXPECT_EQ(worker.state.m_Snapshot.m_strFileSystem, type.format);
     RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("snap.fsi"));
-    CWorker loaded;
+    JobFixture loaded;
     RunJob(loaded, OP_LOAD_SNAPSHOT, tree.Text("snap.fsi"));
-    EXPECT_EQ(loaded.m_SnapshotFile.m_eSidecar, SidecarState::Read);
-    EXPECT_EQ(loaded.m_Snapshot.m_strFileSystem, type.format);
+    EXPECT_EQ(loaded.state.m_SnapshotFile.m_eSidecar, SidecarState::Read);
+    EXPECT_EQ(loaded.state.m_Snapshot.m_strFileSystem, type.format);
 
     // Version 1: no format between the modes and the digest.
     std::string bytes = tree.Read("snap.fsi.posix");
@@ -122,9 +122,9 @@ TEST(PosixSidecarTest, TheRootsFileSystemTravelsAndTheFirstVersionStillReads)
     md5.Final(digest);
     bytes.append(reinterpret_cast<const char*>(digest), sizeof digest);
     tree.File("snap.fsi.posix", bytes);
-    CWorker older;
+    JobFixture older;
     RunJob(older, OP_LOAD_SNAPSHOT, tree.Text("snap.fsi"));
-    EXPECT_EQ(older.m_SnapshotFile.m_eSidecar, SidecarState::Read);
+    EXPECT_EQ(older.state.m_SnapshotFile.m_eSidecar, SidecarState::Read);
     EXPECT_EQ(ModeOf(older, u"a.txt") & MODE_KNOWN, MODE_KNOWN);
-    EXPECT_TRUE(older.m_Snapshot.m_strFileSystem.IsEmpty());
+    EXPECT_TRUE(older.state.m_Snapshot.m_strFileSystem.IsEmpty());
 }

@@ -7,12 +7,13 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "engine/platform/CFile.h"
 #include "engine/platform/FaultSeam.h"
+#include "engine/platform/Ticks.h"
 #include "store/SnapshotFormat.h"
 #include "store/SnapshotNames.h"
-#include "engine/platform/Ticks.h"
 #include "tests/store/SnapshotBytes.h"
 #include "tests/store/SnapshotTestSupport.h"
 
@@ -41,10 +42,10 @@ std::string Cut(const SnapshotBytes& bytes, size_t drop) { return bytes.Bytes().
 // What every load leaves, whatever the file held.
 void ExpectSoundTable(const CWorker& worker)
 {
-    const CItemTable& table = worker.m_SnapshotItems;
-    EXPECT_GE(worker.m_Snapshot.m_nFolders, 0);
-    EXPECT_GE(worker.m_Snapshot.m_nFiles, 0);
-    EXPECT_EQ(worker.m_Snapshot.m_nFolders + worker.m_Snapshot.m_nFiles, table.GetSize()) << "count rule";
+    const CItemTable& table = worker.State().m_SnapshotItems;
+    EXPECT_GE(worker.State().m_Snapshot.m_nFolders, 0);
+    EXPECT_GE(worker.State().m_Snapshot.m_nFiles, 0);
+    EXPECT_EQ(worker.State().m_Snapshot.m_nFolders + worker.State().m_Snapshot.m_nFiles, table.GetSize()) << "count rule";
     for (const CAttributes& item : table) {
         for (const auto& [text, length] : {std::pair{item.m_pszName, item.m_nNameLen}, std::pair{item.m_pszPath, item.m_nPathLen}}) {
             if (text) {
@@ -144,15 +145,15 @@ TEST(SnapshotDamageTest, EveryKindOfDamageGivesASoundTable)
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().message, WM_WORKER_COUNT);
         EXPECT_EQ(reports.back().wParam, -1);
-        EXPECT_EQ(Utf8(worker.m_Snapshot.m_strPath), c.root);
-        EXPECT_EQ(worker.m_Snapshot.m_nFolders, c.folders);
-        EXPECT_EQ(worker.m_Snapshot.m_nFiles, c.files);
-        EXPECT_EQ(worker.m_SnapshotFile.m_nRecordsRead, c.recordsRead);
-        EXPECT_EQ(worker.m_SnapshotFile.m_bDamaged, c.damaged);
-        EXPECT_EQ(worker.m_SnapshotFile.m_nError, 0);
+        EXPECT_EQ(Utf8(worker.State().m_Snapshot.m_strPath), c.root);
+        EXPECT_EQ(worker.State().m_Snapshot.m_nFolders, c.folders);
+        EXPECT_EQ(worker.State().m_Snapshot.m_nFiles, c.files);
+        EXPECT_EQ(worker.State().m_SnapshotFile.m_nRecordsRead, c.recordsRead);
+        EXPECT_EQ(worker.State().m_SnapshotFile.m_bDamaged, c.damaged);
+        EXPECT_EQ(worker.State().m_SnapshotFile.m_nError, 0);
         ExpectSoundTable(worker);
         if (c.check)
-            c.check(worker.m_SnapshotItems);
+            c.check(worker.State().m_SnapshotItems);
     }
 }
 
@@ -163,12 +164,12 @@ TEST(SnapshotDamageTest, MissingRecordsAreBoundedByTheFileSize)
     TempTree tree;
     CWorker worker;
     LoadBytes(worker, tree, TwoRecords(0, static_cast<int32_t>(SNAPSHOT_SPARE_RECORDS + 3)).Bytes());
-    EXPECT_TRUE(worker.m_SnapshotFile.m_bDamaged);
-    EXPECT_EQ(worker.m_SnapshotItems.GetSize(), 2);
+    EXPECT_TRUE(worker.State().m_SnapshotFile.m_bDamaged);
+    EXPECT_EQ(worker.State().m_SnapshotItems.GetSize(), 2);
 
     LoadBytes(worker, tree, TwoRecords(0, static_cast<int32_t>(SNAPSHOT_SPARE_RECORDS)).Bytes());
-    EXPECT_FALSE(worker.m_SnapshotFile.m_bDamaged);
-    EXPECT_EQ(worker.m_SnapshotItems.GetSize(), SNAPSHOT_SPARE_RECORDS);
+    EXPECT_FALSE(worker.State().m_SnapshotFile.m_bDamaged);
+    EXPECT_EQ(worker.State().m_SnapshotItems.GetSize(), SNAPSHOT_SPARE_RECORDS);
     ExpectSoundTable(worker);
 }
 
@@ -188,12 +189,12 @@ TEST(SnapshotDamageTest, ReadErrorKeepsTheWholeRecordsAndEndsTheJob)
         const auto reports = RunJob(worker, OP_LOAD_SNAPSHOT, tree.Text("test.fsi"));
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().wParam, -1);
-        EXPECT_TRUE(worker.m_SnapshotFile.m_bOpened);
-        EXPECT_EQ(worker.m_SnapshotFile.m_nError, EIO);
+        EXPECT_TRUE(worker.State().m_SnapshotFile.m_bOpened);
+        EXPECT_EQ(worker.State().m_SnapshotFile.m_nError, EIO);
         const int whole = after == 0 ? 0 : (65536 - 20) / 54;
-        EXPECT_EQ(worker.m_SnapshotItems.GetSize(), whole);
-        EXPECT_EQ(worker.m_SnapshotFile.m_nRecordsRead, whole);
-        EXPECT_EQ(worker.m_Snapshot.m_nFiles, whole);
+        EXPECT_EQ(worker.State().m_SnapshotItems.GetSize(), whole);
+        EXPECT_EQ(worker.State().m_SnapshotFile.m_nRecordsRead, whole);
+        EXPECT_EQ(worker.State().m_Snapshot.m_nFiles, whole);
         ExpectSoundTable(worker);
     }
 }
@@ -236,18 +237,19 @@ TEST(SnapshotDamageTest, LoadClosesTheFileBeforeItsFinalReport)
         worker.Start(OP_LOAD_SNAPSHOT, &target, tree.Text("test.fsi"));
         ASSERT_TRUE(target.m_inner.WaitForFinal());
         worker.WaitForEnd();
-        EXPECT_EQ(worker.m_SnapshotFile.m_nError, readError ? EIO : 0);
+        EXPECT_EQ(worker.State().m_SnapshotFile.m_nError, readError ? EIO : 0);
         EXPECT_TRUE(target.m_bFree);
     }
 }
 
 TEST(SnapshotDamageTest, FullDiskEndsTheSaveAndKeepsTheOldSnapshotWhole)
 {
-    CWorker worker;
-    worker.m_bChecksums = false;
-    worker.m_Source = {CString(u"/data/root"), 0, 5000};
+    WorkerState state;
+    state.m_Source = {CString(u"/data/root"), 0, 5000};
     for (int i = 0; i < 5000; ++i)
-        worker.m_SourceItems.Add(NumberedRecord(i));
+        state.m_SourceItems.Add(NumberedRecord(i));
+    CWorker worker(std::move(state));
+    worker.Options().m_bChecksums = false;
     for (const uint64_t after : {uint64_t{0}, uint64_t{100000}}) {
         SCOPED_TRACE("disk full after " + std::to_string(after) + " bytes");
         TempTree tree;
@@ -258,8 +260,8 @@ TEST(SnapshotDamageTest, FullDiskEndsTheSaveAndKeepsTheOldSnapshotWhole)
         EXPECT_EQ(reports.back().message, WM_WORKER_COUNT);
         EXPECT_EQ(reports.back().wParam, -1);
         EXPECT_EQ(Values(reports, WM_WORKER_COUNT).back().second, REPORT_SAVE);
-        EXPECT_TRUE(worker.m_SnapshotFile.m_bOpened);
-        EXPECT_EQ(worker.m_SnapshotFile.m_nError, ENOSPC);
+        EXPECT_TRUE(worker.State().m_SnapshotFile.m_bOpened);
+        EXPECT_EQ(worker.State().m_SnapshotFile.m_nError, ENOSPC);
         EXPECT_EQ(tree.Read("out.fsi"), "the old snapshot");
         EXPECT_FALSE(tree.Exists(".~tarvik-part.out.fsi")) << "the temporary file is removed";
     }
@@ -296,6 +298,6 @@ TEST(SnapshotDamageTest, PauseHoldsTheLoadBetweenRecords)
     ASSERT_TRUE(target.WaitForFinal());
     worker.WaitForEnd();
     SetTickSourceForTests(nullptr);
-    EXPECT_EQ(worker.m_SnapshotItems.GetSize(), 2);
-    EXPECT_EQ(worker.m_SnapshotFile.m_nRecordsRead, 2);
+    EXPECT_EQ(worker.State().m_SnapshotItems.GetSize(), 2);
+    EXPECT_EQ(worker.State().m_SnapshotFile.m_nRecordsRead, 2);
 }

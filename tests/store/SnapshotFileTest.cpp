@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
+#include "engine/platform/CFile.h"
 #include "engine/platform/Ticks.h"
 #include "store/SnapshotFormat.h"
-#include "engine/platform/CFile.h"
 #include "tests/store/SnapshotBytes.h"
 #include "tests/store/SnapshotFixtures.h"
 #include "tests/store/SnapshotTestSupport.h"
+#include "tests/support/JobFixture.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -30,11 +34,11 @@ void FillFromFixture(CItemTable& table, FolderSummary& summary, const Fixture& f
         table.Add(FixtureRecord(entry));
 }
 
-std::string SaveToBytes(CWorker& worker, const TempTree& tree, int op = OP_SAVE_SNAPSHOT)
+std::string SaveToBytes(JobFixture& worker, const TempTree& tree, int op = OP_SAVE_SNAPSHOT)
 {
     RunJob(worker, op, tree.Text("out.fsi"));
-    EXPECT_TRUE(worker.m_SnapshotFile.m_bOpened);
-    EXPECT_EQ(worker.m_SnapshotFile.m_nError, 0);
+    EXPECT_TRUE(worker.state.m_SnapshotFile.m_bOpened);
+    EXPECT_EQ(worker.state.m_SnapshotFile.m_nError, 0);
     return tree.Read("out.fsi");
 }
 
@@ -56,17 +60,17 @@ TEST(SnapshotFileTest, FixturesLoadToTheirContent)
 {
     for (const Fixture& fixture : Fixtures()) {
         SCOPED_TRACE(fixture.file);
-        CWorker worker;
-        worker.m_SnapshotItems.Add(CAttributes());  // a previous table is replaced
+        JobFixture worker;
+        worker.state.m_SnapshotItems.Add(CAttributes());  // a previous table is replaced
         RunJob(worker, OP_LOAD_SNAPSHOT, CString::FromFileName(FixturePath(fixture.file)));
-        EXPECT_TRUE(worker.m_SnapshotFile.m_bOpened);
-        EXPECT_FALSE(worker.m_SnapshotFile.m_bDamaged);
-        EXPECT_EQ(Utf8(worker.m_Snapshot.m_strPath), Utf8(CString(fixture.root)));
-        EXPECT_EQ(worker.m_Snapshot.m_nFolders, fixture.folders);
-        EXPECT_EQ(worker.m_Snapshot.m_nFiles, fixture.files);
-        ASSERT_EQ(worker.m_SnapshotItems.GetSize(), static_cast<int>(fixture.entries.size()));
-        for (int i = 0; i < worker.m_SnapshotItems.GetSize(); ++i)
-            ExpectSameRecord(worker.m_SnapshotItems[i], FixtureRecord(fixture.entries[i]), i);
+        EXPECT_TRUE(worker.state.m_SnapshotFile.m_bOpened);
+        EXPECT_FALSE(worker.state.m_SnapshotFile.m_bDamaged);
+        EXPECT_EQ(Utf8(worker.state.m_Snapshot.m_strPath), Utf8(CString(fixture.root)));
+        EXPECT_EQ(worker.state.m_Snapshot.m_nFolders, fixture.folders);
+        EXPECT_EQ(worker.state.m_Snapshot.m_nFiles, fixture.files);
+        ASSERT_EQ(worker.state.m_SnapshotItems.GetSize(), static_cast<int>(fixture.entries.size()));
+        for (int i = 0; i < worker.state.m_SnapshotItems.GetSize(); ++i)
+            ExpectSameRecord(worker.state.m_SnapshotItems[i], FixtureRecord(fixture.entries[i]), i);
     }
 }
 
@@ -75,9 +79,9 @@ TEST(SnapshotFileTest, WriterReproducesTheFixturesByteForByte)
     for (const Fixture& fixture : Fixtures()) {
         SCOPED_TRACE(fixture.file);
         TempTree tree;
-        CWorker worker;
-        worker.m_bChecksums = false;
-        FillFromFixture(worker.m_SourceItems, worker.m_Source, fixture);
+        JobFixture worker;
+        worker.options.m_bChecksums = false;
+        FillFromFixture(worker.state.m_SourceItems, worker.state.m_Source, fixture);
         EXPECT_EQ(SaveToBytes(worker, tree, OP_SAVE_SOURCE), ReadFixture(fixture.file));
     }
 }
@@ -111,19 +115,19 @@ TEST(SnapshotFileTest, HeaderAndTextLayouts)
         SCOPED_TRACE(c.what);
         const std::string& expected = c.bytes;
         TempTree tree;
-        CWorker worker;
-        worker.m_bChecksums = false;
-        worker.m_Snapshot = {CString(c.root), 0, static_cast<int32_t>(c.records.size())};
+        JobFixture worker;
+        worker.options.m_bChecksums = false;
+        worker.state.m_Snapshot = {CString(c.root), 0, static_cast<int32_t>(c.records.size())};
         for (const CAttributes* record : c.records)
-            worker.m_SnapshotItems.Add(*record);
+            worker.state.m_SnapshotItems.Add(*record);
         EXPECT_EQ(SaveToBytes(worker, tree), expected);
 
-        CWorker reader;
+        JobFixture reader;
         LoadBytes(reader, tree, expected);
-        EXPECT_EQ(Utf8(reader.m_Snapshot.m_strPath), Utf8(CString(c.root)));
-        ASSERT_EQ(reader.m_SnapshotItems.GetSize(), static_cast<int>(c.records.size()));
-        for (int i = 0; i < reader.m_SnapshotItems.GetSize(); ++i)
-            ExpectSameRecord(reader.m_SnapshotItems[i], *c.records[i], i);
+        EXPECT_EQ(Utf8(reader.state.m_Snapshot.m_strPath), Utf8(CString(c.root)));
+        ASSERT_EQ(reader.state.m_SnapshotItems.GetSize(), static_cast<int>(c.records.size()));
+        for (int i = 0; i < reader.state.m_SnapshotItems.GetSize(); ++i)
+            ExpectSameRecord(reader.state.m_SnapshotItems[i], *c.records[i], i);
     }
 }
 
@@ -135,21 +139,21 @@ TEST(SnapshotFileTest, ScannedTreeRoundTrips)
     tree.File("tree/bad\xff name", "x");
     tree.Folder("tree/empty");
     tree.File("tree/Отчёт 2024/deep/z", "");
-    CWorker worker;
+    JobFixture worker;
     RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("tree"));
-    ASSERT_EQ(worker.m_SnapshotItems.GetSize(), 7);
-    worker.m_SnapshotItems[0].m_bChanged = 1;  // marks are not stored
-    worker.m_SnapshotItems[1].m_bVanished = 1;
+    ASSERT_EQ(worker.state.m_SnapshotItems.GetSize(), 7);
+    worker.state.m_SnapshotItems[0].m_bChanged = 1;  // marks are not stored
+    worker.state.m_SnapshotItems[1].m_bVanished = 1;
     const std::string bytes = SaveToBytes(worker, tree);
 
-    CWorker reader;
+    JobFixture reader;
     LoadBytes(reader, tree, bytes);
-    EXPECT_EQ(Utf8(reader.m_Snapshot.m_strPath), tree.Path("tree"));
-    EXPECT_EQ(reader.m_Snapshot.m_nFolders, worker.m_Snapshot.m_nFolders);
-    EXPECT_EQ(reader.m_Snapshot.m_nFiles, worker.m_Snapshot.m_nFiles);
-    ASSERT_EQ(reader.m_SnapshotItems.GetSize(), worker.m_SnapshotItems.GetSize());
-    for (int i = 0; i < reader.m_SnapshotItems.GetSize(); ++i)
-        ExpectSameRecord(reader.m_SnapshotItems[i], AsStored(worker.m_SnapshotItems[i]), i);
+    EXPECT_EQ(Utf8(reader.state.m_Snapshot.m_strPath), tree.Path("tree"));
+    EXPECT_EQ(reader.state.m_Snapshot.m_nFolders, worker.state.m_Snapshot.m_nFolders);
+    EXPECT_EQ(reader.state.m_Snapshot.m_nFiles, worker.state.m_Snapshot.m_nFiles);
+    ASSERT_EQ(reader.state.m_SnapshotItems.GetSize(), worker.state.m_SnapshotItems.GetSize());
+    for (int i = 0; i < reader.state.m_SnapshotItems.GetSize(); ++i)
+        ExpectSameRecord(reader.state.m_SnapshotItems[i], AsStored(worker.state.m_SnapshotItems[i]), i);
 }
 
 TEST(SnapshotFileTest, SaveFillsInMissingDigestsOnlyWhenAsked)
@@ -169,25 +173,27 @@ TEST(SnapshotFileTest, SaveFillsInMissingDigestsOnlyWhenAsked)
     const char* none = "00000000000000000000000000000000";
     for (const bool checksums : {true, false}) {
         SCOPED_TRACE(checksums ? "with checksums" : "without checksums");
-        CWorker worker;
-        worker.m_bChecksums = checksums;
-        worker.m_Source = {tree.RootText(), 1, 3};
-        worker.m_SourceItems.Add(entry("abc", 0, none));
-        worker.m_SourceItems.Add(entry("kept", 0, "01020304000000000000000000000000"));
-        worker.m_SourceItems.Add(entry("folder", 0x10, none));
-        worker.m_SourceItems.Add(entry("missing", 0, none));
+        JobFixture worker;
+        worker.options.m_bChecksums = checksums;
+        worker.state.m_Source = {tree.RootText(), 1, 3};
+        worker.state.m_SourceItems.Add(entry("abc", 0, none));
+        worker.state.m_SourceItems.Add(entry("kept", 0, "01020304000000000000000000000000"));
+        worker.state.m_SourceItems.Add(entry("folder", 0x10, none));
+        worker.state.m_SourceItems.Add(entry("missing", 0, none));
         SaveToBytes(worker, tree, OP_SAVE_SOURCE);
-        EXPECT_EQ(DigestText(worker.m_SourceItems[0].m_Digest), checksums ? "900150983cd24fb0d6963f7d28e17f72" : none);
-        EXPECT_EQ(DigestText(worker.m_SourceItems[1].m_Digest), "01020304000000000000000000000000");
-        EXPECT_EQ(DigestText(worker.m_SourceItems[2].m_Digest), none);
-        EXPECT_EQ(DigestText(worker.m_SourceItems[3].m_Digest), none);
+        EXPECT_EQ(DigestText(worker.state.m_SourceItems[0].m_Digest), checksums ? "900150983cd24fb0d6963f7d28e17f72" : none);
+        EXPECT_EQ(DigestText(worker.state.m_SourceItems[1].m_Digest), "01020304000000000000000000000000");
+        EXPECT_EQ(DigestText(worker.state.m_SourceItems[2].m_Digest), none);
+        EXPECT_EQ(DigestText(worker.state.m_SourceItems[3].m_Digest), none);
 
-        CWorker reader;
+        JobFixture reader;
         RunJob(reader, OP_LOAD_SNAPSHOT, tree.Text("out.fsi"));
-        ASSERT_EQ(reader.m_SnapshotItems.GetSize(), 4);
-        EXPECT_EQ(DigestText(reader.m_SnapshotItems[0].m_Digest),
+        ASSERT_EQ(reader.state.m_SnapshotItems.GetSize(), 4);
+        EXPECT_EQ(DigestText(reader.state.m_SnapshotItems[0].m_Digest),
                   checksums ? "90015098000000000000000000000000" : none);
-        EXPECT_EQ(reader.GetCount(8), checksums ? 1 : 2);
+        EXPECT_EQ(std::count_if(reader.state.m_SnapshotItems.begin(), reader.state.m_SnapshotItems.end(),
+                                [](const CAttributes& item) { return !item.IsFolder() && !item.HasDigest(); }),
+                  checksums ? 1 : 2);
     }
 }
 
@@ -201,7 +207,7 @@ public:
     void Post(WorkerReport report) override
     {
         if (report.message == WM_WORKER_COUNT)
-            m_worker.m_bChecksums = false;
+            m_worker.Options().m_bChecksums = false;
         m_inner.Post(std::move(report));
     }
     CRecordingTarget m_inner;
@@ -218,25 +224,26 @@ TEST(SnapshotFileTest, SaveTakesTheChecksumOptionOnceAndReplacesTheOldFile)
     TempTree tree;
     tree.File("abc", "abc");
     tree.File("out.fsi", "the old snapshot");
-    CWorker worker;
-    worker.m_bChecksums = true;
-    worker.m_Source = {tree.RootText(), 0, 3};
+    WorkerState state;
+    state.m_Source = {tree.RootText(), 0, 3};
     for (int i = 0; i < 3; ++i) {
         CAttributes item;
         item.SetName(CString(u"abc"));
         item.SetPath(tree.Text("abc"));
-        worker.m_SourceItems.Add(item);
+        state.m_SourceItems.Add(item);
     }
+    CWorker worker(std::move(state));
+    worker.Options().m_bChecksums = true;
     CClearChecksumsAtFirstCount target(worker);
     worker.Start(OP_SAVE_SOURCE, &target, tree.Text("out.fsi"));
     ASSERT_TRUE(target.m_inner.WaitForFinal());
     worker.WaitForEnd();
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(DigestText(worker.m_SourceItems[i].m_Digest), "900150983cd24fb0d6963f7d28e17f72") << i;
-    EXPECT_EQ(worker.m_SnapshotFile.m_nError, 0);
-    CWorker reader;
+        EXPECT_EQ(DigestText(worker.State().m_SourceItems[i].m_Digest), "900150983cd24fb0d6963f7d28e17f72") << i;
+    EXPECT_EQ(worker.State().m_SnapshotFile.m_nError, 0);
+    JobFixture reader;
     RunJob(reader, OP_LOAD_SNAPSHOT, tree.Text("out.fsi"));
-    EXPECT_EQ(reader.m_SnapshotItems.GetSize(), 3);
+    EXPECT_EQ(reader.state.m_SnapshotItems.GetSize(), 3);
     EXPECT_FALSE(tree.Exists(".~tarvik-part.out.fsi"));
 }
 
@@ -250,14 +257,14 @@ TEST(SnapshotFileTest, DigestsFilledInOnSeveralThreadsGiveTheSameFile)
     std::string first;
     for (const unsigned threads : {1u, 4u, 16u}) {
         SCOPED_TRACE(threads);
-        CWorker worker;
-        worker.m_bChecksums = false;
+        JobFixture worker;
+        worker.options.m_bChecksums = false;
         RunJob(worker, OP_SCAN_SOURCE, tree.Text("t"));
-        ASSERT_EQ(worker.m_SourceItems.GetSize(), 62);
-        worker.m_bChecksums = true;
-        worker.m_nDigestThreads = threads;
+        ASSERT_EQ(worker.state.m_SourceItems.GetSize(), 62);
+        worker.options.m_bChecksums = true;
+        worker.options.m_nDigestThreads = threads;
         const std::string bytes = SaveToBytes(worker, tree, OP_SAVE_SOURCE);
-        for (const CAttributes& item : worker.m_SourceItems) {
+        for (const CAttributes& item : worker.state.m_SourceItems) {
             if (item.GetName() == CString(u"link"))
                 EXPECT_EQ(DigestText(item.m_Digest), "900150983cd24fb0d6963f7d28e17f72") << "the target text's digest";
             else if (item.GetName() == CString(u"fifo"))
@@ -275,9 +282,9 @@ TEST(SnapshotFileTest, ShortJobsPostOnlyTheFirstProgressAndTheFinalReport)
 {
     const ScopedClock clock(FrozenClock);
     TempTree tree;
-    CWorker worker;
-    worker.m_bChecksums = false;
-    FillFromFixture(worker.m_SnapshotItems, worker.m_Snapshot, Fixtures()[2]);
+    JobFixture worker;
+    worker.options.m_bChecksums = false;
+    FillFromFixture(worker.state.m_SnapshotItems, worker.state.m_Snapshot, Fixtures()[2]);
     const auto saved = RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("out.fsi"));
     const std::vector<std::pair<intptr_t, intptr_t>> saveReports = {{0, REPORT_SAVE}};
     EXPECT_EQ(Values(saved, WM_WORKER_PROGRESS), saveReports);
@@ -294,14 +301,14 @@ TEST(SnapshotFileTest, ReportsArePacedByTheClockAndProgressPostedOnChange)
 {
     const ScopedClock clock(RunningClock);
     TempTree tree;
-    CWorker worker;
-    worker.m_bChecksums = false;
+    JobFixture worker;
+    worker.options.m_bChecksums = false;
     constexpr int kRecords = 4;
-    worker.m_Snapshot = {CString(u"/r"), 0, kRecords};
+    worker.state.m_Snapshot = {CString(u"/r"), 0, kRecords};
     for (int i = 0; i < kRecords; ++i) {
         CAttributes item;
         item.SetName(CString::FromUtf8(std::to_string(i)));
-        worker.m_SnapshotItems.Add(item);
+        worker.state.m_SnapshotItems.Add(item);
     }
     for (const auto& [op, kind] : {std::pair{OP_SAVE_SNAPSHOT, REPORT_SAVE}, std::pair{OP_LOAD_SNAPSHOT, REPORT_LOAD}}) {
         const auto reports = RunJob(worker, op, tree.Text("out.fsi"));
@@ -323,30 +330,30 @@ TEST(SnapshotFileTest, ReportsArePacedByTheClockAndProgressPostedOnChange)
         };
         EXPECT_EQ(seen, expected) << "job " << op;
     }
-    EXPECT_EQ(worker.m_SnapshotItems.GetSize(), kRecords);
+    EXPECT_EQ(worker.state.m_SnapshotItems.GetSize(), kRecords);
 }
 
 TEST(SnapshotFileTest, FileThatCannotBeOpenedChangesNothing)
 {
     TempTree tree;
     tree.Folder("folder.fsi");
-    CWorker worker;
-    FillFromFixture(worker.m_SnapshotItems, worker.m_Snapshot, Fixtures()[1]);
+    JobFixture worker;
+    FillFromFixture(worker.state.m_SnapshotItems, worker.state.m_Snapshot, Fixtures()[1]);
     for (const std::string name : {"missing.fsi", "folder.fsi"}) {
         const auto reports = RunJob(worker, OP_LOAD_SNAPSHOT, tree.Text(name));
         EXPECT_EQ(Values(reports, WM_WORKER_COUNT), (std::vector<std::pair<intptr_t, intptr_t>>{{-1, REPORT_LOAD}}));
         EXPECT_EQ(reports.size(), 1u) << name;
-        EXPECT_FALSE(worker.m_SnapshotFile.m_bOpened);
-        EXPECT_NE(worker.m_SnapshotFile.m_nError, 0);
-        EXPECT_EQ(worker.m_SnapshotItems.GetSize(), 3) << "the table keeps what it held";
-        EXPECT_EQ(Utf8(worker.m_Snapshot.m_strPath), "/srv/data");
+        EXPECT_FALSE(worker.state.m_SnapshotFile.m_bOpened);
+        EXPECT_NE(worker.state.m_SnapshotFile.m_nError, 0);
+        EXPECT_EQ(worker.state.m_SnapshotItems.GetSize(), 3) << "the table keeps what it held";
+        EXPECT_EQ(Utf8(worker.state.m_Snapshot.m_strPath), "/srv/data");
     }
     for (const std::string name : {"no/such/folder/out.fsi", "folder.fsi"}) {
         const auto reports = RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text(name));
         EXPECT_EQ(Values(reports, WM_WORKER_COUNT), (std::vector<std::pair<intptr_t, intptr_t>>{{-1, REPORT_SAVE}}));
         EXPECT_EQ(reports.size(), 1u) << name;
-        EXPECT_FALSE(worker.m_SnapshotFile.m_bOpened);
-        EXPECT_NE(worker.m_SnapshotFile.m_nError, 0);
+        EXPECT_FALSE(worker.state.m_SnapshotFile.m_bOpened);
+        EXPECT_NE(worker.state.m_SnapshotFile.m_nError, 0);
     }
 }
 

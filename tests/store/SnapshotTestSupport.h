@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/Worker.h"
 #include "tests/support/DigestText.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
+#include "worker/Worker.h"
 
-// Writes `bytes` as a file of the tree and loads it into `worker`.
-inline std::vector<WorkerReport> LoadBytes(CWorker& worker, const TempTree& tree, const std::string& bytes,
+// Writes `bytes` as a file of the tree and loads it into `worker` (a
+// CWorker or a JobFixture).
+template <class Worker>
+std::vector<WorkerReport> LoadBytes(Worker& worker, const TempTree& tree, const std::string& bytes,
                                            const char* name = "test.fsi")
 {
     tree.File(name, bytes);

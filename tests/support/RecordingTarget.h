@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/Worker.h"
 #include "engine/platform/ReportTarget.h"
+#include "worker/Worker.h"
 
 class CRecordingTarget final : public IReportTarget {
 public:

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/ScriptFixture.h"
 
 using ::testing::UnorderedElementsAre;
@@ -161,7 +162,7 @@ TEST_F(BatchScriptWineTest, MovesMakeTheTargetHoldWhatTheSourceHolds)
 {
     SetUpWine();
     MakeMovesTransfer();
-    ASSERT_EQ(worker.m_Moves.size(), 2u);
+    ASSERT_EQ(worker.state.m_Moves.size(), 2u);
     ASSERT_TRUE(RunShell("cp -a '" + tree.Path("transfer") + "/.' '" + tree.Path("target") + "/'"));
     RunInTarget(tree.Read("transfer/RemoveFiles.bat"));
     // The shell script is the batch script's to remove; it has no lines of its own for wine.

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "engine/platform/FaultSeam.h"
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/CopyFixture.h"
 #include "transfer/AppliedMark.h"
 #include "transfer/CopyJob.h"
@@ -30,15 +31,15 @@ protected:
     void ExpectRefused(const CString& destination, const std::string& path, const std::string& reason)
     {
         const auto reports = CopyTo(destination);
-        EXPECT_TRUE(worker.m_bCopyRefused) << Utf8(destination);
-        EXPECT_FALSE(worker.m_bTransferComplete);
+        EXPECT_TRUE(worker.state.m_bCopyRefused) << Utf8(destination);
+        EXPECT_FALSE(worker.state.m_bTransferComplete);
         ASSERT_EQ(Errors().size(), 1u) << Utf8(destination);
         EXPECT_THAT(Errors()[0], ::testing::StartsWith(path + " - ")) << Utf8(destination);
         EXPECT_THAT(Errors()[0], HasSubstr(reason)) << Utf8(destination);
-        EXPECT_EQ(worker.m_nCopied, 0);
+        EXPECT_EQ(worker.state.m_nCopied, 0);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].wParam, -1);
-        const auto before = FindCopyRefusal(worker, destination);
+        const auto before = FindCopyRefusal(worker.state, worker.options, destination);
         ASSERT_TRUE(before.has_value()) << "callers learn it before they start the copy";
         EXPECT_EQ(Utf8(*before), Errors()[0]);
     }
@@ -87,8 +88,8 @@ TEST_F(CopyChecksTest, ASiblingWhoseNameBeginsLikeTheSourceIsNoOverlap)
     ScanSource();
     CopyTo("src2");
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_FALSE(worker.m_bCopyRefused);
-    EXPECT_TRUE(worker.m_bTransferComplete);
+    EXPECT_FALSE(worker.state.m_bCopyRefused);
+    EXPECT_TRUE(worker.state.m_bTransferComplete);
     EXPECT_EQ(tree.Read("src2/a.txt"), "alpha");
 }
 
@@ -160,7 +161,7 @@ TEST_F(CopyChecksTest, TooLittleRoomOnARealDiskIsRefusedAndWhatFitsIsCopied)
     ExpectRefused(tree.Text("out"), tree.Path("out"), "недостаточно места");
     EXPECT_FALSE(tree.Exists("out/fits.bin"));
 
-    worker.m_CopyList.RemoveAll();
+    worker.state.m_CopyList.RemoveAll();
     ListForCopy("src/fits.bin");
     CopyTo();
     EXPECT_THAT(Errors(), IsEmpty());
@@ -172,23 +173,23 @@ TEST_F(CopyChecksTest, ASecondCopyIntoAHeldDestinationIsRefused)
     tree.File("src/big.bin", PatternContent(4 * COPY_BLOCK, 4));
     tree.File("src/a.txt", "alpha");
     ScanSource();
-    CWorker second;
+    JobFixture second;
     RunJob(second, OP_SCAN_SOURCE, tree.Text("src"));
-    second.m_CopyList = worker.m_CopyList;
-    second.m_bDeleteScript = false;
+    second.state.m_CopyList = worker.state.m_CopyList;
+    second.options.m_bDeleteScript = false;
     CopyPausedInsideTheBigFile(worker, tree.Text("out"), [&] {
         RunJob(second, OP_COPY, tree.Text("out"));
         EXPECT_THAT(ErrorsOf(second), ElementsAre(tree.Path("out") + " - в эту папку уже идёт другое копирование"));
-        EXPECT_TRUE(second.m_bCopyRefused);
-        EXPECT_EQ(FindCopyRefusal(second, tree.Text("out")), std::optional(tree.Text("out") + u" - в эту папку уже идёт другое копирование"));
+        EXPECT_TRUE(second.state.m_bCopyRefused);
+        EXPECT_EQ(FindCopyRefusal(second.state, second.options, tree.Text("out")), std::optional(tree.Text("out") + u" - в эту папку уже идёт другое копирование"));
         RunJob(second, OP_COPY, tree.Text("elsewhere"));
         EXPECT_THAT(ErrorsOf(second), IsEmpty()) << "another destination is free";
-        worker.SetPaused(false);
+        worker.control.SetPaused(false);
     });
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_EQ(tree.Read("out/big.bin"), tree.Read("src/big.bin"));
-    second.m_bReplaceTransfer = true;  // the first copy's transfer, never applied
-    EXPECT_EQ(FindCopyRefusal(second, tree.Text("out")), std::nullopt) << "the lock ends with the copy";
+    second.options.m_bReplaceTransfer = true;  // the first copy's transfer, never applied
+    EXPECT_EQ(FindCopyRefusal(second.state, second.options, tree.Text("out")), std::nullopt) << "the lock ends with the copy";
     RunJob(second, OP_COPY, tree.Text("out"));
     EXPECT_THAT(ErrorsOf(second), IsEmpty());
 }
@@ -197,12 +198,12 @@ TEST_F(CopyChecksTest, AMissingDestinationIsMadeEvenWithNothingToCopy)
 {
     tree.Folder("src");
     ScanSource();
-    EXPECT_EQ(FindCopyRefusal(worker, tree.Text("new/out")), std::nullopt);
+    EXPECT_EQ(FindCopyRefusal(worker.state, worker.options, tree.Text("new/out")), std::nullopt);
     EXPECT_FALSE(tree.Exists("new")) << "asking changes nothing";
     CopyTo("new/out");
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_FALSE(worker.m_bCopyRefused);
-    EXPECT_TRUE(worker.m_bTransferComplete);
+    EXPECT_FALSE(worker.state.m_bCopyRefused);
+    EXPECT_TRUE(worker.state.m_bTransferComplete);
     EXPECT_TRUE(tree.Exists("new/out/RemoveFiles.bat"));
 }
 
@@ -331,14 +332,14 @@ TEST_F(CopyChecksTest, APendingTransferIsRefusedUnlessItsReplacementIsAsked)
     EXPECT_EQ(tree.Read("out/RemoveFiles.tarvik-manifest"), manifest);
     EXPECT_FALSE(tree.Exists("out/b.txt"));
 
-    worker.m_bReplaceTransfer = true;
+    worker.options.m_bReplaceTransfer = true;
     CopyTo();
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_EQ(tree.Read("out/b.txt"), "beta");
 
     // Applied: the next copy needs no leave, and takes the mark away with the transfer.
     ASSERT_EQ(MarkTransferApplied(tree.Text("out")), 0);
-    worker.m_bReplaceTransfer = false;
+    worker.options.m_bReplaceTransfer = false;
     CopyTo();
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_FALSE(tree.Exists("out/RemoveFiles.tarvik-applied"));

@@ -8,6 +8,7 @@
 #include "engine/platform/CFile.h"
 #include "engine/platform/FileMetadata.h"
 #include "tests/support/DeepChain.h"
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/CopyFixture.h"
 #include "transfer/CopyJob.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 class CopyEntriesTest : public CopyFixture {
 protected:
-    void MarkChangedKind(std::string_view relative) { worker.m_SourceItems[IndexOf(relative)].m_bChanged = CHANGED_KIND; }
+    void MarkChangedKind(std::string_view relative) { worker.state.m_SourceItems[IndexOf(relative)].m_bChanged = CHANGED_KIND; }
 };
 
 TEST_F(CopyEntriesTest, FilesAndTheFoldersMadeForThemGetTheSourcesPermissionsAndTimes)
@@ -45,11 +46,11 @@ TEST_F(CopyEntriesTest, FilesAndTheFoldersMadeForThemGetTheSourcesPermissionsAnd
         SetPermissions(tree, std::string("src/") + folder.name, folder.permissions);
     ScanSource();
     for (const bool checksums : {false, true}) {
-        worker.m_bChecksums = checksums;
+        worker.options.m_bChecksums = checksums;
         const std::string out = checksums ? "with" : "without";
         CopyTo(out);
         EXPECT_THAT(Errors(), IsEmpty());
-        EXPECT_TRUE(worker.m_bTransferComplete);
+        EXPECT_TRUE(worker.state.m_bTransferComplete);
         for (const Case& file : files) {
             const EntryFacts source = FactsOf(tree, std::string("src/") + file.name);
             const EntryFacts copy = FactsOf(tree, out + "/" + file.name);
@@ -92,20 +93,20 @@ TEST_F(CopyEntriesTest, LinksAreMadeAnewWithTheirTargetTextAndTime)
         SetModifiedExactly(tree, std::string("src/") + name, 1000000000, 5);
     }
     ScanSource();
-    worker.m_CopyList.RemoveAll();
+    worker.state.m_CopyList.RemoveAll();
     for (const auto& link : links)
         ListForCopy(std::string("src/") + link.first);
     CopyTo();
 
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_EQ(worker.m_nCopied, 5);
+    EXPECT_EQ(worker.state.m_nCopied, 5);
     for (const auto& [name, target] : links) {
         const EntryFacts copy = FactsOf(tree, std::string("out/") + name);
         EXPECT_TRUE(copy.link) << name;
         EXPECT_EQ(copy.target, target) << name;
         EXPECT_EQ(copy.modifiedSeconds, 1000000000) << name;
         EXPECT_EQ(copy.modifiedNanoseconds, 5) << name;
-        EXPECT_EQ(DigestOf(worker.m_SourceItems[IndexOf(std::string("src/") + name)]), Md5Of(target)) << name;
+        EXPECT_EQ(DigestOf(worker.state.m_SourceItems[IndexOf(std::string("src/") + name)]), Md5Of(target)) << name;
     }
     EXPECT_FALSE(tree.Exists("out/a.txt")) << "only listed entries arrive";
 }
@@ -141,13 +142,13 @@ TEST_F(CopyEntriesTest, SpecialFilesAreNeverOpenedAndNeverAnError)
     tree.Fifo("src/pipe");  // an open would block the job for ever
     tree.File("src/a.txt", "alpha");
     ScanSource();
-    ASSERT_EQ(worker.m_CopyList.GetSize(), 2) << "the fixture lists the FIFO too";
+    ASSERT_EQ(worker.state.m_CopyList.GetSize(), 2) << "the fixture lists the FIFO too";
     CopyTo();
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_FALSE(tree.Exists("out/pipe"));
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
-    EXPECT_EQ(worker.m_nCopied, 1);
-    EXPECT_TRUE(worker.m_bTransferComplete);
+    EXPECT_EQ(worker.state.m_nCopied, 1);
+    EXPECT_TRUE(worker.state.m_bTransferComplete);
 }
 
 TEST_F(CopyEntriesTest, EntriesThatChangedKindArriveUnderTheirStagingNames)
@@ -242,7 +243,7 @@ TEST_F(CopyEntriesTest, ATreeFarDeeperThanAnyPathArrivesWhole)
     CopyTo();
 
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_EQ(worker.m_nCopied, 2);
+    EXPECT_EQ(worker.state.m_nCopied, 2);
     const std::string bottom = tree.Path("out") + source.Bottom().substr(tree.Path("src").size()) + "/bottom";
     ASSERT_GT(bottom.size(), 3000u);
     EXPECT_EQ(ReadDeep(bottom), "abc");

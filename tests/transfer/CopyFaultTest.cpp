@@ -9,6 +9,7 @@
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
 #include "engine/platform/Ticks.h"
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/CopyFixture.h"
 #include "tests/transfer/ScriptFixture.h"
 
@@ -32,9 +33,9 @@ protected:
         EXPECT_FALSE(tree.Exists("out/big.bin"));
         EXPECT_FALSE(tree.Exists("out/.~tarvik-part.big.bin"));
         EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
-        EXPECT_EQ(worker.m_nCopied, 1);
-        EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/big.bin")].HasDigest());
-        EXPECT_FALSE(worker.m_bTransferComplete);
+        EXPECT_EQ(worker.state.m_nCopied, 1);
+        EXPECT_FALSE(worker.state.m_SourceItems[IndexOf("src/big.bin")].HasDigest());
+        EXPECT_FALSE(worker.state.m_bTransferComplete);
     }
     std::string Src(std::string_view name) const { return tree.Path("src/" + std::string(name)); }
     std::string Out(std::string_view name) const { return tree.Path("out/" + std::string(name)); }
@@ -51,7 +52,7 @@ TEST_F(CopyFaultTest, SourceThatVanishedOrCannotBeOpenedGetsPathSpaceReason)
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
     EXPECT_FALSE(tree.Exists("out/gone.txt"));
     EXPECT_FALSE(tree.Exists("out/locked.txt"));
-    EXPECT_EQ(worker.m_nCopied, 1);
+    EXPECT_EQ(worker.state.m_nCopied, 1);
 }
 
 TEST_F(CopyFaultTest, ReadErrorInTheMiddleDropsTheFileAndGoesOn)
@@ -81,10 +82,10 @@ TEST_F(CopyFaultTest, FullDiskForRealDropsTheFileAndGoesOn)
     const SmallDisk disk(tree.Path("out"));
     if (!disk.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here; the fault-seam test covers the case";
-    worker.m_bDeleteScript = false;
-    worker.m_bReplaceTransfer = true;  // the second round replaces the first, never applied
+    worker.options.m_bDeleteScript = false;
+    worker.options.m_bReplaceTransfer = true;  // the second round replaces the first, never applied
     for (const bool checksums : {false, true}) {
-        worker.m_bChecksums = checksums;
+        worker.options.m_bChecksums = checksums;
         CopyTo();
         EXPECT_THAT(Errors(), ElementsAre(Out("big.bin") + " - на носителе нет места: " + SystemText(ENOSPC))) << checksums;
         ExpectBigDroppedSmallCopied();
@@ -102,8 +103,8 @@ TEST_F(CopyFaultTest, FolderThatCannotBeCreatedIsTriedAgainForEachFile)
     const std::string line = Out("sub") + " - Ошибка при создании директории";
     EXPECT_THAT(Errors(), ElementsAre(line, line));
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
-    EXPECT_EQ(worker.m_nCopied, 1);
-    EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/sub/one.txt")].HasDigest());
+    EXPECT_EQ(worker.state.m_nCopied, 1);
+    EXPECT_FALSE(worker.state.m_SourceItems[IndexOf("src/sub/one.txt")].HasDigest());
 }
 
 TEST_F(CopyFaultTest, AFileInTheWayOfTheDestinationFolder)
@@ -119,7 +120,7 @@ TEST_F(CopyFaultTest, AFileInTheWayOfTheDestinationFolder)
                                  "The path may contain an invalid entry.";
     EXPECT_THAT(Errors(), ElementsAre(Out("sub/deeper") + notFound, Out("sub") + notFound));
     EXPECT_EQ(tree.Read("out/sub"), "a file, not a folder");
-    EXPECT_EQ(worker.m_nCopied, 0);
+    EXPECT_EQ(worker.state.m_nCopied, 0);
 }
 
 TEST_F(CopyFaultTest, DestinationThatCannotBeReplacedGetsDestinationDashReason)
@@ -134,35 +135,35 @@ TEST_F(CopyFaultTest, DestinationThatCannotBeReplacedGetsDestinationDashReason)
     EXPECT_EQ(tree.Read("out/refused.txt"), "old content");
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
     EXPECT_FALSE(tree.Exists("out/.~tarvik-part.folder.txt"));
-    EXPECT_EQ(worker.m_nCopied, 1);
-    EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/refused.txt")].HasDigest());
+    EXPECT_EQ(worker.state.m_nCopied, 1);
+    EXPECT_FALSE(worker.state.m_SourceItems[IndexOf("src/refused.txt")].HasDigest());
 }
 
 TEST_F(CopyFaultTest, DestinationPathWithoutAFolderIsRefused)
 {
-    worker.m_Source.m_strPath = tree.Text("src");
+    worker.state.m_Source.m_strPath = tree.Text("src");
     for (const char16_t* path : {u"loose", u"/rootfile"}) {
         CAttributes item;
         item.SetPath(path);
-        worker.m_CopyList.Add(worker.m_SourceItems.Add(item));
+        worker.state.m_CopyList.Add(worker.state.m_SourceItems.Add(item));
     }
-    worker.m_bDeleteScript = false;
+    worker.options.m_bDeleteScript = false;
     CopyTo();
     EXPECT_THAT(Errors(), ElementsAre("loose - неправильный путь к файлу", "/rootfile - неправильный путь к файлу"));
-    EXPECT_EQ(worker.m_nCopied, 0);
+    EXPECT_EQ(worker.state.m_nCopied, 0);
 }
 
 TEST_F(CopyFaultTest, ListsLeftFromAnotherTableNameNothingAndCrashNothing)
 {
     tree.File("src/a.txt", "alpha");
     ScanSource();
-    worker.m_CopyList.Add(worker.m_SourceItems.GetSize());
-    worker.m_CopyList.Add(-1);
-    worker.m_DeleteList.Add(7);
-    worker.m_Snapshot.m_strPath = tree.Text("src");
+    worker.state.m_CopyList.Add(worker.state.m_SourceItems.GetSize());
+    worker.state.m_CopyList.Add(-1);
+    worker.state.m_DeleteList.Add(7);
+    worker.state.m_Snapshot.m_strPath = tree.Text("src");
     const auto reports = CopyTo();
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_EQ(worker.m_nCopied, 1);
+    EXPECT_EQ(worker.state.m_nCopied, 1);
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
     EXPECT_THAT(BatchBody(tree.Read("out/RemoveFiles.bat")), IsEmpty());
     EXPECT_EQ(reports.back().wParam, -1);
@@ -173,20 +174,19 @@ class CopyStopTest : public CopyFaultTest, public ::testing::WithParamInterface<
 TEST_P(CopyStopTest, StopDuringALargeFileRemovesItAndTouchesNothingLater)
 {
     ScanBigThenSmall();
-    worker.m_bChecksums = GetParam();
+    worker.options.m_bChecksums = GetParam();
     SetTickSourceForTests(RacingTicks);
-    ActingTarget target(InsideTheFile, [this] { worker.RequestStop(); });
-    worker.Start(OP_COPY, &target, tree.Text("out"));
-    worker.WaitForEnd();
+    ActingTarget target(InsideTheFile, [this] { worker.control.RequestStop(); });
+    RunJob(worker, OP_COPY, tree.Text("out"), target);
 
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_FALSE(tree.Exists("out/big.bin"));
     EXPECT_FALSE(tree.Exists("out/.~tarvik-part.big.bin"));
     EXPECT_FALSE(tree.Exists("out/a.txt"));
-    EXPECT_EQ(worker.m_nCopied, 0);
-    EXPECT_FALSE(worker.m_bTransferComplete);
-    EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/big.bin")].HasDigest());
-    EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/a.txt")].HasDigest());
+    EXPECT_EQ(worker.state.m_nCopied, 0);
+    EXPECT_FALSE(worker.state.m_bTransferComplete);
+    EXPECT_FALSE(worker.state.m_SourceItems[IndexOf("src/big.bin")].HasDigest());
+    EXPECT_FALSE(worker.state.m_SourceItems[IndexOf("src/a.txt")].HasDigest());
     EXPECT_TRUE(tree.Exists("out/RemoveFiles.bat")) << "the script step runs after a stop";
     const auto reports = target.Reports();
     ASSERT_GE(reports.size(), 2u);
@@ -201,21 +201,21 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutDigests, CopyStopTest, ::testing::Bool())
 TEST_F(CopyFaultTest, PauseHoldsTheJobAndStopEndsIt)
 {
     ScanBigThenSmall();
-    const auto reports = CopyPausedInsideTheBigFile(worker, tree.Text("out"), [this] { worker.RequestStop(); });
+    const auto reports = CopyPausedInsideTheBigFile(worker, tree.Text("out"), [this] { worker.control.RequestStop(); });
     EXPECT_FALSE(tree.Exists("out/big.bin"));
     EXPECT_FALSE(tree.Exists("out/a.txt"));
-    EXPECT_EQ(worker.m_nCopied, 0);
+    EXPECT_EQ(worker.state.m_nCopied, 0);
     EXPECT_EQ(reports.back().wParam, -1);
 }
 
 TEST_F(CopyFaultTest, PauseThenContinueCopiesEverything)
 {
     ScanBigThenSmall();
-    CopyPausedInsideTheBigFile(worker, tree.Text("out"), [this] { worker.SetPaused(false); });
+    CopyPausedInsideTheBigFile(worker, tree.Text("out"), [this] { worker.control.SetPaused(false); });
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_EQ(tree.Read("out/big.bin"), tree.Read("src/big.bin"));
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
-    EXPECT_EQ(worker.m_nCopied, 2);
+    EXPECT_EQ(worker.state.m_nCopied, 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
@@ -12,10 +13,10 @@
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/Ticks.h"
 #include "store/Md5.h"
+#include "tests/support/JobFixture.h"
 
 CopyFixture::~CopyFixture()
 {
-    worker.WaitForEnd();
     SetTickSourceForTests(nullptr);
     faults::ClearAll();
 }
@@ -23,10 +24,10 @@ CopyFixture::~CopyFixture()
 void CopyFixture::ScanSource(std::string_view folder)
 {
     RunJob(worker, OP_SCAN_SOURCE, tree.Text(folder));
-    worker.m_CopyList.RemoveAll();
-    for (int i = 0; i < worker.m_SourceItems.GetSize(); ++i) {
-        if (!worker.m_SourceItems[i].IsFolder())
-            worker.m_CopyList.Add(i);
+    worker.state.m_CopyList.RemoveAll();
+    for (int i = 0; i < worker.state.m_SourceItems.GetSize(); ++i) {
+        if (!worker.state.m_SourceItems[i].IsFolder())
+            worker.state.m_CopyList.Add(i);
     }
 }
 
@@ -42,24 +43,24 @@ void CopyFixture::ScanAndList(const std::vector<std::pair<std::string, std::stri
 int CopyFixture::IndexOf(std::string_view relative) const
 {
     const CString path = tree.Text(relative);
-    for (int i = 0; i < worker.m_SourceItems.GetSize(); ++i) {
-        if (worker.m_SourceItems[i].GetPath() == path)
+    for (int i = 0; i < worker.state.m_SourceItems.GetSize(); ++i) {
+        if (worker.state.m_SourceItems[i].GetPath() == path)
             return i;
     }
     ADD_FAILURE() << "no source entry " << relative;
     return -1;
 }
 
-void CopyFixture::ListForCopy(std::string_view relative) { worker.m_CopyList.Add(IndexOf(relative)); }
+void CopyFixture::ListForCopy(std::string_view relative) { worker.state.m_CopyList.Add(IndexOf(relative)); }
 
 std::vector<WorkerReport> CopyFixture::CopyTo(std::string_view relative) { return CopyTo(tree.Text(relative)); }
 
 std::vector<std::string> CopyFixture::Errors() const { return ErrorsOf(worker); }
 
-std::vector<std::string> ErrorsOf(const CWorker& worker)
+std::vector<std::string> ErrorsOf(const JobFixture& worker)
 {
     std::vector<std::string> lines;
-    for (const CString& line : worker.m_Errors)
+    for (const CString& line : worker.state.m_Errors)
         lines.push_back(Utf8(line));
     return lines;
 }
@@ -132,19 +133,23 @@ uint32_t FrozenTicks() { return 0; }
 
 bool InsideTheFile(const WorkerReport& report) { return report.message == WM_WORKER_COUNT && report.wParam > 0; }
 
-std::vector<WorkerReport> CopyPausedInsideTheBigFile(CWorker& worker, const CString& out,
+std::vector<WorkerReport> CopyPausedInsideTheBigFile(JobFixture& worker, const CString& out,
                                                      const std::function<void()>& whilePaused)
 {
     SetTickSourceForTests(RacingTicks);
     std::promise<void> paused;
     ActingTarget target(InsideTheFile, [&] {
-        worker.SetPaused(true);
+        worker.control.SetPaused(true);
         paused.set_value();
     });
-    worker.Start(OP_COPY, &target, out);
+    std::atomic<bool> ended{false};
+    std::thread job([&] {
+        RunJob(worker, OP_COPY, out, target);
+        ended = true;
+    });
     paused.get_future().wait();
-    EXPECT_TRUE(worker.IsRunning()) << "a paused job cannot pass its next check point";
+    EXPECT_FALSE(ended) << "a paused job cannot pass its next check point";
     whilePaused();
-    worker.WaitForEnd();
+    job.join();
     return target.Reports();
 }

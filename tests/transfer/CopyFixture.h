@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Worker.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
 #include "tests/support/TempTree.h"
 
@@ -31,7 +31,7 @@ protected:
     std::vector<std::string> Errors() const;
 
     TempTree tree;
-    CWorker worker;
+    JobFixture worker;
 };
 
 // What a test checks of an entry that arrived, read without following a link.
@@ -49,7 +49,7 @@ void SetPermissions(const TempTree& tree, std::string_view relative, unsigned pe
 // Gives the entry (a link itself, not its target) this last-write time.
 void SetModifiedExactly(const TempTree& tree, std::string_view relative, int64_t seconds, long nanoseconds);
 
-std::vector<std::string> ErrorsOf(const CWorker& worker);
+std::vector<std::string> ErrorsOf(const JobFixture& worker);
 
 // The error line text as UTF-8 (bytes that were not UTF-8 restored).
 std::string Utf8(const CString& text);
@@ -111,5 +111,5 @@ bool InsideTheFile(const WorkerReport& report);
 // Copies the worker's list to `out`, pausing inside the first file bigger
 // than one block; `whilePaused` runs on the test's thread while the job is
 // held. Returns the reports.
-std::vector<WorkerReport> CopyPausedInsideTheBigFile(CWorker& worker, const CString& out,
+std::vector<WorkerReport> CopyPausedInsideTheBigFile(JobFixture& worker, const CString& out,
                                                      const std::function<void()>& whilePaused);

@@ -7,8 +7,9 @@
 
 #include "engine/Pacing.h"
 #include "engine/platform/Ticks.h"
-#include "transfer/CopyJob.h"
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/CopyFixture.h"
+#include "transfer/CopyJob.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -28,12 +29,12 @@ TEST_F(CopyJobTest, CopiesEveryListedFileUnderItsPathWithMissingFoldersCreated)
     ScanSource();
     // Without digests the blocks move inside the system, with them through the hasher.
     for (const bool checksums : {false, true}) {
-        worker.m_bChecksums = checksums;
+        worker.options.m_bChecksums = checksums;
         const std::string out = checksums ? "out/with/digests" : "out/without";
         CopyTo(out);
         EXPECT_THAT(Errors(), IsEmpty());
-        EXPECT_EQ(worker.m_nCopied, 5);
-        EXPECT_EQ(worker.GetCount(9), 5);
+        EXPECT_EQ(worker.state.m_nCopied, 5);
+        EXPECT_EQ(worker.state.m_nCopied, 5);
         for (const char* name : {"a.txt", "deep/er/still/b.bin", "empty.dat", "exact.bin", "twice.bin"})
             EXPECT_EQ(tree.Read(out + "/" + name), tree.Read(std::string("src/") + name)) << name << " " << checksums;
     }
@@ -46,13 +47,13 @@ TEST_F(CopyJobTest, FillsMissingDigestsFromTheCopiedBlocksOnly)
     tree.File("src/long.bin", PatternContent(400001, 5));
     tree.File("src/known.txt", "has a digest");
     ScanSource();
-    CAttributes& known = worker.m_SourceItems[IndexOf("src/known.txt")];
+    CAttributes& known = worker.state.m_SourceItems[IndexOf("src/known.txt")];
     std::fill(std::begin(known.m_Digest), std::end(known.m_Digest), 0xAB);
     CopyTo();
 
-    EXPECT_EQ(DigestOf(worker.m_SourceItems[IndexOf("src/empty.dat")]), Md5Of(""));
-    EXPECT_EQ(DigestOf(worker.m_SourceItems[IndexOf("src/exact.bin")]), Md5Of(PatternContent(131072, 4)));
-    EXPECT_EQ(DigestOf(worker.m_SourceItems[IndexOf("src/long.bin")]), Md5Of(PatternContent(400001, 5)));
+    EXPECT_EQ(DigestOf(worker.state.m_SourceItems[IndexOf("src/empty.dat")]), Md5Of(""));
+    EXPECT_EQ(DigestOf(worker.state.m_SourceItems[IndexOf("src/exact.bin")]), Md5Of(PatternContent(131072, 4)));
+    EXPECT_EQ(DigestOf(worker.state.m_SourceItems[IndexOf("src/long.bin")]), Md5Of(PatternContent(400001, 5)));
     // Changed of late, as every file of a test is, the file is read twice, and
     // a digest that was there gives way to the one of the version carried.
     EXPECT_EQ(DigestOf(known), Md5Of("has a digest"));
@@ -62,10 +63,10 @@ TEST_F(CopyJobTest, WithoutChecksumsNoDigestIsComputed)
 {
     tree.File("src/a.txt", "alpha");
     ScanSource();
-    worker.m_bChecksums = false;
+    worker.options.m_bChecksums = false;
     CopyTo();
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
-    EXPECT_FALSE(worker.m_SourceItems[IndexOf("src/a.txt")].HasDigest());
+    EXPECT_FALSE(worker.state.m_SourceItems[IndexOf("src/a.txt")].HasDigest());
 }
 
 TEST_F(CopyJobTest, ReplacesAnExistingDestinationFileAndCopiesWhatTheFileHoldsNow)
@@ -76,7 +77,7 @@ TEST_F(CopyJobTest, ReplacesAnExistingDestinationFileAndCopiesWhatTheFileHoldsNo
     tree.File("out/a.txt", PatternContent(500000, 7));
     CopyTo();
     EXPECT_EQ(tree.Read("out/a.txt"), PatternContent(200000, 6));
-    EXPECT_EQ(worker.m_nCopied, 1);
+    EXPECT_EQ(worker.state.m_nCopied, 1);
 }
 
 TEST_F(CopyJobTest, NamesOfEveryKindArriveByteForByte)
@@ -88,7 +89,7 @@ TEST_F(CopyJobTest, NamesOfEveryKindArriveByteForByte)
     ScanSource();
     CopyTo();
     EXPECT_THAT(Errors(), IsEmpty());
-    EXPECT_EQ(worker.m_nCopied, static_cast<int>(names.size()));
+    EXPECT_EQ(worker.state.m_nCopied, static_cast<int>(names.size()));
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(tree.Read("out/папка/" + names[i]), "content " + std::to_string(i)) << names[i];
 }
@@ -109,7 +110,7 @@ TEST_F(CopyJobTest, DestinationChecksRefuseBeforeTouchingAnything)
     tree.File("src/a.txt", "alpha");
     ScanSource();
     CopyTo();
-    ASSERT_EQ(worker.m_nCopied, 1);
+    ASSERT_EQ(worker.state.m_nCopied, 1);
 
     struct Case {
         CString destination;
@@ -124,9 +125,9 @@ TEST_F(CopyJobTest, DestinationChecksRefuseBeforeTouchingAnything)
     for (const Case& c : cases) {
         const auto reports = CopyTo(c.destination);
         EXPECT_THAT(Errors(), ElementsAre(c.line)) << Utf8(c.destination);
-        EXPECT_EQ(worker.m_nCopied, 0) << "even after an earlier run that copied";
-        EXPECT_TRUE(worker.m_bCopyRefused);
-        EXPECT_FALSE(worker.m_bTransferComplete);
+        EXPECT_EQ(worker.state.m_nCopied, 0) << "even after an earlier run that copied";
+        EXPECT_TRUE(worker.state.m_bCopyRefused);
+        EXPECT_FALSE(worker.state.m_bTransferComplete);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].message, WM_WORKER_COUNT);
         EXPECT_EQ(reports[0].wParam, -1);
@@ -144,10 +145,10 @@ TEST_F(CopyJobTest, AnEmptyCopyListStillWritesTheScript)
     EXPECT_THAT(Values(reports, WM_WORKER_COUNT), ElementsAre(Pair{0, REPORT_COPY}, Pair{-1, REPORT_COPY}));
     EXPECT_THAT(Values(reports, WM_WORKER_PROGRESS), ElementsAre(Pair{-1, REPORT_COPY}));
     EXPECT_EQ(reports.back().message, WM_WORKER_PROGRESS);
-    EXPECT_EQ(worker.m_nCopied, 0);
+    EXPECT_EQ(worker.state.m_nCopied, 0);
     EXPECT_TRUE(tree.Read("out/RemoveFiles.bat").starts_with("CHCP 1251\r\n"));
 
-    worker.m_bDeleteScript = false;
+    worker.options.m_bDeleteScript = false;
     tree.Remove("out/RemoveFiles.bat");
     CopyTo();
     EXPECT_FALSE(tree.Exists("out/RemoveFiles.bat"));
@@ -190,7 +191,7 @@ TEST_F(CopyJobTest, NothingIsReportedBetweenTheEndsWhileNoReportIsDue)
     EXPECT_THAT(Values(reports, WM_WORKER_PROGRESS),
                 ElementsAre(Pair{0, REPORT_COPY}, Pair{0, REPORT_COPY}, Pair{-1, REPORT_COPY}));
     EXPECT_THAT(Values(reports, WM_WORKER_FILE), IsEmpty());
-    EXPECT_EQ(worker.m_nCopied, 2);
+    EXPECT_EQ(worker.state.m_nCopied, 2);
 }
 
 // A clock that moves 60 ms at every look: a file that starts too soon after
@@ -263,7 +264,7 @@ TEST_F(CopyJobTest, APathTooLongForTheReportIsNotReported)
     SetTickSourceForTests(RacingTicks);
     const auto reports = CopyTo();
     EXPECT_THAT(Values(reports, WM_WORKER_FILE), IsEmpty());
-    EXPECT_EQ(worker.m_nCopied, 1);
+    EXPECT_EQ(worker.state.m_nCopied, 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "tests/support/FolderSwapper.h"
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/CopyFixture.h"
 
 using ::testing::ElementsAre;
@@ -52,7 +53,7 @@ TEST_F(CopyRaceTest, ASourceFolderSwappedForALinkIsNeverReadThrough)
             swaps += swapper.Swaps();
         }
         EXPECT_THAT(FilesHolding(tree.Path("out"), kSecret), IsEmpty()) << "round " << round;
-        for (const CAttributes& item : worker.m_SourceItems)
+        for (const CAttributes& item : worker.state.m_SourceItems)
             EXPECT_NE(DigestOf(item), Md5Of(kSecret)) << Utf8(item.GetPath());
     }
     EXPECT_GT(swaps, 0) << "the race never ran";

@@ -45,15 +45,15 @@ protected:
         List();
         const faults::ScopedFault full(faults::Op::Write, tree.Text("out/.~tarvik-part.c.txt"), ENOSPC);
         CopyTo();
-        ASSERT_FALSE(worker.m_bTransferComplete);
+        ASSERT_FALSE(worker.state.m_bTransferComplete);
         ASSERT_TRUE(tree.Exists(kJournal));
         ASSERT_FALSE(tree.Exists("out/c.txt"));
     }
     // The comparison of the next cycle: the same three files to copy.
     void List()
     {
-        worker.m_strSnapshotFile = tree.Text("snap.fsi");
-        worker.m_CopyList.RemoveAll();
+        worker.state.m_strSnapshotFile = tree.Text("snap.fsi");
+        worker.state.m_CopyList.RemoveAll();
         ScanSource();
     }
 };
@@ -91,8 +91,8 @@ TEST_F(CopyResumeTest, KeepsOnlyWhatStillHoldsAndCopiesTheRest)
         List();
         CopyTo();
         EXPECT_TRUE(Errors().empty()) << Errors().front();
-        EXPECT_EQ(worker.m_nKept, c.kept);
-        EXPECT_EQ(worker.m_nCopied, 3);
+        EXPECT_EQ(worker.state.m_nKept, c.kept);
+        EXPECT_EQ(worker.state.m_nCopied, 3);
         for (const char* name : {"a.txt", "big.bin", "c.txt"})
             EXPECT_EQ(tree.Read(std::string("out/") + name), tree.Read(std::string("src/") + name)) << name;
         if (c.kept == 2)

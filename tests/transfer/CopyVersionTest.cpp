@@ -11,9 +11,10 @@
 #include <atomic>
 #include <thread>
 
-#include "transfer/TransferOutcome.h"
-#include "transfer/Manifest.h"
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/CopyFixture.h"
+#include "transfer/Manifest.h"
+#include "transfer/TransferOutcome.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -86,7 +87,7 @@ protected:
     void ExpectRecordsOfTheCarriedVersion()
     {
         const std::string carried = tree.Read("out/big.bin");
-        const CAttributes& item = worker.m_SourceItems[IndexOf("src/big.bin")];
+        const CAttributes& item = worker.state.m_SourceItems[IndexOf("src/big.bin")];
         struct stat st {};
         ASSERT_EQ(::lstat(tree.Path("out/big.bin").c_str(), &st), 0);
         EXPECT_EQ(item.m_nSize, carried.size());
@@ -109,11 +110,11 @@ TEST_P(CopyVersionTest, AFileChangedWhileReadIsReadAgain)
     CopyPausedInsideTheBigFile(worker, tree.Text("out"), [&] {
         tree.File("src/big.bin", second);
         tree.SetModified("src/big.bin", 1'700'000'000);
-        worker.SetPaused(false);
+        worker.control.SetPaused(false);
     });
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_TRUE(tree.Read("out/big.bin") == second);
-    EXPECT_EQ(worker.m_SourceItems[IndexOf("src/big.bin")].m_tModified, 1'700'000'000);
+    EXPECT_EQ(worker.state.m_SourceItems[IndexOf("src/big.bin")].m_tModified, 1'700'000'000);
     ExpectRecordsOfTheCarriedVersion();
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
 }
@@ -143,7 +144,7 @@ TEST_P(CopyVersionTest, AFileRewrittenThroughoutIsOneVersionOrAnError)
         EXPECT_FALSE(tree.Exists("out/.~tarvik-part.big.bin"));
         if (!tree.Exists("out/big.bin")) {
             EXPECT_THAT(Errors(), ElementsAre(tree.Path("src/big.bin") + " - изменялся во время копирования"));
-            EXPECT_EQ(FindUpdateBlock(worker, {}), UpdateBlock::Errors);
+            EXPECT_EQ(FindUpdateBlock(worker.state, {}), UpdateBlock::Errors);
             continue;
         }
         EXPECT_THAT(Errors(), IsEmpty());

@@ -8,7 +8,9 @@
 
 #include "engine/platform/FaultSeam.h"
 #include "engine/platform/SystemError.h"
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/ScriptFixture.h"
+#include "transfer/DeletionScript.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -136,7 +138,7 @@ TEST_F(DeletionScriptTest, EntriesTheBatchScriptCannotNameAreAnErrorOnlyForAWind
                                     u"bad\xDCFF",  u"dot.",        u"blank "};
     for (const bool windows : {true, false}) {
         SCOPED_TRACE(windows ? "Windows root" : "POSIX root");
-        worker.m_Errors.RemoveAll();
+        worker.state.m_Errors.RemoveAll();
         snapshot = windows ? CDeclaredTable(u"C:\\Data", u'\\') : CDeclaredTable(u"/data/target");
         std::vector<std::u16string> vanished = {u"keep before"};
         vanished.insert(vanished.end(), std::begin(names), std::end(names));
@@ -186,22 +188,22 @@ TEST_F(DeletionScriptTest, PathsOutsideTheSnapshotRootGetNoLineInEitherScript)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(CString(c.root).ToFileName());
-        worker.m_Errors.RemoveAll();
-        worker.m_SnapshotItems.RemoveAll();
-        worker.m_DeleteList.RemoveAll();
+        worker.state.m_Errors.RemoveAll();
+        worker.state.m_SnapshotItems.RemoveAll();
+        worker.state.m_DeleteList.RemoveAll();
         std::vector<std::string> expected;
         for (const std::u16string& path : c.outside) {
             CAttributes entry;
             entry.SetPath(path);
             entry.m_dwAttributes = FOLDER;
-            worker.m_DeleteList.Add(worker.m_SnapshotItems.Add(entry));
+            worker.state.m_DeleteList.Add(worker.state.m_SnapshotItems.Add(entry));
             expected.push_back(Outside(Utf8(CString(path))));
         }
-        worker.m_Snapshot.m_strPath = c.root;
-        worker.m_Source.m_strPath = c.root;
-        worker.m_strPath = tree.Text("out");
+        worker.state.m_Snapshot.m_strPath = c.root;
+        worker.state.m_Source.m_strPath = c.root;
+        worker.path = tree.Text("out");
         tree.Folder("out");
-        worker.WriteDeleteScript();
+        CDeletionScripts(worker.Context()).Write();
         EXPECT_EQ(Errors(), expected);
         EXPECT_THAT(BatchBody(Batch()), IsEmpty());
         if (c.root.starts_with(u"/")) {
@@ -217,7 +219,7 @@ TEST_F(DeletionScriptTest, LinesLongerThanTheInterpreterReadsAreLeftOut)
     const std::u16string tooLong = std::u16string(4080 - 9, u'b') + u"& mkdir X";
     const std::u16string percents = std::u16string(4040, u'%');  // each written twice
     for (const bool windows : {true, false}) {
-        worker.m_Errors.RemoveAll();
+        worker.state.m_Errors.RemoveAll();
         snapshot = windows ? CDeclaredTable(u"C:\\Data", u'\\') : CDeclaredTable(u"/data/target");
         snapshot.Add(fits).Add(tooLong).Add(percents + u"12345678");
         WriteScripts({fits, tooLong, percents + u"12345678"});
@@ -295,7 +297,7 @@ TEST_F(DeletionScriptTest, IncompleteTransferHoldsBackDeletionsAndMoves)
 {
     snapshot.Add(u"gone.txt").Add(u"x");
     source.Add(u"x", FOLDER, CHANGED_KIND).Add(u"x/in.txt");
-    worker.m_bTransferComplete = false;
+    worker.state.m_bTransferComplete = false;
     WriteScripts({u"gone.txt", u"x"});
     EXPECT_THAT(Errors(), ElementsAre("Удаление отложено: передача неполная, скрипт удаления записан без удалений"));
     EXPECT_THAT(BatchBody(Batch()), IsEmpty());
@@ -303,7 +305,7 @@ TEST_F(DeletionScriptTest, IncompleteTransferHoldsBackDeletionsAndMoves)
     EXPECT_TRUE(Batch().ends_with("pause & DEL /F /Q /A \"%~nx0\" & POPD & (goto) 2>nul"));
 
     // Nothing to hold back: nothing to say.
-    worker.m_Errors.RemoveAll();
+    worker.state.m_Errors.RemoveAll();
     source = CDeclaredTable(u"/data/source");
     WriteScripts({});
     EXPECT_THAT(Errors(), IsEmpty());
@@ -324,7 +326,7 @@ TEST_F(DeletionScriptTest, ScriptThatCannotBeCreatedGivesItsLineAndTheCopiedFile
 {
     tree.File("src/a.txt", "alpha");
     ScanSource();
-    worker.m_Snapshot.m_strPath = tree.Text("src");
+    worker.state.m_Snapshot.m_strPath = tree.Text("src");
     const CString batch = tree.Text("out/RemoveFiles.bat");
     faults::ScopedFault refused(faults::Op::Open, batch, EACCES);
     CopyTo();
@@ -333,7 +335,7 @@ TEST_F(DeletionScriptTest, ScriptThatCannotBeCreatedGivesItsLineAndTheCopiedFile
     EXPECT_FALSE(tree.Exists("out/RemoveFiles.bat"));
     EXPECT_TRUE(tree.Exists("out/RemoveFiles.sh"));
     EXPECT_EQ(tree.Read("out/a.txt"), "alpha");
-    EXPECT_EQ(worker.m_nCopied, 1);
+    EXPECT_EQ(worker.state.m_nCopied, 1);
 }
 
 }  // namespace

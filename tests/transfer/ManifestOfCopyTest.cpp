@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "engine/platform/FaultSeam.h"
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/CopyFixture.h"
 #include "transfer/Manifest.h"
 

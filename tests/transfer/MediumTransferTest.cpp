@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/platform/FaultSeam.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/MountedMedium.h"
 #include "tests/transfer/CopyFixture.h"
 #include "tests/transfer/TransferTree.h"
@@ -97,7 +98,7 @@ TEST_P(MediumTransferTest, TheTargetBecomesTheSourceThroughTheMedium)
 {
     MEDIUM_OR_SKIP(medium);
     ASSERT_NO_FATAL_FAILURE(CopySourceToTheMedium());
-    EXPECT_EQ(worker.m_nCopied, worker.m_CopyList.GetSize()) << "every file and link counted as it travels";
+    EXPECT_EQ(worker.state.m_nCopied, worker.state.m_CopyList.GetSize()) << "every file and link counted as it travels";
     // The large file travels in parts of the medium's largest file at most.
     Manifest manifest;
     CString problem;
@@ -126,7 +127,7 @@ TEST_P(MediumTransferTest, TheByHandRouteDoesWhatTheOutcomePromises)
     MEDIUM_OR_SKIP(medium);
     ASSERT_NO_FATAL_FAILURE(CopySourceToTheMedium());
     // No medium here keeps modes: every entry that travels needs apply to be exact.
-    EXPECT_GE(worker.m_nApplyOnly, worker.m_CopyList.GetSize());
+    EXPECT_GE(worker.state.m_nApplyOnly, worker.state.m_CopyList.GetSize());
     const std::string target = tree.Path("TG");
     ASSERT_EQ(std::system(("cp -a " + Quoted(medium.Path("transfer")) + "/. " + Quoted(target) + " && sh " +
                            Quoted(target + "/RemoveFiles.sh") + " >/dev/null")

@@ -48,7 +48,7 @@ protected:
 TEST_P(MovesTransferTest, ARenamedFolderTravelsAsItsNameAndTheTargetEndsAsTheSource)
 {
     MakeMovesTransfer();
-    ASSERT_EQ(worker.m_Moves.size(), 2u);  // the folder, top-renamed.txt; the swap is two changed files
+    ASSERT_EQ(worker.state.m_Moves.size(), 2u);  // the folder, top-renamed.txt; the swap is two changed files
     // new.txt, swap1, swap2 and the scripts and manifest: none of the 160 KiB that moved.
     EXPECT_LT(BytesBelow(tree, "transfer"), 16u << 10);
     EXPECT_FALSE(tree.Exists("transfer/archive/2026/pictures"));

@@ -19,6 +19,7 @@
 
 #include "engine/platform/FaultSeam.h"
 #include "store/Md5.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/MountedMedium.h"
 #include "tests/transfer/CopyFixture.h"
 #include "tests/transfer/TransferTree.h"
@@ -82,8 +83,8 @@ protected:
     {
         MakeSource();
         ScanSource();
-        worker.m_bOneFile = true;
-        worker.m_bCompress = Compressed();
+        worker.options.m_bOneFile = true;
+        worker.options.m_bCompress = Compressed();
         const CString transfer = CString::FromFileName(TransferPath());
         if (Where() == Place::Fat32) {
             faults::ScopedFault small(faults::Op::LargestFile, transfer, 1, kPartLimit);
@@ -168,7 +169,7 @@ TEST_P(OneFileTransferTest, TarThenTheScriptMakeTheTargetTheSource)
     if (medium)
         MEDIUM_OR_SKIP(*medium);
     ASSERT_NO_FATAL_FAILURE(CopyOneFile());
-    EXPECT_EQ(worker.m_nCopied, worker.m_CopyList.GetSize());
+    EXPECT_EQ(worker.state.m_nCopied, worker.state.m_CopyList.GetSize());
     // Only the archive, the manifest and the scripts stand in the transfer.
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(TransferPath()))

@@ -1,4 +1,5 @@
 #include "tests/transfer/ScriptFixture.h"
+#include "transfer/DeletionScript.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,16 +70,16 @@ int CDeclaredTable::IndexOf(std::u16string_view relative) const
 
 void ScriptFixture::WriteScripts(const std::vector<std::u16string>& vanished)
 {
-    worker.m_SnapshotItems = snapshot.Build();
-    worker.m_SourceItems = source.Build();
-    worker.m_Snapshot.m_strPath = snapshot.Root();
-    worker.m_Source.m_strPath = source.Root();
-    worker.m_DeleteList.RemoveAll();
+    worker.state.m_SnapshotItems = snapshot.Build();
+    worker.state.m_SourceItems = source.Build();
+    worker.state.m_Snapshot.m_strPath = snapshot.Root();
+    worker.state.m_Source.m_strPath = source.Root();
+    worker.state.m_DeleteList.RemoveAll();
     for (const std::u16string& relative : vanished)
-        worker.m_DeleteList.Add(snapshot.IndexOf(relative));
-    worker.m_strPath = tree.Text("out");
+        worker.state.m_DeleteList.Add(snapshot.IndexOf(relative));
+    worker.path = tree.Text("out");
     tree.Folder("out");
-    worker.WriteDeleteScript();
+    CDeletionScripts(worker.Context()).Write();
 }
 
 void ScriptFixture::MakeHostileStartUp() const
@@ -116,12 +117,12 @@ void ScriptFixture::MakeMovesTransfer(const std::function<void()>& edit)
     ASSERT_TRUE(RunShell("cd '" + tree.Path("src") + "' && mkdir -p archive/2026 && mv photos archive/2026/pictures && "
                          "mv docs/top.txt top-renamed.txt && mv swap1 x && mv swap2 swap1 && mv x swap2 && rm gone.txt"));
     tree.File("src/new.txt", "new");
-    worker.m_bChecksums = true;
+    worker.options.m_bChecksums = true;
     RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("target"));
     if (edit)
         edit();
     RunJob(worker, OP_SCAN_SOURCE, tree.Text("src"));
-    worker.m_CompareOptions.m_bMoves = true;
+    worker.options.m_CompareOptions.m_bMoves = true;
     RunJob(worker, OP_COMPARE, CString());
     RunJob(worker, OP_COPY, tree.Text("transfer"));
     ASSERT_EQ(ErrorsOf(worker), std::vector<std::string>{});

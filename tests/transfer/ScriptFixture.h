@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/CopyFixture.h"
 
 inline constexpr uint32_t FOLDER = 0x10;

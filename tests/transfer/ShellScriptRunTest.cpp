@@ -11,6 +11,7 @@
 
 #include "engine/platform/RealPath.h"
 #include "tests/support/DeepChain.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/TrashView.h"
 #include "tests/transfer/ScriptFixture.h"
 

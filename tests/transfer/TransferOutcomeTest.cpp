@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/JobFixture.h"
 #include "tests/support/TempTree.h"
 #include "transfer/TransferOutcome.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // A snapshot table: folder 0 "a" holding folder 2 "a/b" and file 3;
 // file 1; folder 2 holding file 4.
-void FillSnapshot(CWorker& worker)
+void FillSnapshot(JobFixture& worker)
 {
     const struct {
         uint32_t attributes;
@@ -23,20 +24,20 @@ void FillSnapshot(CWorker& worker)
         CAttributes item;
         item.m_dwAttributes = entry.attributes;
         item.m_nParent = entry.parent;
-        worker.m_SnapshotItems.Add(item);
+        worker.state.m_SnapshotItems.Add(item);
     }
 }
 
-using Arrange = std::function<void(CWorker&, TransferFacts&)>;
+using Arrange = std::function<void(JobFixture&, TransferFacts&)>;
 
 // A copy of 3 files from /src into /out, against a snapshot of /target.
-CWorker& CopiedThree(CWorker& worker)
+JobFixture& CopiedThree(JobFixture& worker)
 {
     FillSnapshot(worker);
-    worker.m_Snapshot.m_strPath = u"/target";
-    worker.m_Source.m_strPath = u"/src";
-    worker.m_strPath = u"/out";
-    worker.m_nCopied = 3;
+    worker.state.m_Snapshot.m_strPath = u"/target";
+    worker.state.m_Source.m_strPath = u"/src";
+    worker.path = u"/out";
+    worker.state.m_nCopied = 3;
     return worker;
 }
 
@@ -49,12 +50,12 @@ TEST(TransferOutcomeTest, DeletedEntriesCountEverythingBelowADeletedFolder)
         int count;
     } cases[] = {{{}, 0}, {{1}, 1}, {{4}, 1}, {{2}, 2}, {{0}, 4}, {{0, 1}, 5}, {{2, 3}, 3}, {{7, -1}, 0}};
     for (const auto& c : cases) {
-        CWorker worker;
+        JobFixture worker;
         FillSnapshot(worker);
         for (const int index : c.listed)
-            worker.m_DeleteList.Add(index);
-        EXPECT_EQ(CountDeletedEntries(worker), c.count) << ::testing::PrintToString(c.listed);
-        EXPECT_EQ(DeletesMostOfTheSnapshot(worker, c.count), c.count >= 3);
+            worker.state.m_DeleteList.Add(index);
+        EXPECT_EQ(CountDeletedEntries(worker.state), c.count) << ::testing::PrintToString(c.listed);
+        EXPECT_EQ(DeletesMostOfTheSnapshot(worker.state, c.count), c.count >= 3);
     }
 }
 
@@ -65,33 +66,33 @@ TEST(TransferOutcomeTest, TheSnapshotFollowsOnlyACompleteCleanCopyThatChangedSom
         Arrange setUp;
         UpdateBlock block;
     } cases[] = {
-        {"copied, nothing else", [](CWorker&, TransferFacts&) {}, UpdateBlock::None},
+        {"copied, nothing else", [](JobFixture&, TransferFacts&) {}, UpdateBlock::None},
         {"only deletions, with the script",
-         [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; f.deletions = 2; }, UpdateBlock::None},
-        {"refused", [](CWorker& w, TransferFacts&) { w.m_bCopyRefused = true; w.m_Errors.Add(CString(u"x")); },
+         [](JobFixture& w, TransferFacts& f) { w.state.m_nCopied = 0; f.deletions = 2; }, UpdateBlock::None},
+        {"refused", [](JobFixture& w, TransferFacts&) { w.state.m_bCopyRefused = true; w.state.m_Errors.Add(CString(u"x")); },
          UpdateBlock::Refused},
-        {"stopped", [](CWorker&, TransferFacts& f) { f.stopped = true; }, UpdateBlock::Stopped},
-        {"an error line", [](CWorker& w, TransferFacts&) { w.m_Errors.Add(CString(u"x")); }, UpdateBlock::Errors},
-        {"a listed file missing", [](CWorker& w, TransferFacts&) { w.m_bTransferComplete = false; },
+        {"stopped", [](JobFixture&, TransferFacts& f) { f.stopped = true; }, UpdateBlock::Stopped},
+        {"an error line", [](JobFixture& w, TransferFacts&) { w.state.m_Errors.Add(CString(u"x")); }, UpdateBlock::Errors},
+        {"a listed file missing", [](JobFixture& w, TransferFacts&) { w.state.m_bTransferComplete = false; },
          UpdateBlock::Errors},
-        {"a warning", [](CWorker& w, TransferFacts&) { w.m_Warnings.Add(CString(u"x")); }, UpdateBlock::Warnings},
+        {"a warning", [](JobFixture& w, TransferFacts&) { w.state.m_Warnings.Add(CString(u"x")); }, UpdateBlock::Warnings},
         {"deletions without their script",
-         [](CWorker&, TransferFacts& f) { f.deletions = 1; f.deleteScript = false; }, UpdateBlock::NoDeletionScript},
-        {"no script, nothing to delete", [](CWorker&, TransferFacts& f) { f.deleteScript = false; },
+         [](JobFixture&, TransferFacts& f) { f.deletions = 1; f.deleteScript = false; }, UpdateBlock::NoDeletionScript},
+        {"no script, nothing to delete", [](JobFixture&, TransferFacts& f) { f.deleteScript = false; },
          UpdateBlock::None},
-        {"most of the snapshot deleted", [](CWorker&, TransferFacts& f) { f.deletions = 3; }, UpdateBlock::MostDeleted},
+        {"most of the snapshot deleted", [](JobFixture&, TransferFacts& f) { f.deletions = 3; }, UpdateBlock::MostDeleted},
         {"most deleted, a limit allows it",
-         [](CWorker&, TransferFacts& f) { f.deletions = 3; f.deletionsAccepted = true; }, UpdateBlock::None},
+         [](JobFixture&, TransferFacts& f) { f.deletions = 3; f.deletionsAccepted = true; }, UpdateBlock::None},
         {"most deleted, the user is asked",
-         [](CWorker&, TransferFacts& f) { f.deletions = 3; f.userConfirmsUpdate = true; }, UpdateBlock::None},
-        {"nothing changed", [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; }, UpdateBlock::NothingChanged},
+         [](JobFixture&, TransferFacts& f) { f.deletions = 3; f.userConfirmsUpdate = true; }, UpdateBlock::None},
+        {"nothing changed", [](JobFixture& w, TransferFacts&) { w.state.m_nCopied = 0; }, UpdateBlock::NothingChanged},
     };
     for (const auto& c : cases) {
-        CWorker worker;
+        JobFixture worker;
         TransferFacts facts;
         c.setUp(CopiedThree(worker), facts);
-        EXPECT_EQ(FindUpdateBlock(worker, facts), c.block) << c.what;
-        EXPECT_EQ(DecideTransferOutcome(worker, facts).update, c.block) << c.what;
+        EXPECT_EQ(FindUpdateBlock(worker.state, facts), c.block) << c.what;
+        EXPECT_EQ(DecideTransferOutcome(worker.Results(), facts).update, c.block) << c.what;
     }
 }
 
@@ -107,49 +108,49 @@ TEST(TransferOutcomeTest, EachEndSaysWhetherAndWhereTheTransferIsApplied)
         int scriptDeletions;
         bool mayBeIncomplete;
     } cases[] = {
-        {"copied", [](CWorker&, TransferFacts& f) { f.deletions = 1; }, CopyEnd::Copied, ApplyTarget::Posix, 1, false},
+        {"copied", [](JobFixture&, TransferFacts& f) { f.deletions = 1; }, CopyEnd::Copied, ApplyTarget::Posix, 1, false},
         {"refused",
-         [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; w.m_bCopyRefused = true; w.m_Errors.Add(CString(u"x")); f.deletions = 1; },
+         [](JobFixture& w, TransferFacts& f) { w.state.m_nCopied = 0; w.state.m_bCopyRefused = true; w.state.m_Errors.Add(CString(u"x")); f.deletions = 1; },
          CopyEnd::Refused, ApplyTarget::None, 0, false},
         {"stopped, deletions held back",
-         [](CWorker& w, TransferFacts& f) { w.m_bTransferComplete = false; w.m_Errors.Add(CString(u"x")); f.stopped = true; f.deletions = 1; },
+         [](JobFixture& w, TransferFacts& f) { w.state.m_bTransferComplete = false; w.state.m_Errors.Add(CString(u"x")); f.stopped = true; f.deletions = 1; },
          CopyEnd::Stopped, ApplyTarget::Posix, 0, false},
         {"stopped before a file arrived",
-         [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; w.m_bTransferComplete = false; f.stopped = true; f.deletions = 1; },
+         [](JobFixture& w, TransferFacts& f) { w.state.m_nCopied = 0; w.state.m_bTransferComplete = false; f.stopped = true; f.deletions = 1; },
          CopyEnd::Stopped, ApplyTarget::None, 0, false},
-        {"errors", [](CWorker& w, TransferFacts& f) { w.m_Errors.Add(CString(u"x")); f.deletions = 1; },
+        {"errors", [](JobFixture& w, TransferFacts& f) { w.state.m_Errors.Add(CString(u"x")); f.deletions = 1; },
          CopyEnd::WithErrors, ApplyTarget::Posix, 1, true},
-        {"a listed file missing", [](CWorker& w, TransferFacts& f) { w.m_bTransferComplete = false; f.deletions = 1; },
+        {"a listed file missing", [](JobFixture& w, TransferFacts& f) { w.state.m_bTransferComplete = false; f.deletions = 1; },
          CopyEnd::WithErrors, ApplyTarget::Posix, 0, true},
-        {"nothing to do", [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; }, CopyEnd::NothingToDo, ApplyTarget::None, 0,
+        {"nothing to do", [](JobFixture& w, TransferFacts&) { w.state.m_nCopied = 0; }, CopyEnd::NothingToDo, ApplyTarget::None, 0,
          false},
-        {"nothing to do, with warnings", [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; w.m_Warnings.Add(CString(u"w")); },
+        {"nothing to do, with warnings", [](JobFixture& w, TransferFacts&) { w.state.m_nCopied = 0; w.state.m_Warnings.Add(CString(u"w")); },
          CopyEnd::NothingToDo, ApplyTarget::None, 0, false},
-        {"only deletions", [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; f.deletions = 2; },
+        {"only deletions", [](JobFixture& w, TransferFacts& f) { w.state.m_nCopied = 0; f.deletions = 2; },
          CopyEnd::OnlyDeletions, ApplyTarget::Posix, 2, false},
         {"only deletions, no script",
-         [](CWorker& w, TransferFacts& f) { w.m_nCopied = 0; f.deletions = 2; f.deleteScript = false; },
+         [](JobFixture& w, TransferFacts& f) { w.state.m_nCopied = 0; f.deletions = 2; f.deleteScript = false; },
          CopyEnd::OnlyDeletions, ApplyTarget::Posix, 0, false},
-        {"copied with warnings", [](CWorker& w, TransferFacts&) { w.m_Warnings.Add(CString(u"w")); }, CopyEnd::Copied,
+        {"copied with warnings", [](JobFixture& w, TransferFacts&) { w.state.m_Warnings.Add(CString(u"w")); }, CopyEnd::Copied,
          ApplyTarget::Posix, 0, true},
         {"an updated snapshot names the source",
-         [](CWorker& w, TransferFacts&) { w.m_Snapshot.m_strPath = u"/src"; }, CopyEnd::Copied, ApplyTarget::Unknown, 0,
+         [](JobFixture& w, TransferFacts&) { w.state.m_Snapshot.m_strPath = u"/src"; }, CopyEnd::Copied, ApplyTarget::Unknown, 0,
          false},
-        {"a Windows target", [](CWorker& w, TransferFacts&) { w.m_Snapshot.m_strPath = u"D:\\Work"; }, CopyEnd::Copied,
+        {"a Windows target", [](JobFixture& w, TransferFacts&) { w.state.m_Snapshot.m_strPath = u"D:\\Work"; }, CopyEnd::Copied,
          ApplyTarget::Windows, 0, false},
     };
     for (const auto& c : cases) {
-        CWorker worker;
+        JobFixture worker;
         TransferFacts facts;
         c.setUp(CopiedThree(worker), facts);
-        const TransferOutcome outcome = DecideTransferOutcome(worker, facts);
+        const TransferOutcome outcome = DecideTransferOutcome(worker.Results(), facts);
         EXPECT_EQ(outcome.end, c.end) << c.what;
         EXPECT_EQ(outcome.apply, c.apply) << c.what;
         EXPECT_EQ(outcome.scriptDeletions, c.scriptDeletions) << c.what;
         EXPECT_EQ(outcome.mayBeIncomplete, c.mayBeIncomplete) << c.what;
         EXPECT_EQ(outcome.transfer, CString(u"/out")) << c.what;
         const bool targetNamed = c.apply == ApplyTarget::Posix || c.apply == ApplyTarget::Windows;
-        EXPECT_EQ(outcome.target, targetNamed ? worker.GetSnapshotPath() : CString()) << c.what;
+        EXPECT_EQ(outcome.target, targetNamed ? worker.state.m_Snapshot.m_strPath : CString()) << c.what;
     }
 }
 
@@ -185,21 +186,21 @@ TEST(TransferOutcomeTest, AnUpdatedSnapshotCountsOnTheEarlierTransfer)
         tree.File("snap.fsi");
         if (c.updatedSnapshot)
             tree.File("~snap.fsi");
-        CWorker worker;
-        CopiedThree(worker).m_nCopied = c.copied;
-        worker.m_Snapshot.m_strPath = c.updatedSnapshot ? u"/src" : u"/target";
+        JobFixture worker;
+        CopiedThree(worker).state.m_nCopied = c.copied;
+        worker.state.m_Snapshot.m_strPath = c.updatedSnapshot ? u"/src" : u"/target";
         TransferFacts facts;
         facts.earlier = c.earlier;
         facts.snapshotFile = tree.Text("snap.fsi");
-        const TransferOutcome outcome = DecideTransferOutcome(worker, facts);
+        const TransferOutcome outcome = DecideTransferOutcome(worker.Results(), facts);
         EXPECT_EQ(outcome.earlier, c.expected);
         EXPECT_EQ(outcome.update, c.block);
         EXPECT_EQ(outcome.snapshotFile, facts.snapshotFile);
     }
-    CWorker worker;
-    CopiedThree(worker).m_Snapshot.m_strPath = u"/src";
-    EXPECT_FALSE(SnapshotFromUpdate(worker, {})) << "a folder's snapshot has no file";
-    EXPECT_FALSE(SnapshotFromUpdate(worker, u"/nowhere/snap.fsi")) << "no backup beside it";
+    JobFixture worker;
+    CopiedThree(worker).state.m_Snapshot.m_strPath = u"/src";
+    EXPECT_FALSE(SnapshotFromUpdate(worker.state, {})) << "a folder's snapshot has no file";
+    EXPECT_FALSE(SnapshotFromUpdate(worker.state, u"/nowhere/snap.fsi")) << "no backup beside it";
 }
 
 TEST(TransferOutcomeTest, TheCopysOwnLinesNeverCallAnIncompleteCopyComplete)
@@ -215,31 +216,31 @@ TEST(TransferOutcomeTest, TheCopysOwnLinesNeverCallAnIncompleteCopyComplete)
         Arrange setUp;
         std::vector<Line> lines;
     } cases[] = {
-        {"copied", [](CWorker&, TransferFacts&) {},
+        {"copied", [](JobFixture&, TransferFacts&) {},
          {{u"Копирование успешно завершено. Скопировано файлов: 3", true, Kind::Info}}},
         {"two errors",
-         [](CWorker& w, TransferFacts&) { w.m_Errors.Add(CString(u"e1")); w.m_Errors.Add(CString(u"e2")); },
+         [](JobFixture& w, TransferFacts&) { w.state.m_Errors.Add(CString(u"e1")); w.state.m_Errors.Add(CString(u"e2")); },
          {{u"Во время копирования возникли проблеммы.", true, Kind::Info},
           {u"Скопировано файлов: 3", true, Kind::Info},
           {u"Количество ошибок: 2", false, Kind::Warning},
           {u"e1", false, Kind::Error},
           {u"e2", false, Kind::Error}}},
         {"refused",
-         [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; w.m_bCopyRefused = true; w.m_Errors.Add(CString(u"why")); },
+         [](JobFixture& w, TransferFacts&) { w.state.m_nCopied = 0; w.state.m_bCopyRefused = true; w.state.m_Errors.Add(CString(u"why")); },
          {{u"Во время копирования возникли проблеммы.", true, Kind::Info},
           {u"Количество ошибок: 1", false, Kind::Warning},
           {u"why", false, Kind::Error}}},
         {"stopped",
-         [](CWorker& w, TransferFacts& f) { f.stopped = true; w.m_bTransferComplete = false; w.m_Errors.Add(CString(u"held")); },
+         [](JobFixture& w, TransferFacts& f) { f.stopped = true; w.state.m_bTransferComplete = false; w.state.m_Errors.Add(CString(u"held")); },
          {{u"Копирование прервано, передача неполная. Скопировано файлов: 3", true, Kind::Warning},
           {u"held", false, Kind::Error}}},
-        {"nothing to do", [](CWorker& w, TransferFacts&) { w.m_nCopied = 0; }, {}},
+        {"nothing to do", [](JobFixture& w, TransferFacts&) { w.state.m_nCopied = 0; }, {}},
     };
     for (const auto& c : cases) {
-        CWorker worker;
+        JobFixture worker;
         TransferFacts facts;
         c.setUp(CopiedThree(worker), facts);
-        const std::vector<CopyReportLine> lines = CopyReportLines(DecideTransferOutcome(worker, facts), worker.m_Errors);
+        const std::vector<CopyReportLine> lines = CopyReportLines(DecideTransferOutcome(worker.Results(), facts), worker.state.m_Errors);
         ASSERT_EQ(lines.size(), c.lines.size()) << c.what;
         for (size_t k = 0; k < lines.size(); ++k) {
             EXPECT_EQ(lines[k].text, CString(c.lines[k].text)) << c.what << " line " << k;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/JobFixture.h"
 #include "tests/transfer/CopyFixture.h"
 
 std::string Quoted(const std::string& text)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/JobFixture.h"
 #include "tests/support/TempTree.h"
 
 std::string Quoted(const std::string& text);

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
 // Returns once the job of `worker` has ended and the reports it posted to
 // `window` have been handled; its thread is joined then (at once).

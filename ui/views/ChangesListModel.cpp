@@ -1,7 +1,7 @@
 #include "ui/views/ChangesListModel.h"
 
-#include "engine/Worker.h"
 #include "ui/views/ImageIndex.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ CChangesListModel::CChangesListModel(QObject* parent) : QAbstractTableModel(pare
 void CChangesListModel::Fill(const CWorker& worker)
 {
     beginResetModel();
-    m_CopyPaths.Assign(worker.m_SourceItems, worker.m_CopyList, worker.m_Source.m_strPath);
-    m_DeletePaths.Assign(worker.m_SnapshotItems, worker.m_DeleteList, worker.m_Snapshot.m_strPath);
+    m_CopyPaths.Assign(worker.State().m_SourceItems, worker.State().m_CopyList, worker.State().m_Source.m_strPath);
+    m_DeletePaths.Assign(worker.State().m_SnapshotItems, worker.State().m_DeleteList, worker.State().m_Snapshot.m_strPath);
     m_bFilled = true;
     endResetModel();
 }

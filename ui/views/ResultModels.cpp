@@ -1,11 +1,11 @@
 #include "ui/views/ResultModels.h"
 
 #include "engine/Reports.h"
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
-void CResultModels::FillSourceTree() { m_SourceTree.SetTable(&m_worker.m_SourceItems); }
+void CResultModels::FillSourceTree() { m_SourceTree.SetTable(&m_worker.State().m_SourceItems); }
 
-void CResultModels::FillSnapshotTree() { m_SnapshotTree.SetTable(&m_worker.m_SnapshotItems); }
+void CResultModels::FillSnapshotTree() { m_SnapshotTree.SetTable(&m_worker.State().m_SnapshotItems); }
 
 void CResultModels::FillChangesList() { m_ChangesList.Fill(m_worker); }
 

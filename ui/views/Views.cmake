@@ -7,4 +7,4 @@ add_library(tarvik_views STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PathList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResultModels.cpp
 )
-target_link_libraries(tarvik_views PUBLIC tarvik_engine Qt6::Widgets)
+target_link_libraries(tarvik_views PUBLIC tarvik_worker Qt6::Widgets)

@@ -49,7 +49,7 @@ void CCopyDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_COPY_DEST_FOLDER, m_strDestFolder);
     // The option lives in the worker, so the box keeps the choice of the last copy.
     if (m_pWorker)
-        DDX_Check(pDX, IDC_COPY_DELETE_SCRIPT, m_pWorker->m_bDeleteScript);
+        DDX_Check(pDX, IDC_COPY_DELETE_SCRIPT, m_pWorker->Options().m_bDeleteScript);
     DDX_Check(pDX, IDC_COPY_ONE_FILE, m_bOneFile);
     DDX_Check(pDX, IDC_COPY_COMPRESS, m_bCompress);
     DDX_Text(pDX, IDC_COPY_CURRENT_FILE, m_strCurrentFile);
@@ -88,8 +88,8 @@ void CCopyDlg::OnClickedOk()
     }
     if (!IsAbsoluteDestination() || !MakeDestinationFolder() || !MayReplaceTransfer())
         return;
-    m_pWorker->m_bOneFile = m_bOneFile;
-    m_pWorker->m_bCompress = m_bOneFile && m_bCompress;
+    m_pWorker->Options().m_bOneFile = m_bOneFile;
+    m_pWorker->Options().m_bCompress = m_bOneFile && m_bCompress;
     EnterCopyingState();
     m_bStarted = true;
     m_pViews->StartJob(OP_COPY, ReportTarget(), m_strDestFolder);
@@ -112,7 +112,7 @@ bool CCopyDlg::MakeDestinationFolder()
         return true;
     // A folder that the copy would refuse (one inside the source, say) is not
     // made: it would stay behind in the source. The job then says why.
-    if (FindCopyRefusal(*m_pWorker, m_strDestFolder))
+    if (FindCopyRefusal(m_pWorker->State(), m_pWorker->Options(), m_strDestFolder))
         return true;
     if (CreateDirectoryWithParents(m_strDestFolder) == ERROR_SUCCESS)
         return true;
@@ -125,7 +125,7 @@ bool CCopyDlg::MakeDestinationFolder()
 // the copy only when the user says so.
 bool CCopyDlg::MayReplaceTransfer()
 {
-    m_pWorker->m_bReplaceTransfer = false;
+    m_pWorker->Options().m_bReplaceTransfer = false;
     m_earlierTransfer = FindTransferFolderState(m_strDestFolder);
     if (m_earlierTransfer != TransferFolderState::Pending)
         return true;
@@ -134,7 +134,7 @@ bool CCopyDlg::MayReplaceTransfer()
                              u"Заменить её? Прежняя передача будет удалена.";
     if (UserPrompts().ShowMessage(this, question, ProgramName(), MB_YESNO | MB_ICONWARNING) != IDYES)
         return false;
-    m_pWorker->m_bReplaceTransfer = true;
+    m_pWorker->Options().m_bReplaceTransfer = true;
     return true;
 }
 
@@ -170,7 +170,7 @@ void CCopyDlg::StopAndClose()
     if (m_bStarted && m_pWorker->IsRunning()) {
         m_pWorker->RequestStop();  // lifts a pause first
         WaitForStoppedCopy();
-        m_bStopped = !m_pWorker->m_bTransferComplete;
+        m_bStopped = !m_pWorker->State().m_bTransferComplete;
     }
     if (m_bStarted && !m_bStopped) {
         // The copy ended on its own; its outcome is as final as after its last report.
@@ -213,7 +213,7 @@ void CCopyDlg::OnClickedBrowse()
 
 void CCopyDlg::OnClickedPause()
 {
-    const bool paused = !m_pWorker->m_bPaused;
+    const bool paused = !m_pWorker->IsPaused();
     m_pWorker->SetPaused(paused);
     GetItem<QAbstractButton>(IDC_COPY_PAUSE)->setText(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
     m_TotalProgress->setFormat(paused ? QStringLiteral("Пауза") : kCopyingText);

@@ -7,10 +7,10 @@
 
 #include <QProgressBar>
 
-#include "engine/Worker.h"
 #include "transfer/AppliedMark.h"
 #include "ui/dialog/Dialog.h"
 #include "ui/views/ResultModels.h"
+#include "worker/Worker.h"
 
 inline constexpr int IDD_COPY_DIALOG = 141;
 

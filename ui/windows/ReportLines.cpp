@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/RootPath.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/SystemError.h"
 #include "store/PosixSidecar.h"

@@ -52,7 +52,7 @@ void CTarvikDlg::SetProgressStage(const QString& name)
 
 void CTarvikDlg::ShowProgressText()
 {
-    m_Progress->setFormat(m_Worker.m_bPaused ? QStringLiteral("Пауза") : m_strProgressStage);
+    m_Progress->setFormat(m_Worker.IsPaused() ? QStringLiteral("Пауза") : m_strProgressStage);
 }
 
 void CTarvikDlg::OpenCommandLineSnapshot()
@@ -113,7 +113,7 @@ void CTarvikDlg::OnCompare()
 
 void CTarvikDlg::OnPause()
 {
-    const bool paused = !m_Worker.m_bPaused;
+    const bool paused = !m_Worker.IsPaused();
     m_Worker.SetPaused(paused);
     SetButtonIcon(IDC_PAUSE, paused ? IDI_CONTINUE : IDI_PAUSE);
     ShowProgressText();
@@ -121,7 +121,7 @@ void CTarvikDlg::OnPause()
 
 void CTarvikDlg::OnStop()
 {
-    if (m_Worker.m_bPaused)
+    if (m_Worker.IsPaused())
         SetButtonIcon(IDC_PAUSE, IDI_PAUSE);
     // Lifts the pause and asks the stop in one step: a paused job that was let
     // go first would run on until it saw the request.

@@ -35,13 +35,13 @@ void CTarvikDlg::OnSave()
         return;
     TransferFacts facts;
     facts.stopped = dialog.m_bStopped;
-    facts.deleteScript = m_Worker.m_bDeleteScript;
-    facts.deletions = CountDeletedEntries(m_Worker);
+    facts.deleteScript = m_Worker.Options().m_bDeleteScript;
+    facts.deletions = CountDeletedEntries(m_Worker.State());
     facts.userConfirmsUpdate = true;
     facts.earlier = dialog.m_earlier;
     facts.snapshotFile = m_strSnapshotFile;  // the file the table came from, not the field
-    const TransferOutcome outcome = DecideTransferOutcome(m_Worker, facts);
-    for (const OutcomeLogLine& line : TransferOutcomeLogLines(outcome, m_Worker.m_Errors))
+    const TransferOutcome outcome = DecideTransferOutcome(m_Worker.Results(), facts);
+    for (const OutcomeLogLine& line : TransferOutcomeLogLines(outcome, m_Worker.State().m_Errors))
         AddLogLine(line.text, line.timeStamp, line.image);
     if (outcome.update == UpdateBlock::None && MessageBox(u"Обновить снимок ?", MB_YESNO) == IDYES)
         StartSnapshotUpdate();

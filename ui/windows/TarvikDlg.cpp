@@ -45,7 +45,7 @@ CTarvikDlg::CTarvikDlg(const CString& commandLine, QWidget* parent)
     : CDialog(IDD_TARVIK_DIALOG, parent), m_hIcon(LoadResourceIcon(IDR_MAINFRAME)),
       m_strBrowseTitle(u"Выбор директории"), m_strCommandLine(commandLine)
 {
-    m_Worker.m_bChecksums = true;
+    m_Worker.Options().m_bChecksums = true;
     DeclareMessageMap();
 }
 
@@ -84,7 +84,7 @@ void CTarvikDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_SOURCE_OBJECTS, m_nSourceObjects);
     DDX_Control(pDX, IDC_PROGRESS, m_Progress);
     DDX_Control(pDX, IDC_SOURCE_TREE, m_SourceTree);
-    DDX_Check(pDX, IDC_CHECKSUMS, m_Worker.m_bChecksums);
+    DDX_Check(pDX, IDC_CHECKSUMS, m_Worker.Options().m_bChecksums);
     DDX_Radio(pDX, IDC_VIEW_INFO, m_nView);
     DDX_Control(pDX, IDC_SNAPSHOT_TREE, m_SnapshotTree);
     DDX_Control(pDX, IDC_CHANGES_LIST, m_ChangesList);
@@ -124,7 +124,7 @@ void CTarvikDlg::ApplyDigestThreadsSetting()
     if (!value)
         return;
     if (const std::optional<unsigned> count = ParseDigestThreads(value)) {
-        m_Worker.m_nDigestThreads = *count;
+        m_Worker.Options().m_nDigestThreads = *count;
         return;
     }
     AddLogLine(u"TARVIK_DIGEST_THREADS=" + CString::FromFileName(value) + u" - ожидается число от 0 до " +

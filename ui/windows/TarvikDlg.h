@@ -9,12 +9,12 @@
 #include <QTreeView>
 #include <ctime>
 
-#include "engine/Worker.h"
 #include "ui/dialog/Dialog.h"
 #include "ui/dialog/ImageList.h"
 #include "ui/dialog/LogModel.h"
 #include "ui/views/ResultModels.h"
 #include "ui/windows/TarvikDlgIds.h"
+#include "worker/Worker.h"
 
 class CTarvikDlg : public CDialog {
 public:

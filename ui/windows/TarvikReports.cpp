@@ -70,20 +70,20 @@ void CTarvikDlg::OnSnapshotFileLoaded()
     UpdateData(true);
     m_nSnapshotObjects = total;
     UpdateData(false);
-    const CString problem = SnapshotProblemLine(FindLoadProblem(m_Worker), m_Worker.m_strPath);
+    const CString problem = SnapshotProblemLine(FindLoadProblem(m_Worker.State()), m_Worker.GetPath());
     // Nothing compares against, or updates, a table that is not the file's.
     m_bSnapshotFailed = !problem.IsEmpty();
-    m_strSnapshotFile = m_bSnapshotFailed ? CString() : m_Worker.m_strPath;
+    m_strSnapshotFile = m_bSnapshotFailed ? CString() : m_Worker.GetPath();
     SetStage(STAGE_FILE_OPENED);
     AddSummaryLine(u"Загружено объектов: " + DecimalText(total) + u"; из них папок: " + DecimalText(folders) + u"; файлов:" +
                        DecimalText(files) + u";",
                    IMG_INFO);
-    if (withoutDigest > 0 && m_Worker.m_bChecksums)
+    if (withoutDigest > 0 && m_Worker.Options().m_bChecksums)
         AddSummaryLine(u"Файлов без контрольной суммы: " + DecimalText(withoutDigest) + u";", IMG_INFO);
     AddSummaryLine(u"Бывшее расположение папки: " + m_Worker.GetSnapshotPath(), IMG_INFO);
     if (!problem.IsEmpty())
         AddSummaryLine(problem, IMG_ERROR);
-    if (const CString replacement = m_bSnapshotFailed ? SnapshotReplacementLine(m_Worker.m_strPath) : CString();
+    if (const CString replacement = m_bSnapshotFailed ? SnapshotReplacementLine(m_Worker.GetPath()) : CString();
         !replacement.IsEmpty())
         AddSummaryLine(replacement, IMG_WARNING);
     AddLogLine({}, false, -1);
@@ -111,7 +111,7 @@ void CTarvikDlg::OnSourceFolderScanned()
     SetStage(STAGE_SCAN_DONE);
     AddSummaryLine(u"Просмотрена папка: " + m_strSourcePath, IMG_INFO);
     AddSummaryLine(u"Найдено объектов: " + DecimalText(total), IMG_INFO);
-    AddExclusionLine(m_Worker.m_Source);
+    AddExclusionLine(m_Worker.State().m_Source);
     AddLogLine({}, false, -1);
     FillSourceTree();
     if (!CanCompare())
@@ -131,7 +131,7 @@ void CTarvikDlg::OnSnapshotFolderScanned()
     FillSnapshotTree();
     AddLogLine({}, false, -1);
     AddSummaryLine(u"Снимок сделан за: " + FormatTimeSpan(std::time(nullptr) - m_tScanStart), IMG_INFO);
-    AddExclusionLine(m_Worker.m_Snapshot);
+    AddExclusionLine(m_Worker.State().m_Snapshot);
     OfferToSaveSnapshot();
 }
 
@@ -167,20 +167,20 @@ void CTarvikDlg::OnComparisonDone()
     AddSummaryLine(u"Измененных файлов: " + DecimalText(toCopy + toDelete), IMG_INFO);
     AddSummaryLine(u"Необходимо скопировать: " + DecimalText(toCopy), IMG_COPY);
     AddSummaryLine(u"Необходимо удалить: " + DecimalText(toDelete), IMG_DELETE);
-    if (m_Worker.m_Snapshot.m_nExcluded > 0)
-        AddSummaryLine(u"Исключенные объекты снимка остаются на месте: " + DecimalText(m_Worker.m_Snapshot.m_nExcluded),
+    if (m_Worker.State().m_Snapshot.m_nExcluded > 0)
+        AddSummaryLine(u"Исключенные объекты снимка остаются на месте: " + DecimalText(m_Worker.State().m_Snapshot.m_nExcluded),
                        IMG_INFO);
-    for (int k = 0; k < m_Worker.m_Warnings.GetSize(); ++k)
-        AddSummaryLine(m_Worker.m_Warnings[k], IMG_WARNING);
+    for (int k = 0; k < m_Worker.State().m_Warnings.GetSize(); ++k)
+        AddSummaryLine(m_Worker.State().m_Warnings[k], IMG_WARNING);
     FillChangesList();
 }
 
 void CTarvikDlg::OnSnapshotFileSaved()
 {
     SetStage(STAGE_SNAPSHOT_CREATED);
-    const CString problem = SnapshotProblemLine(FindSaveProblem(m_Worker), m_Worker.m_strPath);
+    const CString problem = SnapshotProblemLine(FindSaveProblem(m_Worker.State()), m_Worker.GetPath());
     if (!problem.IsEmpty())
         AddSummaryLine(problem, IMG_ERROR);
     else
-        m_strSnapshotFile = m_Worker.m_strPath;  // the table is now that file's
+        m_strSnapshotFile = m_Worker.GetPath();  // the table is now that file's
 }

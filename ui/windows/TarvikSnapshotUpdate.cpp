@@ -36,7 +36,7 @@ void CTarvikDlg::OnSnapshotUpdateSaved()
 {
     const CString file = m_strUpdatingSnapshot;
     m_strUpdatingSnapshot.Empty();
-    const SnapshotFileProblem problem = FindSaveProblem(m_Worker);
+    const SnapshotFileProblem problem = FindSaveProblem(m_Worker.State());
     if (problem.m_kind == SnapshotProblem::Stopped) {
         AddLogLine(u"Снимок не обновлён: сохранение прервано, " + file + u" остался прежним", true, IMG_WARNING);
         return EnableAllJobControls();

@@ -104,7 +104,9 @@ void ChangesListModelTest::rowsOutliveTheTables()
     TempTree other;
     other.File("x");
     QVERIFY(RunToEnd(worker, OP_SCAN_SNAPSHOT, other.RootText()));
-    worker.m_SourceItems.SetSize(0);
+    const TempTree empty;
+    QVERIFY(RunToEnd(worker, OP_SCAN_SOURCE, empty.RootText()));
+    QCOMPARE(worker.State().m_SourceItems.GetSize(), 0);
     QCOMPARE(RowsOf(model), before);
 }
 
@@ -127,12 +129,13 @@ void ChangesListModelTest::pathsWhateverTheRoot()
     CIndexList list;
     for (const QString& path : paths)
         list.Add(table.Add(Raw("x", false, -1, -1, {.path = path.toStdString()})));
-    CWorker worker;
-    worker.m_Source.m_strPath = worker.m_Snapshot.m_strPath = CString::FromUtf8(root.toStdString());
-    worker.m_SourceItems = table;
-    worker.m_SnapshotItems = table;
-    worker.m_CopyList = list;
-    worker.m_DeleteList = list;
+    WorkerState state;
+    state.m_Source.m_strPath = state.m_Snapshot.m_strPath = CString::FromUtf8(root.toStdString());
+    state.m_SourceItems = table;
+    state.m_SnapshotItems = table;
+    state.m_CopyList = list;
+    state.m_DeleteList = list;
+    const CWorker worker(std::move(state));
     CChangesListModel model;
     model.Fill(worker);
     QCOMPARE(model.rowCount(), 2 * int(paths.size()) + 3);

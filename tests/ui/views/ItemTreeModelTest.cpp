@@ -115,7 +115,7 @@ void ItemTreeModelTest::marksAfterComparison()
     QFETCH(QStringList, path);
     QFETCH(int, image);
     const CWorker& worker = m_pCompared->m_Worker;
-    CTreeView checked(snapshot ? &worker.m_SnapshotItems : &worker.m_SourceItems);
+    CTreeView checked(snapshot ? &worker.State().m_SnapshotItems : &worker.State().m_SourceItems);
     const QModelIndex item = checked.Open(path);
     if (image == IMG_NONE) {
         QVERIFY(!item.isValid());
@@ -125,7 +125,7 @@ void ItemTreeModelTest::marksAfterComparison()
     QCOMPARE(item.data(ROLE_IMAGE).toInt(), image);
     QCOMPARE(ShownColour(item), ColourOf(image));
     const int entry = item.data(ROLE_ENTRY).toInt();
-    const CItemTable& table = snapshot ? worker.m_SnapshotItems : worker.m_SourceItems;
+    const CItemTable& table = snapshot ? worker.State().m_SnapshotItems : worker.State().m_SourceItems;
     QCOMPARE(item.data().toString(), Text(table[entry].GetName()));
 }
 
@@ -166,14 +166,14 @@ void ItemTreeModelTest::itemsInTableOrder()
         tree.File(std::string("dir/") + name);
     tree.File("z.txt");
     CWorker worker;
-    worker.m_bChecksums = false;
+    worker.Options().m_bChecksums = false;
     QVERIFY(RunToEnd(worker, OP_SCAN_SOURCE, tree.RootText()));
-    CTreeView checked(&worker.m_SourceItems);
+    CTreeView checked(&worker.State().m_SourceItems);
     QStringList expected;
     const QModelIndex dir = checked.Open({"dir"});
     QVERIFY(dir.isValid());
     checked.view.expand(dir);
-    const CItemTable& table = worker.m_SourceItems;
+    const CItemTable& table = worker.State().m_SourceItems;
     const int folder = checked.model.EntryOf(dir);
     for (int i = table[folder].m_nFirstChild; i < table.GetSize() && table[i].m_nParent == folder; ++i)
         expected << Text(table[i].GetName());
@@ -231,7 +231,7 @@ void ItemTreeModelTest::consistentWhenFullyFetched()
     QFETCH(std::vector<CAttributes>, entries);
     const CItemTable crafted = TableOf(entries);
     const CWorker& worker = m_pCompared->m_Worker;
-    for (const CItemTable* table : {&crafted, &worker.m_SnapshotItems, &worker.m_SourceItems}) {
+    for (const CItemTable* table : {&crafted, &worker.State().m_SnapshotItems, &worker.State().m_SourceItems}) {
         CItemTreeModel model;
         model.SetTable(table);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

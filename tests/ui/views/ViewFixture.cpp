@@ -15,7 +15,7 @@ bool RunToEnd(CWorker& worker, int op, const CString& path)
 
 CComparedFolder::CComparedFolder(const Step& before, const Step& change)
 {
-    m_Worker.m_bChecksums = false;
+    m_Worker.Options().m_bChecksums = false;
     before(m_Tree);
     if (!RunToEnd(m_Worker, OP_SCAN_SNAPSHOT, m_Tree.RootText()))
         throw std::runtime_error("snapshot scan without a final report");

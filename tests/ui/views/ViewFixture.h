@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/Worker.h"
 #include "tests/support/TempTree.h"
+#include "worker/Worker.h"
 
 class CComparedFolder {
 public:

@@ -139,7 +139,7 @@ private slots:
         prompts.AnswerFolder({});
         ClickControl(*window, IDC_SAVE);
         QCOMPARE(window->GetLog().GetLineCount(), lines);
-        QCOMPARE(window->m_Worker.m_nOp, OP_COMPARE);
+        QCOMPARE(window->m_Worker.GetOp(), OP_COMPARE);
         QVERIFY(MessagesAsked(prompts).empty());
         QVERIFY(window->findChild<CCopyDlg*>() == nullptr);  // gone with its outcome
     }
@@ -165,7 +165,7 @@ private slots:
         const int lines = window->GetLog().GetLineCount();
         Save(*window, prompts, tree);
 
-        QCOMPARE(window->m_Worker.m_Errors.GetCount(), vanished);
+        QCOMPARE(window->m_Worker.State().m_Errors.GetCount(), vanished);
         QStringList expected{"Во время копирования возникли проблеммы."};
         if (copied > 0)
             expected << "Скопировано файлов: " + QString::number(copied);
@@ -207,7 +207,7 @@ private slots:
         MakeTransferTrees(tree, 0, 5);
         CScriptedPrompts prompts;
         const auto window = ComparedWindow(tree, prompts);
-        QVERIFY(DeletesMostOfTheSnapshot(window->m_Worker, CountDeletedEntries(window->m_Worker)));
+        QVERIFY(DeletesMostOfTheSnapshot(window->m_Worker.State(), CountDeletedEntries(window->m_Worker.State())));
         const int lines = window->GetLog().GetLineCount();
         prompts.AnswerMessage(IDNO);
         Save(*window, prompts, tree);
@@ -270,7 +270,7 @@ private slots:
             QVERIFY(LogTexts(*window).contains("Снимок обновлён: " + ToQString(tree.Text("snaps/new.fsi"))));
         } else {
             QCOMPARE(window->GetLog().GetLineCount(), lines);
-            QCOMPARE(window->m_Worker.m_nOp, OP_COPY);
+            QCOMPARE(window->m_Worker.GetOp(), OP_COPY);
             QVERIFY(Entries(tree, "snaps").empty());
         }
     }
@@ -299,7 +299,7 @@ private slots:
         ClickControl(*window, IDC_SAVE);
 
         const bool refused = changed > 0;
-        QCOMPARE(window->m_Worker.m_bCopyRefused, refused);
+        QCOMPARE(window->m_Worker.State().m_bCopyRefused, refused);
         const QStringList expected =
             refused ? QStringList{"Во время копирования возникли проблеммы.", "Количество ошибок: 1"} << ErrorTexts(window->m_Worker)
                     : QStringList{"Копировать и удалять нечего: целевая папка уже совпадает с источником."};

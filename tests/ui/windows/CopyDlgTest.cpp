@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(box.m_nType, MB_OK | MB_ICONERROR);
         QVERIFY(dialog.isVisible());
         QVERIFY(EnabledAreExactly(dialog, kChoosingEnabled));
-        QVERIFY(!f.worker.m_pThread || !f.worker.IsRunning());
+        QVERIFY(!f.worker.IsRunning());
         QCOMPARE(f.worker.GetCount(9), 0);
     }
 
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(dialog.isVisible());
         QVERIFY(EnabledAreExactly(dialog, kChoosingEnabled));
         QVERIFY(!QFileInfo::exists(typed));
-        QVERIFY(!f.worker.m_pThread || !f.worker.IsRunning());
+        QVERIFY(!f.worker.IsRunning());
     }
 
     void AFolderTheCopyRefusesIsNotMadeAndTheRefusalEndsTheDialog()
@@ -278,8 +278,8 @@ private slots:
         ClickControl(dialog, IDOK);
         QVERIFY(WaitForClose(dialog));
         QCOMPARE(dialog.result(), IDOK);
-        QVERIFY(f.worker.m_bCopyRefused);
-        QCOMPARE(f.worker.m_Errors.GetCount(), 1);
+        QVERIFY(f.worker.State().m_bCopyRefused);
+        QCOMPARE(f.worker.State().m_Errors.GetCount(), 1);
         QVERIFY(!f.tree.Exists("source/inside"));
     }
 
@@ -301,14 +301,14 @@ private slots:
         QVERIFY(ToQString(box.m_strText).contains(ToQString(f.tree.Text("transfer")) + " лежит передача, которая ещё не применена"));
         QVERIFY(dialog.isVisible());
         QVERIFY(EnabledAreExactly(dialog, kChoosingEnabled));
-        QVERIFY(!f.worker.m_pThread || !f.worker.IsRunning());
+        QVERIFY(!f.worker.IsRunning());
         QCOMPARE(f.tree.Read("transfer/RemoveFiles.tarvik-manifest"), std::string("an earlier transfer, never applied"));
 
         ClickControl(dialog, IDOK);
         QVERIFY(WaitForClose(dialog));
         QCOMPARE(f.prompts.Questions().size(), size_t{3});
         QCOMPARE(f.prompts.Unexpected(), 0);
-        QVERIFY(!f.worker.m_bCopyRefused);
+        QVERIFY(!f.worker.State().m_bCopyRefused);
         QCOMPARE(f.worker.GetCount(9), 1);
         QCOMPARE(f.tree.Read("transfer/d0/f0.txt"), f.tree.Read(SourceFile(0)));
     }
@@ -323,7 +323,7 @@ private slots:
             ClickControl(dialog, IDOK);
             QVERIFY(WaitForClose(dialog));
         }
-        QVERIFY(!f.worker.m_bDeleteScript);
+        QVERIFY(!f.worker.Options().m_bDeleteScript);
         QVERIFY(!f.tree.Exists(std::string("first/") + "RemoveFiles.sh"));
         QVERIFY(!f.tree.Exists(std::string("first/") + "RemoveFiles.bat"));
 
@@ -333,7 +333,7 @@ private slots:
         ClickControl(dialog, IDC_COPY_DELETE_SCRIPT);
         ClickControl(dialog, IDOK);
         QVERIFY(WaitForClose(dialog));
-        QVERIFY(f.worker.m_bDeleteScript);
+        QVERIFY(f.worker.Options().m_bDeleteScript);
         QVERIFY(f.tree.Exists("second/RemoveFiles.sh"));
     }
 
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(dialog.result(), IDCANCEL);
         QCOMPARE(f.prompts.Questions().size(), size_t{1});
         QVERIFY(!dialog.CopyStopped());
-        QVERIFY(!f.worker.m_bStop);
+        QVERIFY(!f.worker.IsStopRequested());
     }
 
     void CancelWhilePausedAsksThenStopsTheCopyAndWaitsForIt()
@@ -364,7 +364,7 @@ private slots:
         ClickControl(dialog, IDC_COPY_PAUSE);
         QCOMPARE(ControlText(dialog, IDC_COPY_PAUSE), QStringLiteral("Продолжить"));
         QCOMPARE(dialog.m_TotalProgress->text(), QStringLiteral("Пауза"));
-        QVERIFY(f.worker.m_bPaused);
+        QVERIFY(f.worker.IsPaused());
         // Let go, the copy holds at its next check point, before its first file.
         f.gate->Release();
 
@@ -375,8 +375,8 @@ private slots:
         QCOMPARE(f.prompts.Questions()[1].m_strTitle, ProgramName());
         QVERIFY(dialog.isVisible());
         QVERIFY(f.worker.IsRunning());
-        QVERIFY(f.worker.m_bPaused);
-        QVERIFY(!f.worker.m_bStop);
+        QVERIFY(f.worker.IsPaused());
+        QVERIFY(!f.worker.IsStopRequested());
 
         ClickControl(dialog, IDCANCEL);
         // Closed at once, with the job's thread ended: nothing else can start on the f.worker meanwhile.
@@ -384,13 +384,13 @@ private slots:
         QCOMPARE(dialog.result(), IDCANCEL);
         QVERIFY(dialog.CopyStopped());
         QVERIFY(!f.worker.IsRunning());
-        QVERIFY(!f.worker.m_bPaused);
-        QVERIFY(!f.worker.m_bTransferComplete);
+        QVERIFY(!f.worker.IsPaused());
+        QVERIFY(!f.worker.State().m_bTransferComplete);
         QCOMPARE(f.worker.GetCount(9), 0);
         QVERIFY(!f.tree.Exists("transfer/d0/f0.txt"));
         // The deletions wait for a complete transfer.
-        QVERIFY(f.worker.m_Errors.GetCount() >= 1);
-        QVERIFY(ToQString(f.worker.m_Errors.GetAt(f.worker.m_Errors.GetCount() - 1)).startsWith("Удаление отложено"));
+        QVERIFY(f.worker.State().m_Errors.GetCount() >= 1);
+        QVERIFY(ToQString(f.worker.State().m_Errors.GetAt(f.worker.State().m_Errors.GetCount() - 1)).startsWith("Удаление отложено"));
         QVERIFY(!QString::fromStdString(f.tree.Read("transfer/RemoveFiles.sh")).contains("rm -f -- 'd"));
     }
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/TempTree.h"
-#include "engine/Worker.h"
+#include "worker/Worker.h"
 
 // target/ with five files; source/ the same with `changed` of them rewritten
 // and `removed` of the others left out.

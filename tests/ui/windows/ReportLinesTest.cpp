@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/JobFixture.h"
 #include "ui/dialog/QtText.h"
 #include "ui/windows/ReportLines.h"
 #include "ui/windows/TransferOutcomeLines.h"
@@ -65,17 +66,17 @@ private slots:
         QFETCH(bool, stopped);
         QFETCH(int, copied);
         QFETCH(QString, line);
-        CWorker worker;
-        worker.m_Snapshot.m_strPath = u"/target";
-        worker.m_Source.m_strPath = u"/src";
-        worker.m_strPath = u"/out";
-        worker.m_nCopied = copied;
-        worker.m_bTransferComplete = !stopped;
+        JobFixture worker;
+        worker.state.m_Snapshot.m_strPath = u"/target";
+        worker.state.m_Source.m_strPath = u"/src";
+        worker.path = u"/out";
+        worker.state.m_nCopied = copied;
+        worker.state.m_bTransferComplete = !stopped;
         TransferFacts facts;
         facts.stopped = stopped;
         facts.deletions = 1;
         QStringList applyLines;
-        for (const OutcomeLogLine& logged : TransferOutcomeLogLines(DecideTransferOutcome(worker, facts), {}))
+        for (const OutcomeLogLine& logged : TransferOutcomeLogLines(DecideTransferOutcome(worker.Results(), facts), {}))
             if (ToQString(logged.text).contains("tarvik-cli apply"))
                 applyLines << ToQString(logged.text);
         QCOMPARE(applyLines.size(), line.isEmpty() ? 0 : 1);
@@ -94,15 +95,15 @@ private slots:
             QFile file(folder.path() + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        CWorker worker;
-        worker.m_Snapshot.m_strPath = u"/src";
-        worker.m_Source.m_strPath = u"/src";
-        worker.m_strPath = u"/out";
+        JobFixture worker;
+        worker.state.m_Snapshot.m_strPath = u"/src";
+        worker.state.m_Source.m_strPath = u"/src";
+        worker.path = u"/out";
         TransferFacts facts;
         facts.snapshotFile = FromQString(folder.path() + "/snap.fsi");
         const auto logText = [&] {
             QString text;
-            for (const OutcomeLogLine& line : TransferOutcomeLogLines(DecideTransferOutcome(worker, facts), {}))
+            for (const OutcomeLogLine& line : TransferOutcomeLogLines(DecideTransferOutcome(worker.Results(), facts), {}))
                 text += ToQString(line.text) + "\n";
             return text;
         };

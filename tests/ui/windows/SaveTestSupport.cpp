@@ -33,7 +33,7 @@ std::unique_ptr<CTarvikDlg> FolderSnapshotWindow(const TempTree& tree, CScripted
         qFatal("the snapshot was not taken");
     prompts.AnswerFolder(tree.Text("source"));
     ClickControl(*window, IDC_BROWSE_SOURCE);  // the comparison follows
-    if (!WaitForJobEnd(*window) || window->m_Worker.m_nOp != OP_COMPARE)
+    if (!WaitForJobEnd(*window) || window->m_Worker.GetOp() != OP_COMPARE)
         qFatal("the comparison did not end");
     return window;
 }
@@ -60,7 +60,7 @@ QStringList LinesAfter(const CTarvikDlg& window, int lines) { return LogTexts(wi
 QStringList ErrorTexts(const CWorker& worker)
 {
     QStringList texts;
-    for (const CString& line : worker.m_Errors)
+    for (const CString& line : worker.State().m_Errors)
         texts << ToQString(line);
     return texts;
 }
@@ -88,7 +88,7 @@ bool Describes(const TempTree& tree, const std::string& file, const std::string&
     RunJob(worker, OP_LOAD_SNAPSHOT, tree.Text(file));
     RunJob(worker, OP_SCAN_SOURCE, tree.Text(folder));
     RunJob(worker, OP_COMPARE, {});
-    return worker.GetCount(0) == worker.GetCount(3) && worker.m_CopyList.IsEmpty() && worker.m_DeleteList.IsEmpty();
+    return worker.GetCount(0) == worker.GetCount(3) && worker.State().m_CopyList.IsEmpty() && worker.State().m_DeleteList.IsEmpty();
 }
 
 bool DescribesTheSource(const TempTree& tree, const std::string& file) { return Describes(tree, file, "source"); }

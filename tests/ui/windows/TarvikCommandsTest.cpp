@@ -113,7 +113,7 @@ public:
             return false;
         const bool walking = m_pDialog->m_Progress->text() == QStringLiteral("Просмотр");
         ClickControl(*m_pDialog, IDC_PAUSE);
-        const bool paused = walking && m_pDialog->m_Worker.m_bPaused && ShowsIcon(*m_pDialog, IDC_PAUSE, IDI_CONTINUE) &&
+        const bool paused = walking && m_pDialog->m_Worker.IsPaused() && ShowsIcon(*m_pDialog, IDC_PAUSE, IDI_CONTINUE) &&
                             m_pDialog->m_Progress->text() == QStringLiteral("Пауза");
         m_gate.Release();
         return paused;
@@ -156,11 +156,11 @@ private slots:
         QCOMPARE(EnabledJobControls(*dialog), std::vector<int>{});
         QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_PATH), ToQString(tree.Text("target")));
         QVERIFY(dialog->m_tScanStart >= before && dialog->m_tScanStart <= std::time(nullptr));
-        QCOMPARE(dialog->m_Worker.m_nOp, OP_SCAN_SNAPSHOT);
+        QCOMPARE(dialog->m_Worker.GetOp(), OP_SCAN_SNAPSHOT);
 
         QVERIFY(WaitForJobEnd(*dialog));
         QCOMPARE(dialog->m_Worker.GetCount(0), entries);
-        for (const CAttributes& item : dialog->m_Worker.m_SnapshotItems)
+        for (const CAttributes& item : dialog->m_Worker.State().m_SnapshotItems)
             QVERIFY(item.IsFolder() || item.HasDigest());
         QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_OBJECTS), QString::number(entries));
     }
@@ -173,12 +173,12 @@ private slots:
         prompts.AnswerFolder(tree.Text("target"));
         const auto dialog = OpenMainWindow();
         ClickControl(*dialog, IDC_CHECKSUMS);  // unticked; the worker sees it only at the next reading
-        QVERIFY(dialog->m_Worker.m_bChecksums);
+        QVERIFY(dialog->m_Worker.Options().m_bChecksums);
         ClickControl(*dialog, IDC_NEW_SNAPSHOT);
-        QVERIFY(!dialog->m_Worker.m_bChecksums);
+        QVERIFY(!dialog->m_Worker.Options().m_bChecksums);
         QVERIFY(IsEnabled(*dialog, IDC_CHECKSUMS));  // never disabled
         QVERIFY(WaitForJobEnd(*dialog));
-        for (const CAttributes& item : dialog->m_Worker.m_SnapshotItems)
+        for (const CAttributes& item : dialog->m_Worker.State().m_SnapshotItems)
             QVERIFY(!item.HasDigest());
     }
 
@@ -201,7 +201,7 @@ private slots:
         QVERIFY(choice.m_strFileName.IsEmpty());
         QCOMPARE(LogTexts(*dialog), QStringList{"Открываем файл снимка..."});
         QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_PATH), ToQString(file));
-        QCOMPARE(dialog->m_Worker.m_nOp, OP_LOAD_SNAPSHOT);
+        QCOMPARE(dialog->m_Worker.GetOp(), OP_LOAD_SNAPSHOT);
         QVERIFY(!IsEnabled(*dialog, IDC_OPEN_SNAPSHOT));
         QVERIFY(WaitForJobEnd(*dialog));
         QCOMPARE(dialog->m_Worker.GetCount(0), entries);
@@ -223,7 +223,7 @@ private slots:
         ClickControl(*dialog, IDC_BROWSE_SOURCE);
         QCOMPARE(LogTexts(*dialog).last(), QString("Просмотр папки запущен..."));
         QCOMPARE(ControlText(*dialog, IDC_SOURCE_PATH), ToQString(tree.Text("target")));
-        QCOMPARE(dialog->m_Worker.m_nOp, OP_SCAN_SOURCE);
+        QCOMPARE(dialog->m_Worker.GetOp(), OP_SCAN_SOURCE);
         for (const int id : {IDC_PROGRESS, IDC_PAUSE, IDC_STOP})
             QVERIFY(!IsShown(*dialog, id));
         QVERIFY(WaitForJobEnd(*dialog));
@@ -233,8 +233,8 @@ private slots:
         const int lines = dialog->GetLog().GetLineCount();
         ClickControl(*dialog, IDC_COMPARE);
         QCOMPARE(LogTexts(*dialog).mid(lines), QStringList{"Сравнение начато..."});
-        QCOMPARE(dialog->m_Worker.m_nOp, OP_COMPARE);
-        QVERIFY(dialog->m_Worker.m_strPath.IsEmpty());
+        QCOMPARE(dialog->m_Worker.GetOp(), OP_COMPARE);
+        QVERIFY(dialog->m_Worker.GetPath().IsEmpty());
         QVERIFY(WaitForJobEnd(*dialog));
         QCOMPARE(dialog->m_Worker.GetCount(6), 1);
         QCOMPARE(ToQString(dialog->m_Worker.GetCopyPath(0)), ToQString(tree.Text("target/b/new")));
@@ -255,7 +255,7 @@ private slots:
         ClickControl(*dialog, command);
         QCOMPARE(prompts.Questions().size(), size_t(1));
         QCOMPARE(dialog->GetLog().GetLineCount(), 0);
-        QVERIFY(!dialog->m_Worker.m_pThread);
+        QCOMPARE(dialog->m_Worker.GetOp(), 0);  // no job was started
         QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_PATH), QString());
         QCOMPARE(ControlText(*dialog, IDC_SOURCE_PATH), QString());
         QVERIFY(IsEnabled(*dialog, command));
@@ -324,14 +324,14 @@ private slots:
         QVERIFY(walk.Pause());
         CTarvikDlg& dialog = *walk.m_pDialog;
         ClickControl(dialog, IDC_STOP);
-        QVERIFY(dialog.m_Worker.m_bStop);
-        QVERIFY(!dialog.m_Worker.m_bPaused);
+        QVERIFY(dialog.m_Worker.IsStopRequested());
+        QVERIFY(!dialog.m_Worker.IsPaused());
         QVERIFY(ShowsIcon(dialog, IDC_PAUSE, IDI_PAUSE));
         QCOMPARE(dialog.m_Progress->text(), QStringLiteral("Просмотр"));
         QVERIFY(WaitForJobEnd(dialog));
         QCOMPARE(walk.m_gate.TicksSinceRelease(), 0);
         // What was listed before the held check point, and nothing after it.
-        const int kept = dialog.m_Worker.m_SnapshotItems.GetSize();
+        const int kept = dialog.m_Worker.State().m_SnapshotItems.GetSize();
         QVERIFY(kept > 0 && kept < walk.m_nEntries);
     }
 
@@ -341,12 +341,12 @@ private slots:
         QVERIFY(walk.Pause());
         CTarvikDlg& dialog = *walk.m_pDialog;
         ClickControl(dialog, IDC_PAUSE);
-        QVERIFY(!dialog.m_Worker.m_bPaused);
+        QVERIFY(!dialog.m_Worker.IsPaused());
         QVERIFY(ShowsIcon(dialog, IDC_PAUSE, IDI_PAUSE));
         QCOMPARE(dialog.m_Progress->text(), QStringLiteral("Просмотр"));
         QVERIFY(WaitForJobEnd(dialog));
-        QVERIFY(!dialog.m_Worker.m_bStop);
-        QCOMPARE(dialog.m_Worker.m_SnapshotItems.GetSize(), walk.m_nEntries);
+        QVERIFY(!dialog.m_Worker.IsStopRequested());
+        QCOMPARE(dialog.m_Worker.State().m_SnapshotItems.GetSize(), walk.m_nEntries);
     }
 
     void closingWhileAJobIsPausedStopsItAndWaits()
@@ -356,8 +356,8 @@ private slots:
         CTarvikDlg& dialog = *walk.m_pDialog;
         QVERIFY(dialog.close());
         QVERIFY(!dialog.m_Worker.IsRunning());  // ended, not abandoned
-        QVERIFY(dialog.m_Worker.m_bStop);
-        const int kept = dialog.m_Worker.m_SnapshotItems.GetSize();
+        QVERIFY(dialog.m_Worker.IsStopRequested());
+        const int kept = dialog.m_Worker.State().m_SnapshotItems.GetSize();
         QVERIFY(kept > 0 && kept < walk.m_nEntries);
     }
 };

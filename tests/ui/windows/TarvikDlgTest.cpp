@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/RecordingTarget.h"
+#include "tests/support/TempTree.h"
 #include "tests/ui/dialog/ScriptedPrompts.h"
 #include "tests/ui/windows/WindowTestSupport.h"
 #include "ui/dialog/ResourceIcons.h"
@@ -66,7 +68,7 @@ private slots:
             qputenv("TARVIK_DIGEST_THREADS", value);
         const auto dialog = OpenMainWindow();
         qunsetenv("TARVIK_DIGEST_THREADS");
-        QCOMPARE(dialog->m_Worker.m_nDigestThreads, threads);
+        QCOMPARE(dialog->m_Worker.Options().m_nDigestThreads, threads);
         const QStringList log = LogTexts(*dialog);
         QCOMPARE(log.size(), warned ? 1 : 0);
         if (warned)
@@ -89,7 +91,7 @@ private slots:
         QCOMPARE(dialog->GetLog().GetLineCount(), 0);
         QVERIFY(dialog->GetItem<QAbstractButton>(IDC_VIEW_INFO)->isChecked());
         QVERIFY(dialog->GetItem<QAbstractButton>(IDC_CHECKSUMS)->isChecked());
-        QVERIFY(dialog->m_Worker.m_bChecksums);
+        QVERIFY(dialog->m_Worker.Options().m_bChecksums);
         for (const int id : {IDC_SNAPSHOT_PATH, IDC_SOURCE_PATH, IDC_SNAPSHOT_OBJECTS, IDC_SOURCE_OBJECTS}) {
             const auto* edit = dialog->GetItem<QLineEdit>(id);
             QVERIFY(edit->isReadOnly());
@@ -173,9 +175,11 @@ private slots:
         QFETCH(std::vector<int>, enabled);
         const auto dialog = OpenMainWindow();
         dialog->DisableJobControls();
+        const TempTree tree;
         if (bothTablesFilled) {
-            dialog->m_Worker.m_Snapshot.m_nFiles = 1;
-            dialog->m_Worker.m_Source.m_nFolders = 1;
+            tree.File("f");
+            RunJob(dialog->m_Worker, OP_SCAN_SNAPSHOT, tree.RootText());
+            RunJob(dialog->m_Worker, OP_SCAN_SOURCE, tree.RootText());
         }
         dialog->SetStage(stage);
         QCOMPARE(EnabledJobControls(*dialog), enabled);
@@ -207,7 +211,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->GetLog().GetLineCount(), 0);
         QVERIFY(prompts.Questions().empty());
-        QVERIFY(!dialog->m_Worker.m_pThread);
+        QCOMPARE(dialog->m_Worker.GetOp(), 0);  // no job was started
     }
 
     void escAndTheCloseBoxCloseTheWindow()

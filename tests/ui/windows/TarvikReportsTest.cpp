@@ -326,7 +326,7 @@ private slots:
         tree.File("target/sub/b", "b");
         tree.File("target/sub/c", "c");
         CWorker maker;
-        maker.m_bChecksums = savedWithDigests;
+        maker.Options().m_bChecksums = savedWithDigests;
         RunJob(maker, OP_SCAN_SNAPSHOT, tree.Text("target"));
         RunJob(maker, OP_SAVE_SNAPSHOT, tree.Text("t.fsi"));
         tree.Remove("target");  // no scan follows
@@ -425,7 +425,7 @@ private slots:
         QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_OBJECTS), snapshotEdit);
         QCOMPARE(ControlText(*dialog, IDC_SOURCE_OBJECTS), sourceEdit);
         // A count of the tables reads the controls first: what the user changed is kept.
-        QCOMPARE(dialog->m_Worker.m_bChecksums, snapshotEdit == "0" && sourceEdit == "0");
+        QCOMPARE(dialog->m_Worker.Options().m_bChecksums, snapshotEdit == "0" && sourceEdit == "0");
         QCOMPARE(dialog->GetLog().GetLineCount(), 0);
     }
 
@@ -466,7 +466,8 @@ private slots:
         const auto dialog = OpenMainWindow();
         PostReport(*dialog, WM_WORKER_COUNT, 40, REPORT_SCAN_SNAPSHOT);
         PostReport(*dialog, WM_WORKER_COUNT, 12, REPORT_SAVE);
-        dialog->m_Worker.m_SnapshotFile.m_bOpened = true;  // a save that went well
+        const TempTree tree;
+        RunJob(dialog->m_Worker, OP_SAVE_SNAPSHOT, tree.Text("saved.fsi"));  // a save that went well
         PostReport(*dialog, WM_WORKER_COUNT, -1, REPORT_SAVE);
         QCOMPARE(ControlText(*dialog, IDC_SNAPSHOT_OBJECTS), QString("40"));
         QCOMPARE(LogTexts(*dialog), QStringList{"Снимок создан"});

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include "tests/support/JobFixture.h"
 #include "tests/ui/windows/ReportFixture.h"
 #include "ui/views/ImageIndex.h"
 #include "ui/views/ItemTreeModel.h"
@@ -183,8 +184,10 @@ private slots:
     {
         QFETCH(int, firstChild);
         const CChangedTarget target;
-        const auto dialog = Compared(target);
-        CItemTable& table = dialog->m_Worker.m_SnapshotItems;
+        // The snapshot file as a damaged writer left it: docs points elsewhere.
+        JobFixture snapshot;
+        RunJob(snapshot, OP_LOAD_SNAPSHOT, target.m_strSnapshotFile);
+        CItemTable& table = snapshot.state.m_SnapshotItems;
         int docs = -1;
         int sub = -1;
         for (int i = 0; i < table.GetSize(); ++i) {
@@ -197,7 +200,9 @@ private slots:
         if (firstChild == 1000000)
             firstChild = table.GetSize();
         table[docs].m_nFirstChild = firstChild == -2 ? table[sub].m_nFirstChild : firstChild;
-        dialog->FillSnapshotTree();
+        RunJob(snapshot, OP_SAVE_SNAPSHOT, target.m_strSnapshotFile);
+        QCOMPARE(snapshot.state.m_SnapshotFile.m_nError, 0);
+        const auto dialog = Compared(target);
         ShowTree(*dialog, true);
         QCOMPARE(Children(dialog->m_SnapshotTree, {"docs"}), QStringList());
         QCOMPARE(Children(dialog->m_SnapshotTree, {"old"}), QStringList{"o.txt"});

@@ -99,7 +99,7 @@ private slots:
         prompts.AnswerFolder(tree.Text("source"));
         ClickControl(*window, IDC_BROWSE_SOURCE);
         QVERIFY(WaitForJobEnd(*window));
-        QCOMPARE(window->m_Worker.m_nOp, OP_SCAN_SOURCE);
+        QCOMPARE(window->m_Worker.GetOp(), OP_SCAN_SOURCE);
         QVERIFY(!IsEnabled(*window, 1005));
         QVERIFY(!IsEnabled(*window, 1010));
 
@@ -207,7 +207,7 @@ private slots:
         tree.Folder("snaps");
         {
             CWorker worker;
-            worker.m_bChecksums = false;  // a snapshot without digests
+            worker.Options().m_bChecksums = false;  // a snapshot without digests
             RunJob(worker, OP_SCAN_SNAPSHOT, tree.Text("source"));
             RunJob(worker, OP_SAVE_SNAPSHOT, tree.Text("snaps/work.fsi"));
         }
@@ -219,10 +219,10 @@ private slots:
         prompts.AnswerFile(tree.Text("snaps/work.fsi"));
         ClickControl(*window, IDC_OPEN_SNAPSHOT);  // the scan of its folder and the comparison follow
         QVERIFY(WaitForJobEnd(*window));
-        QCOMPARE(window->m_Worker.m_nOp, OP_COMPARE);
+        QCOMPARE(window->m_Worker.GetOp(), OP_COMPARE);
         QCOMPARE(window->m_Worker.GetCount(6), 1);
         ClickControl(*window, IDC_CHECKSUMS);  // the update's save fills the digests in
-        window->m_Worker.m_nDigestThreads = 1;
+        window->m_Worker.Options().m_nDigestThreads = 1;
 
         std::atomic<int> slowOpens{0};
         const faults::ScopedObserver slowMedium([&slowOpens](faults::Op op, const CString& path) {
@@ -233,7 +233,7 @@ private slots:
         });
         prompts.AnswerMessage(IDYES);
         Save(*window, prompts, tree);
-        QCOMPARE(window->m_Worker.m_nOp, OP_SAVE_SOURCE);
+        QCOMPARE(window->m_Worker.GetOp(), OP_SAVE_SOURCE);
         QVERIFY(window->m_Worker.IsRunning());
 
         const auto stall = LongestStall([&window] { QVERIFY(window->close()); });
