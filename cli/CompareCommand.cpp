@@ -84,9 +84,7 @@ int RunCompareCommand(const Arguments& args)
     // Never destroyed: freeing the entries of two large tables one by one
     // takes a noticeable part of the run, and the process ends with the command.
     static CWorker& worker = *new CWorker;
-    ApplyDigestThreads(*parsed, worker);
-    ApplyCompareOptions(*parsed, worker);
-    if (!ApplyExclusions(*parsed, worker))
+    if (!ApplyWalkOptions(*parsed, worker, true))
         return EXIT_PROBLEMS;
     std::optional<CString> source;
     if (operands.size() == 2)

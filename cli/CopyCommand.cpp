@@ -4,8 +4,11 @@
 // main window logs it with what to do next, and on request bring the
 // snapshot file up to date.
 
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/AbsolutePath.h"
 #include "cli/CliOutput.h"
@@ -34,6 +37,26 @@ constexpr std::string_view kReplaceTransfer = "--replace-transfer";
 constexpr std::string_view kOneFile = "--one-file";
 constexpr std::string_view kCompress = "--compress";
 constexpr std::string_view kCheckMedium = "--check-medium";
+constexpr std::string_view kLimit = "--limit";
+
+// --limit=SIZE (bytes, or with K, M, G or T: KiB ... TiB) or --limit=fill.
+std::optional<CopyLimit> ParseLimit(std::string_view text)
+{
+    if (text == "fill")
+        return CopyLimit{true, 0};
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const std::string_view suffix(end, static_cast<size_t>(text.data() + text.size() - end));
+    static constexpr std::string_view kUnits = "KMGT";
+    int shift = 0;
+    if (suffix.size() == 1 && kUnits.find(suffix.front()) != std::string_view::npos)
+        shift = 10 * (static_cast<int>(kUnits.find(suffix.front())) + 1);
+    else if (!suffix.empty())
+        return std::nullopt;
+    if (error != std::errc() || end == text.data() || value == 0 || value > (UINT64_MAX >> shift))
+        return std::nullopt;
+    return CopyLimit{false, value << shift};
+}
 
 struct CopyRequest {
     CString snapshot;
@@ -42,6 +65,16 @@ struct CopyRequest {
     bool update = false;
     std::optional<unsigned> maxDelete;
 };
+
+void PrintPartLine(COutput& out, const WorkerState& state)
+{
+    const CopyPart& part = state.m_CopyPart;
+    if (!part.partial)
+        return;
+    out.Line(WithNumber("Partial transfer (--limit): ", part.laterFiles, " files") +
+             WithNumber(" (", static_cast<int64_t>(part.laterBytes), " bytes)") +
+             WithNumber(" and ", part.laterDeletions, " deletions wait for the next cycles; apply this part, then copy again."));
+}
 
 // The update is checked before anything runs: a snapshot that cannot be
 // updated is better known before the copy than after it.
@@ -92,6 +125,13 @@ int CheckMediumOnly(CWorker& worker, const CopyRequest& request)
     return EXIT_DONE;
 }
 
+std::vector<std::string_view> CopyTextOptions()
+{
+    std::vector<std::string_view> options = EXCLUSION_OPTIONS;
+    options.push_back(kLimit);
+    return options;
+}
+
 int RunCopy(CWorker& worker, const CopyRequest& request)
 {
     if (const int code = RunComparePipeline(worker, request.snapshot, request.source))
@@ -112,6 +152,9 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
     // The copy creates a missing destination itself, once it found nothing to refuse.
     CJobRunner(worker).Run(OP_COPY, request.destination, BytesToCopy(worker.State(), 1));
     facts.stopped = StopSignalled();
+    // A part of the change deletes only what waits for nothing later.
+    if (worker.State().m_CopyPart.partial)
+        facts.deletions = CountDeletedEntries(worker.State());
     const TransferOutcome outcome = DecideTransferOutcome(worker.Results(), facts);
     if (outcome.end == CopyEnd::Refused) {
         PrintRefusal(worker);
@@ -120,6 +163,7 @@ int RunCopy(CWorker& worker, const CopyRequest& request)
 
     COutput out;
     PrintCopyReport(out, outcome, worker);
+    PrintPartLine(out, worker.State());
     PrintExclusionLines(out, worker.State().m_Source, &worker.State().m_Snapshot);
     PrintTimeHintLines(out, worker.State());
     const std::string noUpdate = UpdateBlockText(outcome.update);
@@ -145,7 +189,7 @@ int RunCopyCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
         {"copy", CompareFlags({"--no-checksums", "--no-delete-script", kUpdateSnapshot, kReplaceTransfer, kCheckMedium, kOneFile, kCompress}),
-         {kMaxDelete, DIGEST_THREADS_OPTION, MODIFY_WINDOW_OPTION, TIME_SHIFT_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed", EXCLUSION_OPTIONS},
+         {kMaxDelete, DIGEST_THREADS_OPTION, MODIFY_WINDOW_OPTION, TIME_SHIFT_OPTION}, 3, 3, "FILE.fsi, SOURCE and DEST are needed", CopyTextOptions()},
         args);
     if (!parsed)
         return EXIT_USAGE;
@@ -157,18 +201,26 @@ int RunCopyCommand(const Arguments& args)
     request.destination = AbsolutePath(parsed->operands[2]);
     request.update = parsed->Has(kUpdateSnapshot);
     request.maxDelete = parsed->Number(kMaxDelete.name);
+    CWorker worker;
+    for (const auto& [name, value] : parsed->texts) {
+        if (name != kLimit)
+            continue;
+        const std::optional<CopyLimit> limit = ParseLimit(value);
+        if (!limit)
+            return UsageError("copy: --limit takes a size (bytes, or with K, M, G or T) or fill");
+        worker.Options().m_CopyLimit = *limit;
+    }
+    if (worker.Options().m_CopyLimit.IsSet() && parsed->Has(kOneFile))
+        return UsageError("copy: --limit carries whole files; it does not go with --one-file");
     if (request.update && !CanUpdate(request.snapshot))
         return EXIT_REFUSED;
 
-    CWorker worker;
     worker.Options().m_bChecksums = !parsed->Has("--no-checksums");
     worker.Options().m_bDeleteScript = !parsed->Has("--no-delete-script");
     worker.Options().m_bReplaceTransfer = parsed->Has(kReplaceTransfer);
     worker.Options().m_bOneFile = parsed->Has(kOneFile);
     worker.Options().m_bCompress = parsed->Has(kCompress);
-    ApplyDigestThreads(*parsed, worker);
-    ApplyCompareOptions(*parsed, worker);
-    if (!ApplyExclusions(*parsed, worker))
+    if (!ApplyWalkOptions(*parsed, worker, true))
         return EXIT_PROBLEMS;
     if (parsed->Has(kCheckMedium))
         return CheckMediumOnly(worker, request);

@@ -8,7 +8,7 @@ void PrintExclusionLines(COutput& out, const FolderSummary& walked, const Folder
         return;
     if (!walked.m_strIgnoreFile.IsEmpty())
         out.Line("Exclusions: the rules of \"" + Printable(walked.m_strIgnoreFile) + "\" apply.");
-    std::string line = WithNumber("Excluded: ", walked.m_nExcluded, " entries");
+    std::string line = WithNumber("Excluded entries: ", walked.m_nExcluded);
     if (snapshot)
         line += WithNumber(" of the source; ", snapshot->m_nExcluded, " of the snapshot stay on the target");
     out.Line(line + ".");

@@ -88,7 +88,11 @@ constexpr std::string_view kExitCodes = R"(Exit codes (every command):
     "  --exclude-from=FILE the rules of FILE, one a line (# comments)\n" \
     "        A file .tarvikignore in the folder's root applies by itself,\n" \
     "        before these. Give the source and the target the same rules: the\n" \
-    "        settings file does that for every command.\n"
+    "        settings file does that for every command.\n" \
+    "  --no-settings       leave the settings file unread: $XDG_CONFIG_HOME/tarvik/\n" \
+    "                      settings.conf (~/.config/tarvik/settings.conf), whose\n" \
+    "                      keys are these options without their dashes, and\n" \
+    "                      which the options given here override or add to\n"
 
 #define TARVIK_MOVES_HELP \
     "  --no-moves\n" \
@@ -205,6 +209,17 @@ constexpr CommandHelp kCommands[] = {
      "                      (parts: cat Transfer.tar.* | tar -xpf - -C TARGET)\n"
      "  --compress          with --one-file: Transfer.tar.zst, zstd-compressed\n"
      "                      (tar --zstd -xpf ...)\n"
+     "  --limit=SIZE        carry at most SIZE (bytes, or 300M, 4G: K, M, G, T)\n"
+     "                      of this change: whole files in the comparison's order\n"
+     "                      while they fit (an entry that changes kind with\n"
+     "                      everything below it), every new folder, and the\n"
+     "                      deletions that wait for nothing still to come (a file\n"
+     "                      a folder replaces stays until that folder arrives).\n"
+     "                      The transfer is marked partial; with --update-snapshot\n"
+     "                      the snapshot describes the target once this part is\n"
+     "                      applied, and the next copy sends the rest. SIZE fill:\n"
+     "                      what TRANSFER's file system has free (less 1 MiB and\n"
+     "                      1 KiB an entry for the manifest and the scripts)\n"
      "  --check-medium      copy nothing: say what TRANSFER's file system cannot\n"
      "                      hold of this copy (links, modes, names, large files)\n"
      "                      and how each case travels\n"

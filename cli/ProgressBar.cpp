@@ -6,6 +6,7 @@
 #include "cli/CliOutput.h"
 #include "engine/Reports.h"
 #include "engine/platform/Console.h"
+#include "engine/platform/Ticks.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void CProgressBar::Begin(int op, uint64_t bytesToCopy)
     m_nProgress = -1;
     m_nBytesToCopy = bytesToCopy;
     m_strFile.clear();
+    m_rate.Begin(bytesToCopy, GetTickCount());
     Draw();
 }
 
@@ -88,6 +90,8 @@ void CProgressBar::Show(const WorkerReport& report)
     switch (report.message) {
     case WM_WORKER_COUNT:
         m_nCount = report.wParam;
+        if (m_nOp == OP_COPY)
+            m_rate.Note(BytesDone(), GetTickCount());
         break;
     case WM_WORKER_PROGRESS:
         m_nProgress = static_cast<int>(report.wParam);
@@ -106,9 +110,11 @@ std::string CProgressBar::Text(int columns) const
 {
     std::string line = PhaseName(m_nOp, m_bDigests);
     if (m_nOp == OP_COPY) {
-        const int done = static_cast<int>(std::max<long long>(m_nCount, 0));
-        line += " " + Bar(done) + " " + Bytes(static_cast<uint64_t>(static_cast<double>(m_nBytesToCopy) * std::min(done, 1000) / 1000)) +
-                " of " + Bytes(m_nBytesToCopy);
+        line += " " + Bar(static_cast<int>(std::max<long long>(m_nCount, 0))) + " " + Bytes(BytesDone()) + " of " +
+                Bytes(m_nBytesToCopy);
+        if (const auto rate = m_rate.BytesPerSecond())
+            line += ", " + Bytes(static_cast<uint64_t>(*rate)) + "/s, " + ClockText(m_rate.SecondsLeft().value_or(0)) +
+                    " left";
         if (!m_strFile.empty()) {
             const size_t used = Columns(line) + 1;
             const size_t room = static_cast<size_t>(std::max(columns - 1, 0));
@@ -122,6 +128,12 @@ std::string CProgressBar::Text(int columns) const
             line += " " + Bar(m_nProgress);
     }
     return line;
+}
+
+uint64_t CProgressBar::BytesDone() const
+{
+    const long long done = std::clamp<long long>(m_nCount, 0, 1000);
+    return static_cast<uint64_t>(static_cast<double>(m_nBytesToCopy) * static_cast<double>(done) / 1000);
 }
 
 void CProgressBar::Draw()

@@ -1,12 +1,14 @@
 #pragma once
 // The one-line progress display of a job on a terminal: the phase, the
 // running count, a bar with the progress in thousandths and, for the copy,
-// the bytes done of the bytes to copy and the file being copied. Nothing is
-// drawn when standard error is not a terminal.
+// the bytes done of the bytes to copy, the rate and the time left (once a
+// second has passed) and the file being copied. Nothing is drawn when
+// standard error is not a terminal.
 
 #include <cstdint>
 #include <string>
 
+#include "engine/TransferRate.h"
 #include "engine/platform/ReportTarget.h"
 
 class CProgressBar {
@@ -22,6 +24,7 @@ public:
 
 private:
     void Draw();
+    uint64_t BytesDone() const;
 
     const bool m_bShown;
     int m_nOp = 0;
@@ -30,5 +33,6 @@ private:
     int m_nProgress = -1;      // thousandths of the phase, or of the current file
     uint64_t m_nBytesToCopy = 0;
     std::string m_strFile;
+    CTransferRate m_rate;
     bool m_bDrawn = false;
 };

@@ -17,7 +17,7 @@ int RunScanCommand(const Arguments& args)
 {
     const auto parsed =
         ParseCommandArguments(
-        {"scan", {"--checksums"}, {DIGEST_THREADS_OPTION}, 1, 1, "no FOLDER given", EXCLUSION_OPTIONS}, args);
+        {"scan", WalkFlags({"--checksums"}), {DIGEST_THREADS_OPTION}, 1, 1, "no FOLDER given", EXCLUSION_OPTIONS}, args);
     if (!parsed)
         return EXIT_USAGE;
     const bool checksums = parsed->Has("--checksums");
@@ -29,8 +29,7 @@ int RunScanCommand(const Arguments& args)
 
     CWorker worker;
     worker.Options().m_bChecksums = checksums;
-    ApplyDigestThreads(*parsed, worker);
-    if (!ApplyExclusions(*parsed, worker))
+    if (!ApplyWalkOptions(*parsed, worker, false))
         return EXIT_PROBLEMS;
     // Digests are a snapshot's: the walk with digests is the snapshot walk.
     CJobRunner(worker).Run(checksums ? OP_SCAN_SNAPSHOT : OP_SCAN_SOURCE, folder);

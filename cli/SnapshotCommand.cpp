@@ -40,7 +40,7 @@ bool CanStart(const CString& folder, const CString& file)
 int RunSnapshotCommand(const Arguments& args)
 {
     const auto parsed = ParseCommandArguments(
-        {"snapshot", {"--no-checksums"}, {DIGEST_THREADS_OPTION}, 2, 2, "FOLDER and FILE.fsi are needed", EXCLUSION_OPTIONS},
+        {"snapshot", WalkFlags({"--no-checksums"}), {DIGEST_THREADS_OPTION}, 2, 2, "FOLDER and FILE.fsi are needed", EXCLUSION_OPTIONS},
         args);
     if (!parsed)
         return EXIT_USAGE;
@@ -51,8 +51,7 @@ int RunSnapshotCommand(const Arguments& args)
 
     CWorker worker;
     worker.Options().m_bChecksums = !parsed->Has("--no-checksums");
-    ApplyDigestThreads(*parsed, worker);
-    if (!ApplyExclusions(*parsed, worker))
+    if (!ApplyWalkOptions(*parsed, worker, false))
         return EXIT_PROBLEMS;
     const std::time_t start = std::time(nullptr);
     CJobRunner(worker).Run(OP_SCAN_SNAPSHOT, folder);

@@ -120,16 +120,18 @@ bool CFolderScanner::Assemble(CListedFolder& root)
 
 void CFolderScanner::AppendEntries(CListedFolder& folder, int index, std::vector<std::pair<CListedFolder*, int>>& folders)
 {
-    CFolderListing& listing = folder.listing;
+    const CFolderListing& listing = folder.listing;
+    const std::u16string_view path = folder.path;
     auto child = folder.children.begin();
     for (size_t k = 0; k < listing.Size(); ++k) {
         listing.Get(k, m_entry);
+        const std::u16string_view name = listing.Name(k);
         if (m_entry.error != 0) {
             // Exists, but unseen: not in the table.
-            NoteFailure(listing.Texts(k).Path(), m_entry.error, index, false);
+            NoteFailure(std::u16string(path) + PATH_SEPARATOR + std::u16string(name), m_entry.error, index, false);
             continue;
         }
-        const int row = AddFoundItem(m_table, listing.TakeTexts(k), m_entry, index);
+        const int row = AddFoundItem(m_table, path, name, m_entry, index);
         if (m_entry.attrib & FILE_ATTRIBUTE_DIRECTORY) {
             ++m_summary.m_nFolders;
             if (child != folder.children.end())  // none when the listing was stopped

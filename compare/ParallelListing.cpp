@@ -23,22 +23,16 @@ bool IsOwnAncestor(const CListedFolder& folder)
     return false;
 }
 
+template <class T>
+const T* CopyInto(CListingArena& arena, const T* from, size_t count)
+{
+    T* to = arena.Allocate<T>(count);
+    if (count > 0)
+        std::memcpy(to, from, count * sizeof(T));
+    return to;
+}
+
 }  // namespace
-
-CListingArena::~CListingArena()
-{
-    for (const std::span<CListedEntry> entries : m_entries) {
-        for (CListedEntry& entry : entries)
-            entry.texts.Free();
-    }
-}
-
-CListedEntry* CListingArena::AllocateEntries(size_t count)
-{
-    CListedEntry* entries = Allocate<CListedEntry>(count);
-    m_entries.emplace_back(entries, count);
-    return entries;
-}
 
 void* CListingArena::Room(size_t bytes, size_t alignment)
 {
@@ -63,6 +57,7 @@ bool CFolderListing::List(CListingScratch& scratch, CListingArena& arena, const 
                           const EntryFilter& filter)
 {
     scratch.entries.clear();
+    scratch.names.clear();
     m_nError = 0;
     bool stopped = false;
     if (!scratch.lister.Open(folder, CString(path))) {
@@ -72,23 +67,23 @@ bool CFolderListing::List(CListingScratch& scratch, CListingArena& arena, const 
         while (!stopped && scratch.lister.Next(entry)) {
             if (filter && !filter(path, entry.name.Str(), (entry.attrib & FILE_ATTRIBUTE_DIRECTORY) != 0))
                 continue;
-            // The record's texts are made here, on the listing's threads.
+            scratch.names += entry.name.Str();
             scratch.entries.push_back({entry.attrib, entry.error, entry.size, entry.time_create, entry.time_write,
-                                       entry.identity, FoundTexts::Make(path, entry.name.Str()), entry.mode});
+                                       entry.identity, scratch.names.size(), entry.mode});
             stopped = checkpoint(scratch.entries.size());
         }
         m_nError = scratch.lister.GetError();
         scratch.lister.Close();
     }
     m_nEntries = scratch.entries.size();
-    m_pEntries = arena.AllocateEntries(m_nEntries);
-    std::copy(scratch.entries.begin(), scratch.entries.end(), m_pEntries);
+    m_pEntries = CopyInto(arena, scratch.entries.data(), m_nEntries);
+    m_pNames = CopyInto(arena, scratch.names.data(), scratch.names.size());
     return !stopped;
 }
 
 void CFolderListing::Get(size_t k, CFindData& entry) const
 {
-    const CListedEntry& found = m_pEntries[k];
+    const Entry& found = m_pEntries[k];
     entry.attrib = found.attrib;
     entry.error = found.error;
     entry.size = found.size;
@@ -96,6 +91,12 @@ void CFolderListing::Get(size_t k, CFindData& entry) const
     entry.time_write = found.timeWrite;
     entry.identity = found.identity;
     entry.mode = found.mode;
+}
+
+std::u16string_view CFolderListing::Name(size_t k) const
+{
+    const size_t nameStart = k == 0 ? 0 : m_pEntries[k - 1].nameEnd;
+    return std::u16string_view(m_pNames + nameStart, m_pEntries[k].nameEnd - nameStart);
 }
 
 bool CFolderListing::IsFolder(size_t k) const

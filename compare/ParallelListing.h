@@ -25,50 +25,26 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "engine/platform/DirectoryListing.h"
 
-#include "engine/Attributes.h"
-
-// One entry of a folder's listing, with the texts of its record made ahead.
-struct CListedEntry {
-    uint32_t attrib;
-    int error;
-    uint64_t size;
-    int64_t timeCreate;
-    int64_t timeWrite;
-    FileIdentity identity;
-    FoundTexts texts;  // null once a record took them over
-    uint16_t mode;
-};
-
 // Storage for the listings of one thread, in large blocks that are all freed
-// together: the threads never take the allocator's one lock per entry. The
-// texts of the entries no record took over are freed with it.
+// together: the threads never take the allocator's one lock per entry.
 class CListingArena {
 public:
-    CListingArena() = default;
-    CListingArena(const CListingArena&) = delete;
-    CListingArena& operator=(const CListingArena&) = delete;
-    ~CListingArena();
-
     // Room for `count` objects of T, which must need no destructor.
     template <class T>
     T* Allocate(size_t count)
     {
         return static_cast<T*>(Room(count * sizeof(T), alignof(T)));
     }
-    // Room for the entries of one listing, whose texts it frees.
-    CListedEntry* AllocateEntries(size_t count);
 
 private:
     static constexpr size_t BLOCK = size_t{1} << 20;
     void* Room(size_t bytes, size_t alignment);
 
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;
-    std::vector<std::span<CListedEntry>> m_entries;
     std::byte* m_pCurrent = nullptr;  // the block small pieces come from
     size_t m_nUsed = 0;               // of it
 };
@@ -83,6 +59,17 @@ using EntryFilter = std::function<bool(std::u16string_view, std::u16string_view,
 // The whole listing of one folder, names kept one after the other, in an arena.
 class CFolderListing {
 public:
+    struct Entry {
+        uint32_t attrib;
+        int error;
+        uint64_t size;
+        int64_t timeCreate;
+        int64_t timeWrite;
+        FileIdentity identity;
+        size_t nameEnd;
+        uint16_t mode;
+    };
+
     // Lists `folder`, found at `path`, with the scratch's lister into
     // `arena`; `checkpoint` is asked after every entry with the number listed
     // so far, and its true ends the listing early (false returned). `filter`
@@ -96,23 +83,22 @@ public:
     size_t Size() const { return m_nEntries; }
     // Entry k into `entry`, all but its name.
     void Get(size_t k, CFindData& entry) const;
-    // The texts of entry k: its path and name until a record takes them over.
-    const FoundTexts& Texts(size_t k) const { return m_pEntries[k].texts; }
-    FoundTexts TakeTexts(size_t k) { return std::exchange(m_pEntries[k].texts, FoundTexts{}); }
-    std::u16string_view Name(size_t k) const { return m_pEntries[k].texts.Name(); }
+    std::u16string_view Name(size_t k) const;
     bool IsFolder(size_t k) const;
     const FileIdentity& Identity(size_t k) const { return m_pEntries[k].identity; }
 
 private:
-    CListedEntry* m_pEntries = nullptr;
+    const Entry* m_pEntries = nullptr;
     size_t m_nEntries = 0;
+    const char16_t* m_pNames = nullptr;
     int m_nError = 0;
 };
 
 struct CListingScratch {
     CDirectoryListing lister;
     CFindData entry;
-    std::vector<CListedEntry> entries;
+    std::vector<CFolderListing::Entry> entries;
+    std::u16string names;
 };
 
 // One folder of the tree and what was listed of it, all in the arenas of

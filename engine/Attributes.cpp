@@ -136,34 +136,6 @@ char16_t* CAttributes::PrepareTexts(std::u16string_view name, int32_t pathLength
     return m_pszPath;
 }
 
-FoundTexts FoundTexts::Make(std::u16string_view folder, std::u16string_view name)
-{
-    const size_t pathLength = folder.size() + 1 + name.size();
-    auto* buffer = new char16_t[pathLength + 1 + name.size() + 1];
-    char16_t* at = std::copy(folder.begin(), folder.end(), buffer);
-    *at++ = PATH_SEPARATOR;
-    at = std::copy(name.begin(), name.end(), at);
-    *at++ = u'\0';
-    *std::copy(name.begin(), name.end(), at) = u'\0';
-    return {buffer, static_cast<int32_t>(pathLength), static_cast<int32_t>(name.size())};
-}
-
-void FoundTexts::Free()
-{
-    delete[] buffer;
-    buffer = nullptr;
-}
-
-void CAttributes::AdoptTexts(const FoundTexts& texts)
-{
-    FreeTexts();
-    m_pszPath = texts.buffer;
-    m_nPathLen = texts.pathLength;
-    m_pszName = texts.buffer + texts.pathLength + 1;
-    m_nNameLen = texts.nameLength;
-    m_bNameInPathBuffer = 1;
-}
-
 void CAttributes::CutPath(int32_t length)
 {
     if (length <= 0) {
@@ -215,9 +187,13 @@ int AddFoundItem(CItemTable& table, std::u16string_view path, const CFindData& e
     return table.Add(std::move(item));
 }
 
-int AddFoundItem(CItemTable& table, const FoundTexts& texts, const CFindData& entry, int parent)
+int AddFoundItem(CItemTable& table, std::u16string_view folder, std::u16string_view name, const CFindData& entry,
+                 int parent)
 {
     CAttributes item = FoundScalars(entry, parent);
-    item.AdoptTexts(texts);
+    char16_t* path = item.PrepareTexts(name, static_cast<int32_t>(folder.size() + 1 + name.size()));
+    path = std::copy(folder.begin(), folder.end(), path);
+    *path++ = PATH_SEPARATOR;
+    std::copy(name.begin(), name.end(), path);
     return table.Add(std::move(item));
 }

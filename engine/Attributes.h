@@ -35,21 +35,6 @@ inline constexpr int32_t CHANGED_MODE = 3;
 inline constexpr uint16_t MODE_KNOWN = 0x8000;
 inline constexpr uint16_t MODE_BITS = 07777;
 
-// The texts of one record made ahead, on a listing thread: the path, its
-// NUL, the name, its NUL, in one buffer that a record takes over
-// (CAttributes::AdoptTexts); one never taken is freed with Free.
-struct FoundTexts {
-    char16_t* buffer = nullptr;
-    int32_t pathLength = 0;
-    int32_t nameLength = 0;
-
-    // The texts of the entry `name` of the folder at `folder`.
-    static FoundTexts Make(std::u16string_view folder, std::u16string_view name);
-    void Free();
-    std::u16string_view Path() const { return {buffer, static_cast<size_t>(pathLength)}; }
-    std::u16string_view Name() const { return {buffer + pathLength + 1, static_cast<size_t>(nameLength)}; }
-};
-
 class CAttributes {
 public:
     CAttributes() = default;
@@ -68,8 +53,6 @@ public:
     // name, and returns room for `pathLength` (> 0) code units of path, whose
     // NUL is in place. CutPath then shortens the path to what could be read.
     char16_t* PrepareTexts(std::u16string_view name, int32_t pathLength);
-    // Takes over texts made ahead (both lengths > 0).
-    void AdoptTexts(const FoundTexts& texts);
     void CutPath(int32_t length);
     // Both texts null, lengths 0.
     void ClearTexts() { FreeTexts(); m_nNameLen = m_nPathLen = 0; }
@@ -152,9 +135,10 @@ struct FolderSummary {
 
 // Appends one record built from a listing entry; returns its index.
 int AddFoundItem(CItemTable& table, std::u16string_view path, const CFindData& entry, int parent);
-// The same for an entry whose texts were made ahead (its name in `entry` is
-// not read): the record takes them over.
-int AddFoundItem(CItemTable& table, const FoundTexts& texts, const CFindData& entry, int parent);
+// The same for the entry `name` (its name in `entry` is not read) of the
+// folder at `folder`: the path is put together in the record's own buffer.
+int AddFoundItem(CItemTable& table, std::u16string_view folder, std::u16string_view name, const CFindData& entry,
+                 int parent);
 
 // Index range checks shared by every walk over a table's groups: the run of
 // entries with parent `parent` that starts at `start`, bounded by `count`.

@@ -67,6 +67,29 @@ struct KeptEntry {
 struct KeptEntries {
     std::vector<KeptEntry> tops;
     std::vector<uint8_t> rows;  // one a snapshot entry: 1 for each that stays, below the tops too
+    // One a source entry: 1 for each that the target does not get yet (a
+    // later part of a partial transfer brings it); empty: none.
+    std::vector<uint8_t> notYet;
+    bool NotYet(int source) const
+    {
+        return source >= 0 && static_cast<size_t>(source) < notYet.size() && notYet[static_cast<size_t>(source)] != 0;
+    }
+};
+
+// A copy under a limit (transfer/PartialTransfer.h): this transfer is one
+// part, and later ones bring the rest.
+struct CopyPart {
+    bool partial = false;
+    int laterFiles = 0;       // listed entries left for later parts
+    uint64_t laterBytes = 0;  // their bytes
+    int laterDeletions = 0;   // deletions held back until what replaces them travels
+};
+
+// What a copy may carry at most (copy --limit); neither set: everything.
+struct CopyLimit {
+    bool fill = false;   // what the destination's file system has free
+    uint64_t bytes = 0;  // else this many
+    bool IsSet() const { return fill || bytes != 0; }
 };
 
 // What the jobs read and the caller sets before it starts one; a job reads
@@ -79,6 +102,7 @@ struct WorkerOptions {
     bool m_bCompress = false;
     // The copy may delete a transfer in its destination that was not applied.
     bool m_bReplaceTransfer = false;
+    CopyLimit m_CopyLimit;
     CompareOptions m_CompareOptions;
     // Rules every walk leaves entries out by, after those of the root's ignore file.
     CExclusions m_Exclusions;
@@ -100,6 +124,8 @@ struct WorkerState {
     CMoveList m_Moves;
     // Set by the comparison.
     KeptEntries m_Kept;
+    // Set by the copy where a limit cut the copy lists.
+    CopyPart m_CopyPart;
     TimeHints m_TimeHints;
     CStringList m_Errors;
     // The comparison's own warnings (kept apart from m_Errors, which the copy

@@ -24,6 +24,7 @@ packages=(
   exfatprogs dosfstools ntfs-3g  # mkfs.exfat, mkfs.vfat, mkfs.ntfs (and ntfs-3g's FUSE driver): the exFAT, FAT32 and NTFS media of the transfer tests, and the snapshot update where no hard links exist
   exfat-fuse fusefat fuse3       # FUSE drivers that mount those images on a loop device as a root test run can (no kernel module needed)
   libarchive-dev                 # libarchive: writes the one-file transfer (pax, zstd through its filter)
+  libglib2.0-dev pkgconf         # GLib's GKeyFile reads the settings file that tarvik-cli and the window share
   libarchive-tools zstd          # bsdtar and zstd: the tests read the one-file transfer with both tar readers
   dpkg-dev file                  # dpkg-shlibdeps and file, for the dependencies of the Debian package (scripts/package.sh)
 )

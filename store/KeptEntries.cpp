@@ -15,7 +15,7 @@ public:
     CKeptMerge(const CItemTable& source, const FolderSummary& sourceSummary, const CItemTable& snapshot,
                const KeptEntries& kept)
         : m_source(source), m_snapshot(snapshot), m_root(sourceSummary.m_strPath.Str()), m_kept(kept.rows),
-          m_visited(static_cast<size_t>(snapshot.GetSize()), false)
+          m_keptEntries(kept), m_visited(static_cast<size_t>(snapshot.GetSize()), false)
     {
         for (const KeptEntry& entry : kept.tops)
             m_keptBelow[entry.sourceFolder].push_back(entry.snapshot);
@@ -48,7 +48,7 @@ private:
         const CItemTable& table = parent.fromSnapshot ? m_snapshot : m_source;
         const int start = parent.index < 0 ? 0 : table[parent.index].m_nFirstChild;
         for (int child = start; InGroup(table, child, table.GetSize(), parent.index); ++child) {
-            if (!parent.fromSnapshot || m_kept[static_cast<size_t>(child)])
+            if (parent.fromSnapshot ? m_kept[static_cast<size_t>(child)] != 0 : !m_keptEntries.NotYet(child))
                 Add({parent.fromSnapshot, child}, parentRow);
         }
         if (parent.fromSnapshot)
@@ -85,6 +85,7 @@ private:
     const CItemTable& m_snapshot;
     const std::u16string_view m_root;
     const std::vector<uint8_t>& m_kept;
+    const KeptEntries& m_keptEntries;
     std::vector<bool> m_visited;
     std::unordered_map<int, std::vector<int>> m_keptBelow;
     std::vector<Row> m_rows;

@@ -231,7 +231,7 @@ bool CSnapshotSave::Run()
     state.m_SnapshotFile.m_bOpened = true;
     // The source saved as the next snapshot keeps the target's excluded entries.
     std::optional<TableWithKept> withKept;
-    if (!m_bSnapshot && !state.m_Kept.tops.empty())
+    if (!m_bSnapshot && (!state.m_Kept.tops.empty() || !state.m_Kept.notYet.empty()))
         withKept = WithKeptEntries(state.m_SourceItems, state.m_Source, state.m_SnapshotItems, state.m_Kept);
     CItemTable& table = withKept ? withKept->table : m_bSnapshot ? state.m_SnapshotItems : state.m_SourceItems;
     const FolderSummary& summary = withKept ? withKept->summary : m_bSnapshot ? state.m_Snapshot : state.m_Source;

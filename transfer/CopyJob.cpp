@@ -18,6 +18,7 @@
 #include "transfer/ManifestOfCopy.h"
 #include "transfer/MediumErrors.h"
 #include "transfer/NewFolders.h"
+#include "transfer/PartialTransfer.h"
 #include "transfer/TransferArchive.h"
 #include "transfer/TransferChecks.h"
 #include "transfer/WriteBackQueue.h"
@@ -105,8 +106,13 @@ int CCopyJob::Run()
     m_job.state.m_TransferNames.clear();
     m_job.state.m_EmptyFolders.clear();
     m_job.state.m_ArchiveParts.clear();
+    m_job.state.m_CopyPart = {};
+    // Which entries travel is decided first: the checks count this part's room.
+    std::optional<CString> refusal;
+    if (m_job.options.m_CopyLimit.IsSet())
+        refusal = CutToCopyLimit(m_job.state, m_job.options.m_CopyLimit, m_job.path);
     CDestinationHold hold;
-    if (const auto refusal = hold.Acquire(m_job.state, m_job.options, m_job.path)) {
+    if (refusal || (refusal = hold.Acquire(m_job.state, m_job.options, m_job.path))) {
         AddError(*refusal);
         m_job.state.m_bCopyRefused = true;
         m_job.control.Post(WM_WORKER_COUNT, -1, REPORT_COPY);
@@ -134,6 +140,7 @@ int CCopyJob::Run()
     RemoveUnfinishedTransfer(m_job.path, m_job.state.m_Errors, kept);
     RemovePreviousTransfer(m_job.path, m_job.state.m_Errors, kept);
     m_newFolders = NewSourceFolders(m_job.state);
+    std::erase_if(m_newFolders, [this](int folder) { return m_job.state.m_Kept.NotYet(folder); });
     StartJournal();
     WritePlan();
     m_progressClock.Renew();

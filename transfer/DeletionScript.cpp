@@ -170,8 +170,8 @@ void CDeletionScripts::Write()
         }
         // After the deletions, which free the names.
         for (int index = 0; index < state.m_SourceItems.GetSize(); ++index) {
-            if (!ChangesKind(state.m_SourceItems[index]))
-                continue;
+            if (!ChangesKind(state.m_SourceItems[index]) || state.m_Kept.NotYet(index))
+                continue;  // a later part of the transfer brings it
             const auto placement = planner.PlanPlacement(index);
             if (!placement || !scripts.Add(*placement))
                 state.m_Errors.Add(state.m_SourceItems[index].GetPath() + UNNAMEABLE);
@@ -183,7 +183,7 @@ void CDeletionScripts::Write()
     // A mode is set whatever else is held back: the content is the target's own.
     for (int index = 0; index < state.m_SourceItems.GetSize(); ++index) {
         const CAttributes& item = state.m_SourceItems[index];
-        if (item.m_bChanged != CHANGED_MODE)
+        if (item.m_bChanged != CHANGED_MODE || state.m_Kept.NotYet(index))
             continue;
         const auto path = NamesBelowRoot(item.PathView(), state.m_Source.m_strPath, PATH_SEPARATOR);
         if (!path || !scripts.AddModeChange(*path, item.m_nMode & MODE_BITS))

@@ -181,6 +181,7 @@ std::string EncodeManifest(const Manifest& manifest)
     std::string out;
     AppendLine(out, MANIFEST_MAGIC, std::to_string(MANIFEST_VERSION));
     AppendLine(out, std::string("complete"), std::string(manifest.complete ? "1" : "0"));
+    AppendLine(out, std::string("partial"), std::string(manifest.partial ? "1" : "0"));
     AppendLine(out, std::string("root"), Escaped(manifest.root));
     AppendLine(out, std::string("snapshot"),
                SnapshotFields(manifest.hasSnapshotFile, manifest.snapshotSize, manifest.snapshotDigest));

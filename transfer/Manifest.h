@@ -6,8 +6,9 @@
 // the snapshot saw it from one that changed since.
 //
 // A UTF-8 text of TAB-separated lines:
-//   tarvik-manifest  6
+//   tarvik-manifest  8
 //   complete         1 | 0
+//   partial          1 | 0   (1: one part of a larger change; later transfers bring the rest)
 //   root             the snapshot's folder (its text escaped as a path's)
 //   snapshot         size  md5 | -  -   (of the .fsi file; - - for a folder's snapshot)
 //   A  part-name  size  md5
@@ -61,7 +62,7 @@
 #include "engine/platform/CString.h"
 
 inline constexpr std::string_view MANIFEST_MAGIC = "tarvik-manifest";
-inline constexpr int MANIFEST_VERSION = 7;
+inline constexpr int MANIFEST_VERSION = 8;
 // A manifest larger than this is taken for damaged rather than read into memory.
 inline constexpr uint64_t MANIFEST_MAX_BYTES = uint64_t{1} << 31;
 inline constexpr int RECORD_DIGEST_SIZE = 4;
@@ -316,6 +317,7 @@ struct ArchivePart {
 
 struct Manifest {
     bool complete = false;
+    bool partial = false;
     std::vector<ArchivePart> archive;  // empty: the medium holds the entries themselves
     // The target the transfer was made for: the snapshot's folder, and the
     // size and MD5 of the snapshot file it was compared with.

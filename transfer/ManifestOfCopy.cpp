@@ -166,6 +166,7 @@ public:
     Manifest Take(bool complete)
     {
         m_manifest.complete = complete;
+        m_manifest.partial = m_job.state.m_CopyPart.partial;
         // An updated snapshot holds the source's folder, not the target's:
         // the transfer then names no folder, and apply checks the target by
         // its entries alone.

@@ -328,9 +328,13 @@ private:
             m_manifest.complete = fields.size() == 2 && fields[0] == "complete" && fields[1] == "1";
             return fields.size() == 2 && fields[0] == "complete" && (fields[1] == "0" || fields[1] == "1");
         }
-        if (m_nLine == 3)
-            return RootFits(fields);
+        if (m_nLine == 3) {
+            m_manifest.partial = fields.size() == 2 && fields[0] == "partial" && fields[1] == "1";
+            return fields.size() == 2 && fields[0] == "partial" && (fields[1] == "0" || fields[1] == "1");
+        }
         if (m_nLine == 4)
+            return RootFits(fields);
+        if (m_nLine == 5)
             return SnapshotFits(fields);
         if (fields[0] == "A" && m_manifest.entries.empty() && m_manifest.records.empty()) {
             ArchivePart part;

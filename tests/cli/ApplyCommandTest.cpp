@@ -423,13 +423,13 @@ TEST_F(ApplyCommandTest, NothingOutsideTheTargetIsTouched)
 
     // A manifest that names paths out of the target is refused whole.
     tree.File("H/RemoveFiles.tarvik-manifest",
-              "tarvik-manifest\t7\ncomplete\t1\nroot\t\nsnapshot\t-\t-\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\t0\t0\t0\t\n"
+              "tarvik-manifest\t8\ncomplete\t1\npartial\t0\nroot\t\nsnapshot\t-\t-\nN\tf\t../outside/report.txt\t../outside/report.txt\t3\t0\t0\t644\t-\t0\t0\t0\t\n"
               "O\tf\t../outside/z.txt\t7\t0\t0\t-\nend\t1\t1\n");
     tree.File("H/../outside/report.txt", "new");
     const std::string before = State("outside");
     const CliResult hostile = Apply({}, "H");
     EXPECT_EQ(hostile.exitCode, 5) << hostile.out << hostile.err;
-    EXPECT_TRUE(Contains(hostile.err, "line 5: a path that leads out of the folder")) << hostile.err;
+    EXPECT_TRUE(Contains(hostile.err, "line 6: a path that leads out of the folder")) << hostile.err;
     EXPECT_EQ(State("outside"), before);
 }
 

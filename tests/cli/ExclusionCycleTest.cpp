@@ -86,7 +86,7 @@ TEST_F(ExclusionCycleTest, TheTargetsExcludedEntriesSurviveThreeCycles)
     tree.Remove("S/old");
     const CliResult compare = RunCli({"compare", Snap(), tree.Path("S")});
     EXPECT_TRUE(Contains(compare.out, "Необходимо удалить: 1\n" + tree.Path("T/old/keep.txt") + "\n")) << compare.out;
-    EXPECT_TRUE(Contains(compare.out, "Excluded: 2 entries of the source; 4 of the snapshot stay on the target.\n"))
+    EXPECT_TRUE(Contains(compare.out, "Excluded entries: 2 of the source; 4 of the snapshot stay on the target.\n"))
         << compare.out;
     const CliResult first = Copy("X1");
     ExpectTransferLeavesThemOut("X1", first);
@@ -117,7 +117,7 @@ TEST_F(ExclusionCycleTest, TheTargetsExcludedEntriesSurviveThreeCycles)
     // Cycle 3: a fresh snapshot of the target, whose .tarvikignore (carried
     // by cycle 1) leaves them out of the snapshot itself.
     const CliResult snapshot = RunCli({"snapshot", tree.Path("T"), Snap()});
-    EXPECT_TRUE(Contains(snapshot.out, "Excluded: 4 entries.")) << snapshot.out;
+    EXPECT_TRUE(Contains(snapshot.out, "Excluded entries: 4.")) << snapshot.out;
     tree.File("S/src/c3.c", "three");
     tree.Remove("S/src/Мои файлы");
     const CliResult third = Copy("X3");
@@ -189,7 +189,7 @@ TEST_F(ExclusionCycleTest, CommandLineRulesFollowTheIgnoreFile)
     EXPECT_EQ(scan.exitCode, 0) << scan.err;
     EXPECT_TRUE(Contains(scan.out, "\t" + tree.Path("S/node_modules/lib/index.js") + "\n")) << scan.out;
     EXPECT_FALSE(Contains(scan.out, "main.c")) << scan.out;
-    EXPECT_TRUE(Contains(scan.out, "Excluded: 2 entries.")) << scan.out;  // src and .git
+    EXPECT_TRUE(Contains(scan.out, "Excluded entries: 2.")) << scan.out;  // src and .git
 
     const CliResult missing = RunCli({"compare", "--exclude-from=" + tree.Path("none.txt"), Snap(), tree.Path("S")});
     EXPECT_EQ(missing.exitCode, 1);

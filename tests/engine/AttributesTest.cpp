@@ -46,29 +46,17 @@ TEST(AttributesTest, AddFoundItemBuildsTheRecordFromTheListing)
     entry.size = 0;
     entry.name = CString(u"docs");
     EXPECT_EQ(AddFoundItem(table, u"/root/docs", entry, 4), 0);
-    // Texts made ahead on a listing thread give the same record.
-    const FoundTexts texts = FoundTexts::Make(u"/root", u"docs");
-    EXPECT_EQ(texts.Path(), u"/root/docs");
-    EXPECT_EQ(texts.Name(), u"docs");
-    EXPECT_EQ(AddFoundItem(table, texts, entry, 4), 1);
-    for (const CAttributes& item : table) {
-        EXPECT_EQ(item.m_dwAttributes, 0x10u);
-        EXPECT_EQ(item.m_tCreated, -1);
-        EXPECT_EQ(item.m_tModified, 1700000000);
-        EXPECT_EQ(item.m_nParent, 4);
-        EXPECT_EQ(item.m_nFirstChild, -1);
-        EXPECT_FALSE(item.HasDigest());
-        EXPECT_EQ(item.GetName(), CString(u"docs"));
-        EXPECT_EQ(item.GetPath(), CString(u"/root/docs"));
-        EXPECT_EQ(item.m_pszPath[item.m_nPathLen], u'\0');
-        EXPECT_EQ(item.m_bChanged, 0);
-        EXPECT_EQ(item.m_bVanished, 0);
-    }
-    // The adopted texts are the record's own: renaming and copying keep them apart.
-    CAttributes copy = table[1];
-    table[1].SetPath(u"/elsewhere/docs");
-    EXPECT_EQ(table[1].GetName(), CString(u"docs"));
-    EXPECT_EQ(copy.GetPath(), CString(u"/root/docs"));
+    const CAttributes& item = table[0];
+    EXPECT_EQ(item.m_dwAttributes, 0x10u);
+    EXPECT_EQ(item.m_tCreated, -1);
+    EXPECT_EQ(item.m_tModified, 1700000000);
+    EXPECT_EQ(item.m_nParent, 4);
+    EXPECT_EQ(item.m_nFirstChild, -1);
+    EXPECT_FALSE(item.HasDigest());
+    EXPECT_EQ(item.GetName(), CString(u"docs"));
+    EXPECT_EQ(item.GetPath(), CString(u"/root/docs"));
+    EXPECT_EQ(item.m_bChanged, 0);
+    EXPECT_EQ(item.m_bVanished, 0);
 }
 
 TEST(AttributesTest, TextsInOneBufferStayIndependentTexts)

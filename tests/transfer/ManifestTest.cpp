@@ -28,6 +28,7 @@ Manifest Sample()
 {
     Manifest manifest;
     manifest.complete = true;
+    manifest.partial = true;
     manifest.root = CString::FromFileName("/data/tab\there \xff");
     manifest.hasSnapshotFile = true;
     manifest.snapshotSize = 123456789012;
@@ -126,6 +127,7 @@ void ExpectSameItems(const Table& read, const Table& written)
 void ExpectSame(const Manifest& read, const Manifest& written)
 {
     EXPECT_EQ(read.complete, written.complete);
+    EXPECT_EQ(read.partial, written.partial);
     EXPECT_EQ(read.root, written.root);
     EXPECT_EQ(read.hasSnapshotFile, written.hasSnapshotFile);
     EXPECT_EQ(read.snapshotSize, written.snapshotSize);
@@ -136,7 +138,7 @@ void ExpectSame(const Manifest& read, const Manifest& written)
     ExpectSameItems(read.moves, written.moves);
 }
 
-const std::string kHead = "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\nroot\t/data/photos\nsnapshot\t-\t-\n";
+const std::string kHead = "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\npartial\t0\nroot\t/data/photos\nsnapshot\t-\t-\n";
 const std::string kDigest = "00112233445566778899aabbccddeeff";
 
 std::string EntryLine(const std::string& path, const std::string& transferPath)
@@ -150,8 +152,8 @@ TEST(ManifestTest, EveryNameAndFieldSurvivesTheRoundTripOnOneLineEach)
 {
     const Manifest written = Sample();
     const std::string text = EncodeManifest(written);
-    // Nine entry and record lines, two moves, the four head lines and the end: no name broke a line.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
+    // Nine entry and record lines, two moves, the five head lines and the end: no name broke a line.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     Manifest read;
     CString problem;
@@ -188,11 +190,12 @@ TEST(ManifestTest, DamagedAndHostileTextsAreRefused)
         {"counts disagree", kHead + folder + EntryLine("a/b.txt", "a/b.txt") + "end\t3\t0\n"},
         {"text after the end", good + EntryLine("c", "c")},
         {"an earlier version", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION - 1) + "\ncomplete\t1\nend\t0\t0\n"},
-        {"a later version", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION + 1) + "\ncomplete\t1\nroot\t\nsnapshot\t-\t-\nend\t0\t0\n"},
+        {"a later version", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION + 1) + "\ncomplete\t1\npartial\t0\nroot\t\nsnapshot\t-\t-\nend\t0\t0\n"},
         {"a mode change held on the medium", kHead + "N\tm\tx\tx\t3\t100\t0\t755\t-\t0\t0\t0\t\nend\t1\t0\n"},
-        {"no root line", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\nsnapshot\t-\t-\nend\t0\t0\n"},
-        {"a snapshot without its digest", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\nroot\t/a\nsnapshot\t12\t-\nend\t0\t0\n"},
-        {"a snapshot with half a fingerprint", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\nroot\t/a\nsnapshot\t-\t00\nend\t0\t0\n"},
+        {"no partial line", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\nroot\t\nsnapshot\t-\t-\nend\t0\t0\n"},
+        {"no root line", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\npartial\t0\nsnapshot\t-\t-\nend\t0\t0\n"},
+        {"a snapshot without its digest", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\npartial\t0\nroot\t/a\nsnapshot\t12\t-\nend\t0\t0\n"},
+        {"a snapshot with half a fingerprint", "tarvik-manifest\t" + std::to_string(MANIFEST_VERSION) + "\ncomplete\t1\npartial\t0\nroot\t/a\nsnapshot\t-\t00\nend\t0\t0\n"},
         {"a link without its text", kHead + "N\tl\tx\t\t3\t100\t0\t777\t-\t0\t0\t0\t\nend\t1\t0\n"},
         {"a file with a link's text", kHead + "N\tf\tx\tx\t3\t100\t0\t644\t-\t0\t0\t0\tb\nend\t1\t0\n"},
         {"a file the medium does not hold", kHead + "N\tf\tx\t\t3\t100\t0\t644\t-\t0\t0\t0\t\nend\t1\t0\n"},

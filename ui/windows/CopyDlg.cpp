@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 
+#include <algorithm>
+#include <optional>
+
 #include "engine/platform/FileSystem.h"
+#include "engine/platform/Ticks.h"
 #include "transfer/TransferChecks.h"
 #include "ui/dialog/BrowseForFolder.h"
 #include "ui/dialog/JobWait.h"
@@ -15,6 +19,19 @@ constexpr bool kNewFolderAllowed = true;
 
 // What the whole copy's bar says while the copy is not held.
 const QString kCopyingText = QStringLiteral("Копирование %p%");
+
+// "5,0 МиБ/с": binary units, one decimal past bytes, the Russian decimal comma.
+QString RateText(double bytesPerSecond)
+{
+    static const char16_t* const kUnits[] = {u"Б", u"КиБ", u"МиБ", u"ГиБ", u"ТиБ"};
+    size_t unit = 0;
+    while (bytesPerSecond >= 1024 && unit + 1 < std::size(kUnits)) {
+        bytesPerSecond /= 1024;
+        ++unit;
+    }
+    const QString number = QString::number(bytesPerSecond, 'f', unit == 0 ? 0 : 1).replace(u'.', u',');
+    return number + u' ' + QString::fromUtf16(kUnits[unit]) + QStringLiteral("/с");
+}
 
 }  // namespace
 
@@ -92,6 +109,8 @@ void CCopyDlg::OnClickedOk()
     m_pWorker->Options().m_bCompress = m_bOneFile && m_bCompress;
     EnterCopyingState();
     m_bStarted = true;
+    m_nBytesToCopy = BytesToCopy(m_pWorker->State(), 1);
+    m_rate.Begin(m_nBytesToCopy, GetTickCount());
     m_pViews->StartJob(OP_COPY, ReportTarget(), m_strDestFolder);
 }
 
@@ -216,7 +235,7 @@ void CCopyDlg::OnClickedPause()
     const bool paused = !m_pWorker->IsPaused();
     m_pWorker->SetPaused(paused);
     GetItem<QAbstractButton>(IDC_COPY_PAUSE)->setText(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
-    m_TotalProgress->setFormat(paused ? QStringLiteral("Пауза") : kCopyingText);
+    m_TotalProgress->setFormat(paused ? QStringLiteral("Пауза") : CopyingText());
 }
 
 void CCopyDlg::CloseOnFinalReport()
@@ -238,8 +257,22 @@ void CCopyDlg::OnWorkerCount(const WorkerReport& report)
         if (!m_bStopping)  // a stopped copy closes once its thread has ended
             CloseOnFinalReport();
     }
-    else
+    else {
         m_TotalProgress->setValue(static_cast<int>(report.wParam));
+        const double share = static_cast<double>(std::clamp<intptr_t>(report.wParam, 0, 1000)) / 1000;
+        m_rate.Note(static_cast<uint64_t>(static_cast<double>(m_nBytesToCopy) * share), GetTickCount());
+        if (!m_pWorker->IsPaused())
+            m_TotalProgress->setFormat(CopyingText());
+    }
+}
+
+QString CCopyDlg::CopyingText() const
+{
+    const std::optional<double> rate = m_rate.BytesPerSecond();
+    if (!rate)
+        return kCopyingText;
+    return kCopyingText + QStringLiteral(" · ") + RateText(*rate) + QStringLiteral(", осталось ") +
+           QString::fromStdString(ClockText(m_rate.SecondsLeft().value_or(0)));
 }
 
 void CCopyDlg::OnWorkerProgress(const WorkerReport& report)

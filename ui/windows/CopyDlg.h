@@ -7,6 +7,7 @@
 
 #include <QProgressBar>
 
+#include "engine/TransferRate.h"
 #include "transfer/AppliedMark.h"
 #include "ui/dialog/Dialog.h"
 #include "ui/views/ResultModels.h"
@@ -70,10 +71,14 @@ private:
     void CloseOnFinalReport();
     void StopAndClose();
     void WaitForStoppedCopy();
+    // The whole copy's bar: the share done, then the rate and the time left once known.
+    QString CopyingText() const;
 
     bool m_bStarted = false;   // the copy was started here
     bool m_bFinished = false;  // closed on the copy's end
     bool m_bStopped = false;   // closed after stopping the copy
     bool m_bStopping = false;  // waiting for the stopped copy to end
     TransferFolderState m_earlierTransfer = TransferFolderState::NoTransfer;
+    uint64_t m_nBytesToCopy = 0;
+    CTransferRate m_rate;
 };

@@ -13,7 +13,7 @@
 #include "ui/dialog/ResourceIcons.h"
 #include "ui/dialog/ResourceStrings.h"
 #include "ui/windows/AboutDlg.h"
-#include "ui/windows/DigestThreadsSetting.h"
+#include "settings/SettingsFile.h"
 #include "ui/windows/LogLine.h"
 
 namespace {
@@ -113,24 +113,32 @@ bool CTarvikDlg::OnInitDialog()
     SetButtonIcon(IDC_PAUSE, IDI_PAUSE);
     SetButtonIcon(IDC_STOP, IDI_STOP);
 
-    ApplyDigestThreadsSetting();
+    ApplySettingsFile();
     OpenCommandLineSnapshot();
     return true;
 }
 
-void CTarvikDlg::ApplyDigestThreadsSetting()
+void CTarvikDlg::ApplySettingsFile()
 {
-    const char* value = std::getenv("TARVIK_DIGEST_THREADS");
-    if (!value)
-        return;
-    if (const std::optional<unsigned> count = ParseDigestThreads(value)) {
-        m_Worker.Options().m_nDigestThreads = *count;
-        return;
+    SettingsRead read = ReadSettingsFile(SettingsFilePath());
+    if (const char* value = std::getenv("TARVIK_DIGEST_THREADS")) {
+        if (const std::optional<unsigned> count = ParseDigestThreads(value))
+            read.settings.digestThreads = *count;
+        else
+            AddLogLine(u"TARVIK_DIGEST_THREADS=" + CString::FromFileName(value) + u" - ожидается число от 0 до " +
+                           CString::FromUtf8(std::to_string(MAX_DIGEST_THREADS)) +
+                           u", контрольные суммы читаются в потоке на каждый процессор",
+                       true, IMG_WARNING);
     }
-    AddLogLine(u"TARVIK_DIGEST_THREADS=" + CString::FromFileName(value) + u" - ожидается число от 0 до " +
-                   CString::FromUtf8(std::to_string(MAX_DIGEST_THREADS)) +
-                   u", контрольные суммы читаются в потоке на каждый процессор",
-               true, IMG_WARNING);
+    // A file that could not be read leaves the defaults (and the variable's count).
+    const std::string applied = ApplySettings(read.settings, m_Worker.Options());
+    const std::string problem = read.problem.empty() ? applied : read.problem;
+    // The window cannot refuse to start: it says loudly that the file's settings, exclusions too, are not in force.
+    if (!problem.empty())
+        AddLogLine(u"Файл настроек " + read.path + u" не применён: " + CString::FromUtf8(problem), true, IMG_ERROR);
+    else if (const std::string inForce = SettingsInForce(read.settings); !inForce.empty())
+        AddLogLine(u"Настройки: " + CString::FromUtf8(inForce) + (read.found ? u" (" + read.path + u")" : CString()), true,
+                   IMG_INFO);
 }
 
 void CTarvikDlg::SetUpInfoList()

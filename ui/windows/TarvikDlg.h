@@ -99,7 +99,8 @@ private:
     bool CanCompare() const;
     void OpenCommandLineSnapshot();
     // TARVIK_DIGEST_THREADS, as --digest-threads for the command line.
-    void ApplyDigestThreadsSetting();
+    // The settings file, and the digest thread count of TARVIK_DIGEST_THREADS over it.
+    void ApplySettingsFile();
     // Every job of this window starts here, and through m_Results (as the
     // copy dialog's does), so that the views let go of what the job writes.
     void StartJob(int op, const CString& path);

@@ -3,6 +3,7 @@
 // and stop acting on a real copy.
 
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -210,6 +211,12 @@ private slots:
         QVERIFY(!f.tree.Exists("first"));
         // Every paced report was due: the bars went to their end, the label named a copied file.
         QCOMPARE(dialog.m_TotalProgress->value(), 1000);
+        // A paced tick is a second: the bar gives the rate and the time left.
+        const QString total = dialog.m_TotalProgress->text();
+        QVERIFY2(QRegularExpression(QStringLiteral("^Копирование 100% · \\d+(,\\d)? (Б|КиБ)/с, осталось 0:00$"))
+                     .match(total)
+                     .hasMatch(),
+                 qPrintable(total));
         QVERIFY(LabelText(dialog, IDC_COPY_CURRENT_FILE).endsWith(QStringLiteral(".txt")));
         QCOMPARE(ToQString(dialog.m_strDestFolder), ToQString(f.tree.Text("new/deep/transfer")));
     }

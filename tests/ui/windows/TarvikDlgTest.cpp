@@ -2,11 +2,14 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -70,10 +73,60 @@ private slots:
         qunsetenv("TARVIK_DIGEST_THREADS");
         QCOMPARE(dialog->m_Worker.Options().m_nDigestThreads, threads);
         const QStringList log = LogTexts(*dialog);
-        QCOMPARE(log.size(), warned ? 1 : 0);
+        // A count other than the default is named as a setting in force.
+        QCOMPARE(log.size(), warned || threads != 0 ? 1 : 0);
         if (warned)
             QVERIFY2(log.first().startsWith("TARVIK_DIGEST_THREADS=" + value + " - ожидается число от 0 до 256"),
                      qPrintable(log.first()));
+        else if (threads != 0)
+            QCOMPARE(log.first(), "Настройки: digest-threads=" + value);
+    }
+
+    // The settings file that tarvik-cli reads too: in force at the start, named
+    // in one line; the environment's count over the file's; a file that
+    // cannot be used is named and leaves the defaults.
+    void theSettingsFileIsReadAtTheStart()
+    {
+        QTemporaryDir config;
+        QDir(config.path()).mkpath("tarvik");
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString file = config.path() + "/tarvik/settings.conf";
+        const auto write = [&](const QByteArray& text) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(text);
+        };
+        write("[tarvik]\nexclude=node_modules/;*.tmp\nmodify-window=1\nignore-creation-time=true\ndigest-threads=3\n");
+        {
+            const auto dialog = OpenMainWindow();
+            QCOMPARE(dialog->m_Worker.Options().m_CompareOptions.m_nModifyWindow, 1u);
+            QVERIFY(dialog->m_Worker.Options().m_CompareOptions.m_bIgnoreCreationTime);
+            QCOMPARE(dialog->m_Worker.Options().m_nDigestThreads, 3u);
+            QVERIFY(dialog->m_Worker.Options().m_Exclusions.Excludes(u"a/b.tmp", false));
+            QCOMPARE(LogTexts(*dialog), QStringList{"Настройки: exclude=node_modules/;*.tmp, ignore-creation-time=true, "
+                                                    "modify-window=1, digest-threads=3 (" + file + ")"});
+        }
+        qputenv("TARVIK_DIGEST_THREADS", "5");
+        {
+            const auto dialog = OpenMainWindow();
+            QCOMPARE(dialog->m_Worker.Options().m_nDigestThreads, 5u);
+        }
+        qunsetenv("TARVIK_DIGEST_THREADS");
+        write("[tarvik]\nexclude=x\nmodify-window=soon\n");
+        {
+            const auto dialog = OpenMainWindow();
+            QCOMPARE(dialog->m_Worker.Options().m_CompareOptions.m_nModifyWindow, 0u);
+            QVERIFY(dialog->m_Worker.Options().m_Exclusions.IsEmpty());
+            const QStringList log = LogTexts(*dialog);
+            QCOMPARE(log.size(), 1);
+            QVERIFY2(log.first().startsWith("Файл настроек " + file + " не применён: modify-window"), qPrintable(log.first()));
+            QCOMPARE(dialog->GetLog().GetLineImage(0), IMG_ERROR);
+        }
+        if (previous.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", previous);
     }
 
     void theWindowStartsReady()
