@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "tests/cli/CliRunner.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/TrashView.h"
 
@@ -170,6 +173,31 @@ TEST_F(ApplyCommandTest, NoTrashDeletesAndNoTrashToBeHadRefuses)
     EXPECT_FALSE(Contains(deleted.out, "trash")) << deleted.out;
     ExpectTargetIsTheSource();
     EXPECT_EQ(tree.Read("data/Trash"), "a file where the trash would be");
+}
+
+// A folder of the target on a volume of its own, whose trash cannot be
+// made: what it holds stays, named, and the transfer is not marked applied.
+TEST_F(ApplyCommandTest, AnEntryThatCannotGoToTheTrashStaysAndTheApplyIsNotMarked)
+{
+    ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("TG/Old")) + " " + Quoted(tree.Path("old"))), 0);
+    const SmallDisk volume(tree.Path("TG/Old"));
+    if (!volume.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    ASSERT_EQ(Shell("cp -a " + Quoted(tree.Path("old")) + "/. " + Quoted(tree.Path("TG/Old"))), 0);
+    const std::string drivesTrash = tree.Path("TG/Old/.Trash-" + std::to_string(getuid()));
+    tree.File("TG/Old/.Trash-" + std::to_string(getuid()), "a file where the drive's trash would be");
+
+    const CliResult apply = Apply();
+    EXPECT_EQ(apply.exitCode, 1) << apply.out << apply.err;
+    EXPECT_TRUE(Contains(apply.out, tree.Path("TG/Old/z.txt") + " - left as it is: it cannot go to the trash (no trash "
+                                                                "to be had at " + drivesTrash))
+        << apply.out;
+    EXPECT_EQ(tree.Read("TG/Old/z.txt"), "old too");
+    EXPECT_EQ(tree.Read("TG/Old/sub/y.txt"), "old");
+    EXPECT_EQ(tree.Read("TG/Docs/report.txt"), "second, longer report");
+    EXPECT_TRUE(TrashItemOf(Trash(), tree.Path("TG/Docs/report.txt"))) << "the home volume's trash still serves";
+    EXPECT_FALSE(tree.Exists("X/RemoveFiles.tarvik-applied"));
+    EXPECT_TRUE(Contains(tree.Read("X/RemoveFiles.tarvik-receipt"), "\nstate\tunfinished\n"));
 }
 
 TEST_F(ApplyCommandTest, ChangesOnTheTargetAreKept)

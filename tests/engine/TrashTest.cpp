@@ -13,6 +13,7 @@
 #include "engine/platform/RealPath.h"
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/Trash.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/TrashView.h"
 
@@ -168,4 +169,70 @@ TEST_F(TrashTest, FileManagersListWhatWentToTheTrash)
         GTEST_SKIP() << "gio cannot list the trash here (gio, dbus-run-session and gvfs are needed)";
     EXPECT_NE(listed->find("trash:///one.txt\t" + Original("a/one.txt") + "\n"), std::string::npos) << *listed;
     EXPECT_NE(listed->find("trash:///one.2.txt\t" + Original("b/one.txt") + "\n"), std::string::npos) << *listed;
+}
+
+// On a volume of its own a shared .Trash serves only as an administrator
+// makes it: a real folder with the sticky bit; else the user's .Trash-UID.
+TEST_F(TrashTest, ASharedTrashServesOnlyWhenItIsARealStickyFolder)
+{
+    const std::string uid = std::to_string(getuid());
+    const struct {
+        const char* name;
+        void (*make)(const TempTree&);
+        const char* kept;  // the trash used, below the volume's top, without the uid
+    } cases[] = {
+        {"a sticky .Trash", [](const TempTree& t) { t.Folder("t/vol/.Trash"); chmod(t.Path("t/vol/.Trash").c_str(), 01777); },
+         ".Trash/"},
+        {"a .Trash without the sticky bit",
+         [](const TempTree& t) { t.Folder("t/vol/.Trash"); chmod(t.Path("t/vol/.Trash").c_str(), 0777); }, ".Trash-"},
+        {"a .Trash that is a link to a sticky folder",
+         [](const TempTree& t) {
+             t.Folder("t/vol/shared");
+             chmod(t.Path("t/vol/shared").c_str(), 01777);
+             t.Link("t/vol/.Trash", "shared");
+         },
+         ".Trash-"},
+        {"no .Trash", [](const TempTree&) {}, ".Trash-"},
+    };
+    for (const auto& [name, make, kept] : cases) {
+        SCOPED_TRACE(name);
+        tree.Folder("t/vol");
+        SmallDisk volume(tree.Path("t/vol"));
+        if (!volume.Mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+        make(tree);
+        tree.File("t/vol/sub/x.txt", "x");
+        CTrash trash(Home());
+        CString where;
+        CString problem;
+        ASSERT_TRUE(trash.Move(folder, root, u"vol/sub/x.txt", where, problem)) << problem.ToFileName();
+        const std::string expected = root.ToFileName() + "/vol/" + kept + uid;
+        EXPECT_EQ(where.ToFileName(), expected);
+        const auto item = TrashItemOf(expected, "sub/x.txt");
+        ASSERT_TRUE(item) << "a path relative to the volume's top";
+        EXPECT_TRUE(item->wellFormed && item->entryThere);
+        struct stat st {};
+        ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_FALSE(tree.Exists("data/Trash")) << "the home trash is on another volume";
+    }
+}
+
+TEST_F(TrashTest, AVolumeWhoseTrashCannotBeMadeKeepsItsEntries)
+{
+    tree.Folder("t/vol");
+    SmallDisk volume(tree.Path("t/vol"));
+    if (!volume.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    tree.File("t/vol/.Trash-" + std::to_string(getuid()), "a file where the trash would be");
+    tree.File("t/vol/x.txt", "stays");
+    tree.File("t/home.txt", "goes");
+    CTrash trash(Home());
+    CString where;
+    CString problem;
+    EXPECT_FALSE(trash.Move(folder, root, u"vol/x.txt", where, problem));
+    EXPECT_NE(problem.ToFileName().find("no trash to be had at " + root.ToFileName() + "/vol/.Trash-"), std::string::npos)
+        << problem.ToFileName();
+    EXPECT_EQ(tree.Read("t/vol/x.txt"), "stays");
+    EXPECT_TRUE(trash.Move(folder, root, u"home.txt", where, problem)) << "the other volumes' trash still serves";
 }

@@ -112,17 +112,6 @@ std::string Md5Of(std::string_view content)
 
 std::string DigestOf(const CAttributes& item) { return std::string(reinterpret_cast<const char*>(item.m_Digest), 16); }
 
-SmallDisk::SmallDisk(const std::string& folder) : m_folder(folder)
-{
-    m_bMounted = std::system(("mount -t tmpfs -o size=1m tmpfs '" + folder + "' 2>/dev/null").c_str()) == 0;
-}
-
-SmallDisk::~SmallDisk()
-{
-    if (m_bMounted)
-        std::system(("umount '" + m_folder + "'").c_str());
-}
-
 uint32_t RacingTicks()
 {
     static std::atomic<uint32_t> now{0};

@@ -13,6 +13,7 @@
 
 #include "tests/support/JobFixture.h"
 #include "tests/support/RecordingTarget.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempTree.h"
 
 class CopyFixture : public ::testing::Test {
@@ -55,21 +56,6 @@ std::vector<std::string> ErrorsOf(const JobFixture& worker);
 std::string Utf8(const CString& text);
 std::string Md5Of(std::string_view content);
 std::string DigestOf(const CAttributes& item);
-
-// A real file system of 1 MiB mounted over `folder`, where the machine
-// lets the test mount one.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& folder);
-    ~SmallDisk();
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool Mounted() const { return m_bMounted; }
-
-private:
-    std::string m_folder;
-    bool m_bMounted = false;
-};
 
 // Clocks for pacing: every report due, or none.
 uint32_t RacingTicks();
