@@ -4,6 +4,11 @@
 BENCH_RUNS=${BENCH_RUNS:-5}
 BENCH_DIR=${TARVIK_BENCH_DIR:-/tmp/tarvik-bench}
 
+# A home of their own: the user's settings file must not change what is
+# measured, and what an apply replaces must not land in the user's trash.
+export HOME="$BENCH_DIR/home" XDG_CONFIG_HOME="$BENCH_DIR/home/.config" XDG_DATA_HOME="$BENCH_DIR/home/.local/share"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+
 # Median wall-clock seconds of BENCH_RUNS runs of the command, after one
 # warm-up run; the command's output is discarded.
 bench_median() {

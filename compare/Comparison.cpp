@@ -99,7 +99,7 @@ namespace {
 // The listed files among `candidates` that times alone set apart.
 void CountTimeHints(WorkerState& worker, const std::vector<std::pair<int, int>>& candidates, const DecisionRules& rules)
 {
-    for (const auto [source, snapshot] : candidates) {
+    for (const auto& [source, snapshot] : candidates) {
         const CAttributes& item = worker.m_SourceItems[source];
         if (item.m_bChanged != 1)
             continue;  // found unchanged by its digest

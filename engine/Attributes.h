@@ -119,18 +119,18 @@ struct FolderSummary {
     int32_t m_nFolders = 0;
     int32_t m_nFiles = 0;
     bool m_bLoaded = false;  // read from a snapshot file: sizes hold their low 32 bits only
-    std::vector<WalkFailure> m_Failures;  // filled by the walk
+    std::vector<WalkFailure> m_Failures{};  // filled by the walk
     // The rules a walk left entries out by (the root's ignore file's, then
     // the given ones), null when none; the comparison keeps the snapshot's
     // entries that they exclude.
-    std::shared_ptr<const CExclusions> m_pExclusions;
-    CString m_strIgnoreFile;  // the root's ignore file, when the walk read one
+    std::shared_ptr<const CExclusions> m_pExclusions{};
+    CString m_strIgnoreFile{};  // the root's ignore file, when the walk read one
     // A walk: the entries it left out; a snapshot table: the entries the
     // comparison kept because the source's rules exclude them.
     int32_t m_nExcluded = 0;
     // The format of the root's file system (VolumeType::format), from the
     // walk or a snapshot's POSIX sidecar; empty when unknown.
-    CString m_strFileSystem;
+    CString m_strFileSystem{};
 };
 
 // Appends one record built from a listing entry; returns its index.

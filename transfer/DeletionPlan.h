@@ -29,12 +29,12 @@ struct Removal {
     // A folder: every entry the snapshot recorded below it, each removed on
     // its own: the files, then the links (a walk on Windows went through
     // folder links: nothing below one), then the folders, innermost first.
-    std::vector<Removal> m_contents;
+    std::vector<Removal> m_contents{};
     // A case rename: the path under which the source holds the entry.
-    std::optional<RelativePath> m_partner;
+    std::optional<RelativePath> m_partner{};
     bool m_bPartnerLink = false;
     // A case-renamed folder: what vanished inside it.
-    std::vector<Removal> m_inside;
+    std::vector<Removal> m_inside{};
 };
 
 // Where the copy put the new entry of a kind change that belongs at `path`.
@@ -47,7 +47,7 @@ RelativePath StagedPath(RelativePath path);
 struct Placement {
     RelativePath m_path;
     bool m_bLink = false;
-    RelativePath m_from;  // empty: the staged name, StagedPath(m_path)
+    RelativePath m_from{};  // empty: the staged name, StagedPath(m_path)
 };
 
 // Where the placement's entry lies in the transfer.

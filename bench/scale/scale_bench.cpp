@@ -83,7 +83,8 @@ int main(int argc, char** argv)
     const long long available = std::max(0LL, StatusBytes("MemAvailable:", "/proc/meminfo"));
     std::printf("== %d entries a table\n", entries);
     if (needed > available / 2) {  // the machine is shared: leave it half of what it has
-        std::printf("  skipped: needs about %.1f GB, the machine has %.1f GB free\n", needed / 1e9, available / 1e9);
+        std::printf("  skipped: needs about %.1f GB, the machine has %.1f GB free\n", static_cast<double>(needed) / 1e9,
+                    static_cast<double>(available) / 1e9);
         return 0;
     }
 
@@ -136,11 +137,11 @@ int main(int argc, char** argv)
     Row("changes list filled", list, "s", "target <= 0.3 s for 1 M rows");
     Row("loaded snapshot table", snapshotBytes, "B/ent", "target <= 125");
     Row("source table", sourceBytes, "B/ent", "target <= 125");
-    Row("peak of the process", peak / 1e6, "MB", "");
+    Row("peak of the process", static_cast<double>(peak) / 1e6, "MB", "");
     Row("peak per entry of both tables", peakPerEntry, "B/ent", "target <= 125 (2.5 GB for two of 10 M)");
     const double scale = static_cast<double>(kTargetEntries) / entries;
     std::printf("  at 10 M entries, scaled linearly: compare %.1f s (%s), peak %.1f GB (%s)\n", compare * scale,
-                compare * scale <= kTargetCompareSeconds ? "met" : "MISSED", peak * scale / 1e9,
+                compare * scale <= kTargetCompareSeconds ? "met" : "MISSED", static_cast<double>(peak) * scale / 1e9,
                 peakPerEntry <= kTargetBytesPerEntry ? "met" : "MISSED");
     return 0;
 }

@@ -280,10 +280,12 @@ TEST_F(CopyCommandTest, TheOutcomeNeverClaimsDeletionsThatNoScriptMakes)
         args.insert(args.end(), {Snap(), tree.Path("T"), tree.Path("out")});
         const CliResult copy = c.unreadableNewFile ? RunCliAsNobody(args) : RunCli(args);
         EXPECT_FALSE(Contains(copy.out, "the deletion script deletes")) << copy.out;
-        if (!c.expected.empty())
+        if (!c.expected.empty()) {
             EXPECT_TRUE(Contains(copy.out, c.expected)) << copy.out;
-        if (!c.options.empty())
+        }
+        if (!c.options.empty()) {
             EXPECT_FALSE(Contains(copy.out, "RemoveFiles.sh")) << "no script to run: " << copy.out;
+        }
     }
 }
 

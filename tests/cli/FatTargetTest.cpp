@@ -81,6 +81,6 @@ TEST_P(FatTargetTest, TheProposedWindowLeavesTheMediumsTimesAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, FatTargetTest, ::testing::Values(MediumKind::Fat32, MediumKind::Exfat),
-                         [](const auto& info) { return MediumName(info.param); });
+                         [](const auto& medium) { return MediumName(medium.param); });
 
 }  // namespace

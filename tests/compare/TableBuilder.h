@@ -17,8 +17,8 @@ struct EntryMeta {
     int64_t modified = 200;
     uint32_t attributes = 0;  // the folder bit is added for folders
     unsigned char digestFill = 0;  // every digest byte; 0 = no digest
-    std::string digestHex;  // the leading digest bytes instead (8 hex digits: as a snapshot file keeps it)
-    std::string path;  // the entry's path instead of root + names (to point at a real file)
+    std::string digestHex{};  // the leading digest bytes instead (8 hex digits: as a snapshot file keeps it)
+    std::string path{};  // the entry's path instead of root + names (to point at a real file)
 };
 
 class CTableBuilder {

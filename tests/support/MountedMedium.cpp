@@ -79,7 +79,7 @@ std::string CannotMount(MediumKind kind)
     if (access("/dev/loop-control", R_OK | W_OK) != 0)
         return "no loop devices (/dev/loop-control)";
     const Tools tools = ToolsOf(kind);
-    for (const std::string tool : {FirstWord(tools.format), FirstWord(tools.mount), std::string("losetup")}) {
+    for (const std::string& tool : {FirstWord(tools.format), FirstWord(tools.mount), std::string("losetup")}) {
         if (!Run("command -v " + tool))
             return tool + " is not installed (scripts/setup.sh installs it)";
     }

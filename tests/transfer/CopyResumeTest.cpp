@@ -95,8 +95,9 @@ TEST_F(CopyResumeTest, KeepsOnlyWhatStillHoldsAndCopiesTheRest)
         EXPECT_EQ(worker.state.m_nCopied, 3);
         for (const char* name : {"a.txt", "big.bin", "c.txt"})
             EXPECT_EQ(tree.Read(std::string("out/") + name), tree.Read(std::string("src/") + name)) << name;
-        if (c.kept == 2)
+        if (c.kept == 2) {
             EXPECT_EQ(InodeOf(tree, "out/big.bin"), bigBefore) << "kept, not written again";
+        }
         EXPECT_FALSE(tree.Exists(kJournal)) << "the transfer is whole";
     }
 }

@@ -55,8 +55,9 @@ TEST_P(MovesTransferTest, ARenamedFolderTravelsAsItsNameAndTheTargetEndsAsTheSou
 
     const std::string output = ApplyTransfer();
     EXPECT_EQ(output, "");
-    if (ByApply())
+    if (ByApply()) {
         EXPECT_EQ(moved, 2);  // the folder in one rename
+    }
     EXPECT_EQ(ListTree(tree, "target"), ListTree(tree, "src"));
     EXPECT_TRUE(RunShell("diff -r '" + tree.Path("src") + "' '" + tree.Path("target") + "' >/dev/null"));
     EXPECT_EQ(tree.Read("target/swap1"), "second");
@@ -83,8 +84,8 @@ TEST_P(MovesTransferTest, AnOldFileChangedOnTheTargetKeepsItsChangeAndIsNamed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, MovesTransferTest, ::testing::Values("apply", "dash", "bash", "busybox sh"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& route) {
+                             std::string name = route.param;
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
