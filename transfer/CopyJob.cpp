@@ -304,7 +304,7 @@ void CCopyJob::NoteCarried(int index, const FileVersion& version, const unsigned
     facts.createdSeconds = version.createdSeconds;
     facts.createdNanoseconds = version.createdNanoseconds;
     facts.permissions = version.permissions;
-    facts.parts = parts;
+    facts.parts = static_cast<uint32_t>(parts);
     if (!m_pArchive)
         JournalArrived(index, facts, digest ? digest : (item.HasDigest() ? item.m_Digest : nullptr));
     AddArrived(index, std::move(facts));

@@ -7,10 +7,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-
 #include <string>
+#include <thread>
 
 #include "engine/platform/RootedFolder.h"
 #include "engine/platform/Trash.h"
@@ -58,11 +59,21 @@ TEST_P(TrashMediumTest, EntriesGoToTheTrashAtTheTopOfTheirDrive)
         EXPECT_TRUE(item.wellFormed && item.entryThere) << item.name;
     EXPECT_FALSE(std::filesystem::exists(medium.Path("work/sub/a.txt")));
 
-    // A file manager finds them by the drive's mount.
-    const std::optional<std::string> listed = GioTrashList(home.Path("data"));
+    // A file manager finds them by the drive's mount. gvfs lists every
+    // mounted drive's trash, and while other tests keep their FUSE drives
+    // busy it now and then shows an entry without its original path: ask
+    // again before judging.
+    const std::string expected = "\t" + medium.Path("work/sub/a.txt") + "\n";
+    std::optional<std::string> listed;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        listed = GioTrashList(home.Path("data"));
+        if (!listed || listed->find(expected) != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     if (!listed)
         GTEST_SKIP() << "gio cannot list the trash here (gio, dbus-run-session and gvfs are needed)";
-    EXPECT_NE(listed->find("\t" + medium.Path("work/sub/a.txt") + "\n"), std::string::npos) << *listed;
+    EXPECT_NE(listed->find(expected), std::string::npos) << *listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, TrashMediumTest,
