@@ -39,14 +39,19 @@ bench_middle() {
 # the wall-clock and of the processor time, the machine's load meanwhile and,
 # when given, whether the wall-clock A/B is within TARGET.
 #   bench_pair LABEL "COMMAND A" "COMMAND B" [TARGET]   (each a string for bash -c)
+# BENCH_PREPARE, when set, runs untimed before every run (e.g. to empty a destination).
 bench_pair() {
   local label=$1 a=$2 b=$3 target=${4:-} runs_a=() runs_b=() i
+  bash -c "${BENCH_PREPARE:-:}"
   bash -c "$a" >/dev/null 2>&1
+  bash -c "${BENCH_PREPARE:-:}"
   bash -c "$b" >/dev/null 2>&1
   local load_before
   load_before=$(cut -d' ' -f1 /proc/loadavg)
   for ((i = 0; i < BENCH_RUNS; i++)); do
+    bash -c "${BENCH_PREPARE:-:}"
     runs_a+=("$(bench_run "$a")")
+    bash -c "${BENCH_PREPARE:-:}"
     runs_b+=("$(bench_run "$b")")
   done
   local wa wb ca cb

@@ -57,6 +57,31 @@ copy_pair "copy job with digests vs cp, sync, md5sum" \
   "'$copy' --checksums '$corpus' \"\$out\"" \
   "cp -r '$corpus' \"\$out\" && sync && find '$corpus' -type f -print0 | xargs -0 md5sum"
 
+# The whole program on the small files a source tree is mostly made of:
+# tarvik-cli copy against a snapshot of an empty folder (every file is new)
+# next to cp -a and rsync, each side ending with sync, the destination
+# emptied (untimed) before every run.
+cli="$build/cli/tarvik-cli"
+many="$BENCH_DIR/copy-many-corpus"
+bench_corpus "$build" "$many" --files 50000 --folders 5000 --depth 4 --min-size 1024 --max-size 32768 --seed 13
+echo "many small files: $(find "$many" -type f | wc -l) files, $(du -sm --apparent-size "$many" | cut -f1) MiB"
+mkdir -p "$BENCH_DIR/empty"
+"$cli" snapshot "$BENCH_DIR/empty" "$BENCH_DIR/empty.fsi" >/dev/null
+rm -rf "$out"
+"$cli" copy --no-checksums "$BENCH_DIR/empty.fsi" "$many" "$out" >/dev/null 2>&1 ||
+  { echo "tarvik-cli copy of the small files failed"; exit 1; }
+export BENCH_PREPARE="rm -rf '$out'; sync"
+bench_pair "small files: copy --no-checksums vs cp -a" \
+  "'$cli' copy --no-checksums '$BENCH_DIR/empty.fsi' '$many' '$out' && sync" \
+  "cp -a '$many' '$out' && sync" 1.0
+bench_pair "small files: copy --no-checksums vs rsync -a -W" \
+  "'$cli' copy --no-checksums '$BENCH_DIR/empty.fsi' '$many' '$out' && sync" \
+  "rsync -a --whole-file '$many/' '$out/' && sync" 0.8
+bench_pair "small files: copy with digests vs cp -a" \
+  "'$cli' copy '$BENCH_DIR/empty.fsi' '$many' '$out' && sync" \
+  "cp -a '$many' '$out' && sync" 1.1
+unset BENCH_PREPARE
+
 # The transfer as one archive against the plain transfer, on the 50,000
 # small files a source tree is mostly made of: one sequential file instead
 # of a file, a rename and a flush per entry.
